@@ -1,0 +1,7 @@
+#include "utilo/lock.h"
+
+namespace utilo {
+
+LockInterface::~LockInterface() = default;
+
+}  // namespace utilo
