@@ -103,6 +103,26 @@ TEST(CipherTest, DiskRidu1IsKey2PrefixAndContentUnderAZeroIv) {
     EXPECT_EQ(sealed, CfbFromBlocks(key1, Block{}, expectedPlain));
 }
 
+TEST(CipherTest, CfbSessionGivesTheSameBytesWhateverThePieceSizes) {
+    const Bytes key = Pattern(32, 5);
+    const Block iv = ToBlock(Pattern(16, 6));
+    const Bytes plain = Pattern(300, 7);
+    for (const auto direction : {internal::TwofishCfb::Direction::Encipher, internal::TwofishCfb::Direction::Decipher}) {
+        Bytes whole = plain;
+        internal::TwofishCfb(key, iv, direction).Apply(whole.data(), whole.size());
+
+        Bytes pieces = plain;
+        internal::TwofishCfb session(key, iv, direction);
+        std::size_t at = 0;
+        for (std::size_t step : {1u, 7u, 16u, 33u, 0u, 5u, 64u}) {
+            session.Apply(pieces.data() + at, step);
+            at += step;
+        }
+        session.Apply(pieces.data() + at, pieces.size() - at);
+        EXPECT_EQ(pieces, whole);
+    }
+}
+
 class CipherSizeTest : public testing::TestWithParam<std::size_t> {};
 
 TEST_P(CipherSizeTest, FormsHaveTheirSizesAndRoundTrip) {
