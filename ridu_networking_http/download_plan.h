@@ -1,0 +1,55 @@
+#pragma once
+
+#include "ridu_core/data_vector.h"
+#include "ridu_networking_http/payloads.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Which files of a show to fetch, where each goes in the show folder and how it is converted.
+struct DownloadPlanEntry {
+  std::string fileType;      // the service's "file_type": "SONG", "SHOWDATA", "SCORE", "ARTWORK", "LOG", ...
+  std::string relativePath;  // inside the show folder; one safe name, under "data/" for songs
+  std::string cloudId;
+  int64_t created = 0;  // seconds since 1970-01-01 UTC
+  int64_t size = 0;     // bytes of the server copy
+  int32_t majorVersion = 0;
+  int32_t minorVersion = 0;
+  ridu::core::DataVector key;  // source key
+  std::string sourceEType;
+  std::string link;
+  std::string destinationEType;
+  int32_t key1Selector = 0;  // 0 none, 1 the first key of the show's key material
+  int32_t key2Selector = 0;  // 0 none, 1 the third key, 2 the second key, 3 sixteen fresh random bytes
+
+  bool operator==(const DownloadPlanEntry&) const = default;
+};
+
+struct DownloadPlan {
+  std::vector<DownloadPlanEntry> entries;
+
+  bool operator==(const DownloadPlan&) const = default;
+};
+
+// One entry per file of the list, in order. Throws std::invalid_argument for a key that is not hex text;
+// every exception is also written to standard error.
+DownloadPlan GetDownloadPlan(const ridu::networking::FileInfoList& list);
+
+// The entries whose file under showFolder is missing, empty, of another size than the conversion gives, or
+// last modified before the server's creation time. Throws std::runtime_error "Unknown EType for Size
+// Estimation." for an EType it cannot size, and std::filesystem::filesystem_error / utilo::IoError for file
+// system failures. Callers at start-up treat any throw as a failed check.
+DownloadPlan ValidateDownloadPlan(const DownloadPlan& plan, std::string showFolder);
+
+namespace ridu::networking {
+
+// A name from the service made safe as one file name inside the show folder: ridu::ForceAllowed(name), or
+// ridu::ForceAllowed(fallback) when the name is empty or would be "." or "..". Never contains a separator.
+std::string SafeServerFileName(const std::string& name, const std::string& fallback);
+
+// True when `relativePath` joined to `folder` stays inside `folder` after normalisation (no "..", no absolute
+// path, not the folder itself).
+bool IsInsideFolder(const std::string& folder, const std::string& relativePath);
+
+}  // namespace ridu::networking
