@@ -1,0 +1,83 @@
+#include "musical_app.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QEvent>
+#include <QtGui/QGuiApplication>
+#include <QtQml/QQmlApplicationEngine>
+#include <QtQuickControls2/QQuickStyle>
+
+#include <effekto/sfx_player_controller.h>
+#include <effekto/sfx_repository.h>
+
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "console_option.h"
+#include "error_log.h"
+#include "launcher.h"
+
+namespace ridu::qt {
+
+namespace {
+const char* const kErrorLogName = "ridu_dr_error_log.txt";
+}
+
+MusicalApp::MusicalApp(int argc, char** argv, std::unique_ptr<ridu::PlayerFactory> factory)
+    : QObject(nullptr), argc_(argc) {
+  // Standard output and error already reach the terminal on this platform: the option needs no action.
+  (void)HasConsoleOption(argc_, argv);
+
+  // Kept until the constructor returns: the error log needs them.
+  QString versionLabel;
+  std::string dataFolder;
+  std::string applicationName;
+  std::unique_ptr<ridu::audio::SfxRepository> sfxRepository;
+  std::unique_ptr<ridu::audio::SfxPlayerController> sfxPlayerController;
+
+  try {
+    versionLabel = factory->versionString() + " - " + factory->buildTag();
+    dataFolder = factory->appDataDirectory();
+    applicationName = factory->displayName().toStdString();
+
+    sfxRepository = std::make_unique<ridu::audio::ChangeLogSfxRepository>();
+    sfxPlayerController = std::make_unique<ridu::audio::SfxPlayerController>(sfxRepository);
+
+    QQuickStyle::setStyle("Basic");
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    application_ = new QGuiApplication(argc_, argv);
+    engine_ = new QQmlApplicationEngine();
+    engine_->addImportPath("qrc:/qt/qml");
+    connect(engine_, &QQmlEngine::quit, application_, &QCoreApplication::quit, Qt::DirectConnection);
+
+    launcher_ = new Launcher(engine_, std::move(factory), nullptr);
+    QGuiApplication::exec();
+
+    // The launcher (and with it everything that can still call into sound effects) goes first; windows it
+    // scheduled for deletion are deleted now, since the loop that would have done it has ended.
+    delete launcher_;
+    launcher_ = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    sfxPlayerController.reset();
+    sfxRepository.reset();
+  } catch (const std::exception& e) {
+    try {
+      const std::filesystem::path logPath = std::filesystem::path(dataFolder) / kErrorLogName;
+      std::ofstream file(logPath, std::ios::out | std::ios::trunc);
+      ErrorLog log(file, applicationName, versionLabel.toStdString());
+      log.LogException(e);
+      file.close();
+    } catch (...) {
+      // Nowhere left to report to.
+    }
+  }
+}
+
+MusicalApp::~MusicalApp() {
+  delete launcher_;
+  delete engine_;
+  delete application_;
+}
+
+}  // namespace ridu::qt

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QtCore/QObject>
+
+#include <memory>
+
+#include "player_factory.h"
+
+class QGuiApplication;
+class QQmlApplicationEngine;
+
+namespace ridu::qt {
+
+class Launcher;
+
+// The application object: its constructor runs the whole program, event loop included, and writes the
+// error log ("ridu_dr_error_log.txt" in the application data folder, or the working folder when that folder
+// is not known yet) when a standard exception escapes start-up. No exception leaves the constructor.
+// Owns the QGuiApplication, the QML engine and the launcher. Main thread only.
+class MusicalApp : public QObject {
+  Q_OBJECT
+
+ public:
+  MusicalApp(int argc, char** argv, std::unique_ptr<ridu::PlayerFactory> factory);
+  ~MusicalApp() override;
+
+ private:
+  // QGuiApplication keeps a reference to argc for its whole life.
+  int argc_;
+  QGuiApplication* application_ = nullptr;
+  QQmlApplicationEngine* engine_ = nullptr;
+  Launcher* launcher_ = nullptr;
+};
+
+}  // namespace ridu::qt

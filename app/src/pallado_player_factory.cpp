@@ -1,0 +1,40 @@
+#include "pallado_player_factory.h"
+
+#include <stdexcept>
+
+#include "mixer_controller.h"
+
+namespace ridu::qt {
+
+PalladoPlayerFactory::PalladoPlayerFactory() {
+  displayName_ = "Pal|lado";
+  identifier_ = "pallado";
+  credentialType_ = 2;
+  versionMajor_ = 2;
+  versionMinor_ = 0;
+  versionPatch_ = 0;
+  buildTag_ = "";
+  logoUrl_ = "qrc:/images/pl_app_logo_long.png";
+  iconUrl_ = "qrc:/images/pallado";
+  showAlbumArtImage_ = true;
+  showAudioManager_ = false;
+  showFade_ = false;
+  showScore_ = true;
+  showMixer_ = true;
+  timelineFlag_ = false;
+  oscEnable_ = false;
+}
+
+PalladoPlayerFactory::~PalladoPlayerFactory() = default;
+
+std::unique_ptr<Interface> PalladoPlayerFactory::createPlayer(const QString&, std::shared_ptr<ridu::PlayerOscCallback>) {
+  throw std::logic_error("The show player is not available in this build.");
+}
+
+std::unique_ptr<MixerController> PalladoPlayerFactory::createMixerController(
+    QQmlApplicationEngine* engine, QObject* mixerItem, std::shared_ptr<Interface> player,
+    std::shared_ptr<ridu::AppSettings> settings) {
+  return PlayerFactory::createMixerController(engine, mixerItem, std::move(player), std::move(settings));
+}
+
+}  // namespace ridu::qt

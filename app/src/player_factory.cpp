@@ -1,0 +1,43 @@
+#include "player_factory.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QStandardPaths>
+
+#include <filesystem>
+#include <system_error>
+
+#include "mixer_controller.h"
+
+namespace ridu {
+
+PlayerFactory::~PlayerFactory() = default;
+
+std::unique_ptr<ridu::qt::MixerController> PlayerFactory::createMixerController(
+    QQmlApplicationEngine*, QObject*, std::shared_ptr<Interface> player, std::shared_ptr<ridu::AppSettings> settings) {
+  player.reset();
+  settings.reset();
+  return nullptr;
+}
+
+QString PlayerFactory::versionString() const {
+  return QString::number(versionMajor_) + "." + QString::number(versionMinor_) + "." + QString::number(versionPatch_);
+}
+
+QString PlayerFactory::playerDataDirectory() const {
+  const QDir local(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+  QDir folder(local.filePath("../" + identifier_));
+  if (!folder.exists()) folder.mkpath(".");
+  return folder.absolutePath();
+}
+
+std::string PlayerFactory::appDataDirectory() const {
+  const std::filesystem::path generic =
+      QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdU16String();
+  const std::filesystem::path folder = generic / identifier_.toStdU16String();
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) throw std::filesystem::filesystem_error("create_directories", folder, ec);
+  return folder.string();
+}
+
+}  // namespace ridu
