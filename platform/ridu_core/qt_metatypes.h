@@ -1,0 +1,63 @@
+#pragma once
+
+// Qt meta-types of the data model, for code that carries these records through Qt signals, QVariant and
+// queued connections. Header only: the ridu_core library itself does not use Qt, so only Qt code includes this.
+//
+// Call RegisterMetaTypes() once on the GUI thread before making connections by signature text that carry
+// these types (SIGNAL/SLOT strings, QMetaObject::invokeMethod by name, queued connections): it registers every
+// type under the name such signatures use, including "std::string", "UInt8" and "UInt32".
+
+#include <cstdint>
+#include <string>
+
+#include <QMetaType>
+
+#include "ridu_core/cl_records.h"
+#include "ridu_core/ridu_event.h"
+#include "ridu_core/show_record.h"
+#include "ridu_core/tl_bars_beats.h"
+
+// The names that signal and slot signatures use for MIDI-sized values and ticks.
+typedef uint8_t UInt8;
+typedef uint32_t UInt32;
+
+Q_DECLARE_METATYPE(std::string)
+Q_DECLARE_METATYPE(cmn::RiduEvent)
+Q_DECLARE_METATYPE(cmn::RiduEvent*)
+Q_DECLARE_METATYPE(const cmn::RiduEvent*)
+Q_DECLARE_METATYPE(CL::SfxProperties)
+Q_DECLARE_METATYPE(CL::OscProperties)
+Q_DECLARE_METATYPE(CL::OutputPath)
+Q_DECLARE_METATYPE(CL::NetworkPath)
+Q_DECLARE_METATYPE(CL::NetworkPathVectorT)
+Q_DECLARE_METATYPE(CL::Osc)
+Q_DECLARE_METATYPE(CL::Sfx)
+Q_DECLARE_METATYPE(CL::SfxAmbient)
+Q_DECLARE_METATYPE(TL::BarsBeats)
+Q_DECLARE_METATYPE(ShowRecord)
+Q_DECLARE_METATYPE(ShowCredentials)
+
+namespace ridu::qt {
+
+// Registers the types above by name. Idempotent; call before the first connection by signature text.
+inline void RegisterMetaTypes() {
+    qRegisterMetaType<std::string>("std::string");
+    qRegisterMetaType<UInt8>("UInt8");
+    qRegisterMetaType<UInt32>("UInt32");
+    qRegisterMetaType<cmn::RiduEvent>("cmn::RiduEvent");
+    qRegisterMetaType<cmn::RiduEvent*>("cmn::RiduEvent*");
+    qRegisterMetaType<const cmn::RiduEvent*>("const cmn::RiduEvent*");
+    qRegisterMetaType<CL::SfxProperties>("CL::SfxProperties");
+    qRegisterMetaType<CL::OscProperties>("CL::OscProperties");
+    qRegisterMetaType<CL::OutputPath>("CL::OutputPath");
+    qRegisterMetaType<CL::NetworkPath>("CL::NetworkPath");
+    qRegisterMetaType<CL::NetworkPathVectorT>("CL::NetworkPathVectorT");
+    qRegisterMetaType<CL::Osc>("CL::Osc");
+    qRegisterMetaType<CL::Sfx>("CL::Sfx");
+    qRegisterMetaType<CL::SfxAmbient>("CL::SfxAmbient");
+    qRegisterMetaType<TL::BarsBeats>("TL::BarsBeats");
+    qRegisterMetaType<ShowRecord>("ShowRecord");
+    qRegisterMetaType<ShowCredentials>("ShowCredentials");
+}
+
+}  // namespace ridu::qt
