@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "ridu_player_core/score_archive.h"
+#include "ridu_player_core/show_data.h"
+#include "ridu_player_core/show_manifest.h"
+#include "ridu_security/show_key_file.h"
+
+// Opening a show folder: the manifest "show.json", one Standard MIDI File per song, the enciphered score
+// archive. (The changelogs "*.logdata" and "AlbumArtwork.jpg" are read by their users.)
+namespace ridu_engine {
+
+inline constexpr char kAlbumArtworkFileName[] = "AlbumArtwork.jpg";
+inline constexpr char kChangelogExtension[] = ".logdata";
+
+struct LoadedShow {
+    ShowManifest manifest;
+    std::unique_ptr<ridu_midi::ShowData> data;
+    ScoreArchiveInfo score;
+};
+
+// Reads and checks everything; any fault throws ShowLoadError naming the file and the fault: a missing or
+// unreadable file, a malformed manifest, a malformed or truncated MIDI file, a MIDI file whose division is
+// not the show's, a song that plays on a channel its manifest entry does not list (or on the click channel),
+// a score archive that does not open with keys.first, a page the archive does not have.
+LoadedShow LoadShowFolder(const std::string& showDirectory, const ridu_sec::ShowKeyData& keys);
+
+// The tempo, meter and key maps of a MIDI file, each starting at tick 0 (120 bpm, 4/4, C major are filled in
+// where the file sets nothing at tick 0). std::invalid_argument for a value the timeline cannot hold.
+TL::Timeline TimelineFromSmf(const ridu_midi::SmfFile& smf);
+
+}  // namespace ridu_engine
