@@ -107,6 +107,7 @@ class FakeWebService::Server : public QObject {
     QByteArray buffer;
     bool handled = false;
     bool countedAsFile = false;
+    bool truncate = false;
   };
 
   void OnNewConnection() {
@@ -178,6 +179,7 @@ class FakeWebService::Server : public QObject {
     state.handled = true;
     request.logged.method = requestLine[0].toStdString();
     const QByteArray target = requestLine[1];
+    request.logged.target = target.toStdString();
     const qsizetype question = target.indexOf('?');
     request.logged.path = QByteArray::fromPercentEncoding(target.left(question < 0 ? target.size() : question)).toStdString();
     if (question >= 0) {
@@ -241,6 +243,7 @@ class FakeWebService::Server : public QObject {
       case ConnectionFault::CloseAtOnce: socket->disconnectFromHost(); return;
       case ConnectionFault::Hang: return;
       case ConnectionFault::Delay: QTimer::singleShot(behaviour.delayMs, socket, answer); return;
+      case ConnectionFault::Truncate: connections_[socket].truncate = true; answer(); return;
       case ConnectionFault::None: answer(); return;
     }
   }
@@ -432,7 +435,9 @@ class FakeWebService::Server : public QObject {
 
   void Send(QTcpSocket* socket, int status, const std::string& contentType, const QByteArray& body,
             const std::string& location = {}) {
-    socket->write(Header(status, contentType, body.size(), location) + body);
+    const auto it = connections_.find(socket);
+    const bool truncate = it != connections_.end() && it->second.truncate;
+    socket->write(Header(status, contentType, body.size(), location) + (truncate ? body.left(body.size() / 2) : body));
     socket->disconnectFromHost();
   }
 

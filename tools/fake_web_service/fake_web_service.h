@@ -42,6 +42,7 @@ enum class ConnectionFault {
   CloseAtOnce,  // read the request, close without a byte
   Hang,         // read the request, never answer (until the client gives up or the server stops)
   Delay,        // answer normally after delayMs
+  Truncate,     // answer normally, but send only half the declared body, then close
 };
 
 struct CannedAnswer {
@@ -57,6 +58,21 @@ struct EndpointBehaviour {
   std::optional<CannedAnswer> answer;  // replaces the normal answer
 };
 
+// An action answered with a fixed status and body.
+inline EndpointBehaviour Answering(int status, std::string contentType, std::string body, std::string location = {}) {
+  EndpointBehaviour behaviour;
+  behaviour.answer = CannedAnswer{status, std::move(contentType), std::move(body), std::move(location)};
+  return behaviour;
+}
+
+// An action whose connection misbehaves.
+inline EndpointBehaviour Failing(ConnectionFault fault, int delayMs = 0) {
+  EndpointBehaviour behaviour;
+  behaviour.connection = fault;
+  behaviour.delayMs = delayMs;
+  return behaviour;
+}
+
 enum class FileFault {
   None,
   NotFound,         // 404 {"message":"No such file."}
@@ -71,7 +87,8 @@ enum class FileFault {
 
 struct LoggedRequest {
   std::string method;
-  std::string path;                          // without the query
+  std::string target;                        // as sent: path and query, still percent-encoded
+  std::string path;                          // without the query, decoded
   std::map<std::string, std::string> query;  // percent-decoded
   std::string contentType;                   // empty when absent
   bool hasContentLength = false;
