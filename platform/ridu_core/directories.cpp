@@ -1,6 +1,7 @@
 #include "ridu_core/directories.h"
 
 #include <filesystem>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
 
@@ -22,14 +23,31 @@ void MakeDirectoryIfNeeded(const std::string& path) {
 
 }  // namespace ridu
 
+namespace {
+
+struct Folders {
+    std::mutex mutex;
+    std::string showDirectory;
+};
+
+// Made on first use and never freed, so that it outlives every static object that reads it.
+Folders& ProcessFolders() {
+    static Folders* const folders = new Folders;
+    return *folders;
+}
+
+}  // namespace
+
 constinit Directories directories;
 
-std::string Directories::GetShowDirectory() const {
-    std::lock_guard lock(mutex_);
-    return showDirectory_;
+std::string Directories::GetShowDirectory() {
+    Folders& folders = ProcessFolders();
+    std::lock_guard lock(folders.mutex);
+    return folders.showDirectory;
 }
 
 void Directories::SetShowDirectory(const std::string& folder) {
-    std::lock_guard lock(mutex_);
-    showDirectory_ = folder;
+    Folders& folders = ProcessFolders();
+    std::lock_guard lock(folders.mutex);
+    folders.showDirectory = folder;
 }

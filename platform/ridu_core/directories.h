@@ -1,6 +1,5 @@
 #pragma once
 
-#include <mutex>
 #include <string>
 
 namespace ridu {
@@ -13,23 +12,15 @@ void MakeDirectoryIfNeeded(const std::string& path);
 }  // namespace ridu
 
 // The folders of the open show that engine code reads without being handed them (the mixer's settings file,
-// the sound-effect output paths). The player sets the show directory when it opens a show.
+// the sound-effect output paths). The player sets the show directory when it opens a show. The folders are
+// process-wide: call them as Directories::GetShowDirectory() or through the global `directories`.
 //
 // Any thread: reads and writes are guarded.
 class Directories {
 public:
-    Directories() = default;
-    Directories(const Directories&) = delete;
-    Directories& operator=(const Directories&) = delete;
-
     // The open show's folder; empty while no show is open.
-    std::string GetShowDirectory() const;
-    void SetShowDirectory(const std::string& folder);
-
-private:
-    mutable std::mutex mutex_;
-    std::string showDirectory_;
+    static std::string GetShowDirectory();
+    static void SetShowDirectory(const std::string& folder);
 };
 
-// The process-wide instance.
 extern Directories directories;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 // The names of the process-wide callback bus (notify::callbackDispatcher). Each text equals its identifier.
 // The comment says who publishes, the payload, and the thread.
 namespace notify::names {
@@ -43,8 +45,6 @@ inline constexpr char editControllerShowEditor[] = "editControllerShowEditor";
 inline constexpr char editControllerMarkerListSelected[] = "editControllerMarkerListSelected";
 
 }  // namespace notify::names
-
-#include <cstdint>
 
 namespace notify {
 

@@ -9,10 +9,7 @@
 #include <vector>
 
 #include "ridu_core/data_vector.h"
-
-namespace ridu_sec {
-struct ShowKeyData;
-}
+#include "ridu_security/show_key_file.h"
 
 // The kind of web-service credentials a show was bought with, sent with every request as "type".
 // 0 is the plain account form (used for shared changelog uploads), 1 the sibling product's shows, 2 this

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <random>
 #include <stdexcept>
+#include <thread>
 
 #include "ridu_core/directories.h"
 #include "utilo/errors.h"
@@ -113,10 +114,12 @@ TEST_F(HelpersTest, MakeDirectoryIfNeededCreatesParentsAndRefusesAFileInTheWay) 
 }
 
 TEST(DirectoriesTest, TheShowDirectoryIsSharedProcessWide) {
-    const std::string before = directories.GetShowDirectory();
+    const std::string before = Directories::GetShowDirectory();
     directories.SetShowDirectory("/shows/one");
-    EXPECT_EQ(directories.GetShowDirectory(), "/shows/one");
-    directories.SetShowDirectory(before);
+    EXPECT_EQ(Directories::GetShowDirectory(), "/shows/one");
+    std::thread reader([] { EXPECT_EQ(directories.GetShowDirectory(), "/shows/one"); });
+    reader.join();
+    Directories::SetShowDirectory(before);
 }
 
 }  // namespace
