@@ -147,6 +147,17 @@ TEST(ChangeLogTest, EveryCutAndEveryFlippedBitIsAReadError) {
   }
 }
 
+TEST(ChangeLogTest, AlteredFormatFieldsAreCaughtByTheChecksum) {
+  // Re-enciphered after the change, so only the checksum can tell: a raised minor must not pass for a
+  // read-only newer file, nor a raised major for a version problem.
+  for (size_t byte : {8u, 10u}) {
+    auto plain = CL::internal::WrapBody(CL::ChangeLog::kFormatMajor, CL::ChangeLog::kFormatMinor, SampleBody());
+    plain[byte] ^= 1;
+    const auto bytes = ridu_sec::generic_noinitval_encrypt(plain.data(), plain.size(), Key1(), Key2());
+    EXPECT_THROW(CL::ChangeLog(bytes, Key1(), Key2()), CL::ChangeLogReadError) << "byte " << byte;
+  }
+}
+
 TEST(ChangeLogTest, NewerMajorFormatNeedsANewerApplication) {
   const auto bytes = FileBytes(CL::ChangeLog::kFormatMajor + 1, 0, "{\"anything\":\"new\"}");
   try {
