@@ -32,6 +32,8 @@ Item {
 
         function init() {
             failOnWarning(/.?/)
+            // A pointer resting where a list opens would highlight the row under it.
+            mouseMove(root, root.width - 1, root.height - 1)
         }
 
         function createBox(properties) {

@@ -1,0 +1,334 @@
+import QtQuick
+import QtTest
+import com.tallyvane.ridu_ui
+
+Item {
+    id: root
+    width: 400
+    height: 300
+
+    Component { id: spyComponent; SignalSpy {} }
+    Component { id: themeComponent; RiduTheme {} }
+
+    Component {
+        id: bevelHost
+        Rectangle {
+            property alias bevel: bevel
+            width: 80
+            height: 30
+            color: Qt.rgba(32 / 255, 32 / 255, 32 / 255, 1)
+            BasicBevel { id: bevel }
+        }
+    }
+
+    Component {
+        id: recessedHost
+        Rectangle {
+            property alias bevel: bevel
+            width: 80
+            height: 30
+            color: Qt.rgba(32 / 255, 32 / 255, 32 / 255, 1)
+            RecessedBevel { id: bevel }
+        }
+    }
+
+    Component {
+        id: colourlessHost
+        Item {
+            property alias bevel: bevel
+            width: 80
+            height: 30
+            BasicBevel { id: bevel }
+        }
+    }
+
+    Component {
+        id: buttonHost
+        Item {
+            property alias button: button
+            property int returns: 0
+            width: 200
+            height: 100
+            Keys.onReturnPressed: returns += 1
+            FlatButton {
+                id: button
+                x: 20
+                y: 20
+                text: "Apply"
+            }
+        }
+    }
+
+    Component {
+        id: bubbleHost
+        Item {
+            property alias before: before
+            property alias bubble: bubble
+            width: 200
+            height: 100
+            FlatButton { id: before; text: "before" }
+            BubbleButton { id: bubble; x: 100 }
+        }
+    }
+
+    TestCase {
+        name: "ThemeBevelsButtons"
+        when: windowShown
+
+        readonly property int apart: Qt.styleHints.mouseDoubleClickInterval + 1
+
+        function init() {
+            failOnWarning(/.?/)
+        }
+
+        function spyOn(target, signalName) {
+            return createTemporaryObject(spyComponent, root, { target: target, signalName: signalName })
+        }
+
+        function themeKeys(theme) {
+            const keys = []
+            for (const key in theme) {
+                if (key.indexOf("_") > 0 && typeof theme[key] !== "function")
+                    keys.push(key)
+            }
+            return keys
+        }
+
+        function test_themeInstancesAgree() {
+            const a = createTemporaryObject(themeComponent, root)
+            const b = createTemporaryObject(themeComponent, root)
+            const keys = themeKeys(a)
+            verify(keys.indexOf("default_bg_color") >= 0 && keys.indexOf("heavy_label") >= 0, keys.join(","))
+            for (const key of keys)
+                compare(String(b[key]), String(a[key]), key)
+            verify(!a.visible)
+        }
+
+        function test_themeValues_data() {
+            return [
+                { tag: "dark background", key: "dark_background_color", value: "#1b1b1b" },
+                { tag: "light background", key: "light_background_color", value: "#1b1b1b" },
+                { tag: "dim text", key: "dim_text_color", value: "#7e7e7e" },
+                { tag: "popup background", key: "default_bg_color_popup", value: "#262626" },
+                { tag: "lighter popup background", key: "lighter_bg_color_popup", value: "#2e2e2e" },
+                { tag: "intense selection", key: "default_selected_color_intense", value: "#0f4259" },
+            ]
+        }
+
+        function test_themeValues(data) {
+            const theme = createTemporaryObject(themeComponent, root)
+            compare(String(theme[data.key]), data.value)
+        }
+
+        function test_themeFontsCarryOnlySizes() {
+            const theme = createTemporaryObject(themeComponent, root)
+            compare(theme.default_font.pixelSize, 14)
+            compare(theme.small_font.pixelSize, 11)
+            compare(theme.heavy_label.pixelSize, 14)
+            verify(theme.heavy_label.bold)
+            verify(!theme.default_font.bold)
+        }
+
+        function test_bevelLines_data() {
+            const grey = Qt.rgba(32 / 255, 32 / 255, 32 / 255, 1)
+            const light = String(Qt.lighter(grey, 1.3))
+            const dark = String(Qt.lighter(grey, 0.9))
+            return [
+                { tag: "basic right edge", host: bevelHost, line: "darkVertical", x: 79, y: 0, color: dark },
+                { tag: "basic left edge", host: bevelHost, line: "lightVertical", x: 0, y: 0, color: light },
+                { tag: "basic top edge", host: bevelHost, line: "lightHorizontal", x: 0, y: 0, color: light },
+                { tag: "basic line under the bottom", host: bevelHost, line: "darkHorizontal", x: 0, y: 30,
+                  color: dark },
+                { tag: "recessed left of the left edge", host: recessedHost, line: "darkVertical", x: -1, y: 0,
+                  color: dark },
+                { tag: "recessed right of the right edge", host: recessedHost, line: "lightVertical", x: 80, y: 0,
+                  color: light },
+                { tag: "recessed under the bottom", host: recessedHost, line: "lightHorizontal", x: 0, y: 30,
+                  color: light },
+                { tag: "recessed top inside", host: recessedHost, line: "darkHorizontal", x: 0, y: 0, color: dark },
+                { tag: "no parent colour: theme dark", host: colourlessHost, line: "darkVertical", x: 79, y: 0,
+                  color: "#191919" },
+                { tag: "no parent colour: theme light", host: colourlessHost, line: "lightVertical", x: 0, y: 0,
+                  color: "#3c3c3c" },
+            ]
+        }
+
+        function test_bevelLines(data) {
+            const host = createTemporaryObject(data.host, root)
+            const line = findChild(host.bevel, data.line)
+            verify(line)
+            compare(line.x, data.x)
+            compare(line.y, data.y)
+            compare(String(line.color), data.color)
+            verify(line.visible)
+            compare(host.bevel.width, 80)
+            compare(host.bevel.height, 30)
+        }
+
+        function test_bevelFlagsHideLines_data() {
+            return [
+                { tag: "basic hide_left", host: bevelHost, flag: "hide_left", line: "lightVertical", x: 0 },
+                { tag: "basic hide_top", host: bevelHost, flag: "hide_top", line: "lightHorizontal", y: 0 },
+                { tag: "basic hide_bottom", host: bevelHost, flag: "hide_bottom", line: "darkHorizontal", y: 30 },
+                { tag: "recessed hide_left hides the right line", host: recessedHost, flag: "hide_left",
+                  line: "lightVertical", x: 80 },
+                { tag: "recessed hide_top hides the line under the bottom", host: recessedHost, flag: "hide_top",
+                  line: "lightHorizontal", y: 30 },
+                { tag: "recessed hide_bottom hides the top line", host: recessedHost, flag: "hide_bottom",
+                  line: "darkHorizontal", y: 0 },
+            ]
+        }
+
+        function test_bevelFlagsHideLines(data) {
+            const host = createTemporaryObject(data.host, root)
+            const line = findChild(host.bevel, data.line)
+            if (data.x !== undefined)
+                compare(line.x, data.x)
+            if (data.y !== undefined)
+                compare(line.y, data.y)
+            verify(line.visible)
+            host.bevel[data.flag] = true
+            verify(!line.visible)
+            verify(findChild(host.bevel, "darkVertical").visible, "the dark vertical line always shows")
+        }
+
+        function test_bevelBackgroundIsHiddenByDefault() {
+            const host = createTemporaryObject(bevelHost, root)
+            verify(!host.bevel.bgvisible)
+            host.bevel.bgcolor = "red"
+            host.bevel.bgvisible = true
+            compare(String(host.bevel.bgcolor), "#ff0000")
+        }
+
+        function test_flatButtonColours_data() {
+            return [
+                { tag: "ordinary", isDefault: false, enabled: true, color: "#525252" },
+                { tag: "default", isDefault: true, enabled: true, color: "#26a5de" },
+                { tag: "ordinary hovered", isDefault: false, enabled: true, hover: true, color: "#666666" },
+                { tag: "default hovered", isDefault: true, enabled: true, hover: true,
+                  color: String(Qt.lighter("#26a5de", 1.25)) },
+                { tag: "focus without hover", isDefault: false, enabled: true, focus: true, color: "#666666" },
+                { tag: "ordinary pressed", isDefault: false, enabled: true, hover: true, press: true,
+                  color: String(Qt.lighter("#525252", 0.64)) },
+                { tag: "default pressed", isDefault: true, enabled: true, hover: true, press: true,
+                  color: String(Qt.lighter("#26a5de", 0.64)) },
+                { tag: "disabled", isDefault: false, enabled: false, color: "#424242" },
+                { tag: "disabled default", isDefault: true, enabled: false, color: "#424242" },
+                { tag: "disabled default hovered", isDefault: true, enabled: false, hover: true, color: "#424242" },
+                { tag: "disabled with focus asked", isDefault: true, enabled: false, focus: true, color: "#424242" },
+            ]
+        }
+
+        function test_flatButtonColours(data) {
+            const host = createTemporaryObject(buttonHost, root)
+            const button = host.button
+            button.isDefault = data.isDefault
+            button.enabled = data.enabled
+            if (data.focus)
+                button.forceActiveFocus()
+            if (data.hover)
+                mouseMove(button, 5, 5)
+            if (data.press)
+                mousePress(button, 5, 5, Qt.LeftButton, Qt.NoModifier, apart)
+            compare(String(button.background.color), data.color)
+            compare(button.contentItem.opacity, data.enabled ? 1.0 : 0.3)
+            if (data.press)
+                mouseRelease(button, 5, 5)
+        }
+
+        function test_flatButtonSize() {
+            const host = createTemporaryObject(buttonHost, root)
+            compare(host.button.height, 25)
+            compare(host.button.width, host.button.implicitContentWidth + 25)
+            compare(host.button.font.pixelSize, 14)
+        }
+
+        function test_flatButtonKeys_data() {
+            return [
+                { tag: "return goes to the parent", key: Qt.Key_Return, clicks: 0, returns: 1 },
+                { tag: "space clicks", key: Qt.Key_Space, clicks: 1, returns: 0 },
+            ]
+        }
+
+        function test_flatButtonKeys(data) {
+            const host = createTemporaryObject(buttonHost, root)
+            const clicks = spyOn(host.button, "clicked")
+            host.button.forceActiveFocus()
+            keyClick(data.key)
+            compare(clicks.count, data.clicks)
+            compare(host.returns, data.returns)
+        }
+
+        function test_flatButtonTakesFocusOnClick() {
+            const host = createTemporaryObject(buttonHost, root)
+            mouseClick(host.button, 5, 5, Qt.LeftButton, Qt.NoModifier, apart)
+            verify(host.button.activeFocus)
+        }
+
+        function test_bubbleButtonClickDoesNotFocus() {
+            const host = createTemporaryObject(bubbleHost, root)
+            const clicks = spyOn(host.bubble, "clicked")
+            mouseClick(host.bubble, 10, 10, Qt.LeftButton, Qt.NoModifier, apart)
+            compare(clicks.count, 1)
+            verify(!host.bubble.activeFocus)
+        }
+
+        function test_bubbleButtonTabThenKey_data() {
+            return [
+                { tag: "return", key: Qt.Key_Return },
+                { tag: "keypad enter", key: Qt.Key_Enter },
+            ]
+        }
+
+        function test_bubbleButtonTabThenKey(data) {
+            const host = createTemporaryObject(bubbleHost, root)
+            const clicks = spyOn(host.bubble, "clicked")
+            host.before.forceActiveFocus()
+            keyClick(Qt.Key_Tab)
+            verify(host.bubble.activeFocus)
+            keyClick(data.key)
+            compare(clicks.count, 1)
+        }
+
+        function test_bubbleButtonImage_data() {
+            const plain = "qrc:/images/arrow_drop_down.svg"
+            const other = String(Qt.resolvedUrl("../gallery/note.svg"))
+            return [
+                { tag: "untoggled", toggled: false, toggledOn: undefined, shown: plain },
+                { tag: "toggled without its own image", toggled: true, toggledOn: undefined, shown: plain },
+                { tag: "toggled with an empty image", toggled: true, toggledOn: "", shown: plain },
+                { tag: "toggled with its own image", toggled: true, toggledOn: other, shown: other },
+                { tag: "untoggled ignores the toggled image", toggled: false, toggledOn: other, shown: plain },
+            ]
+        }
+
+        function test_bubbleButtonImage(data) {
+            const host = createTemporaryObject(bubbleHost, root)
+            host.bubble.imageSource = "qrc:/images/arrow_drop_down.svg"
+            host.bubble.toggledOnImageSource = data.toggledOn
+            host.bubble.toggled = data.toggled
+            compare(String(findChild(host.bubble, "icon").source), data.shown)
+        }
+
+        function test_bubbleButtonChevronLoadsOnlyWhenShown() {
+            const host = createTemporaryObject(bubbleHost, root)
+            const chevron = findChild(host.bubble, "downChevron")
+            compare(String(chevron.source), "")
+            host.bubble.showDownChevron = true
+            compare(String(chevron.source), "qrc:/images/arrow_drop_down.svg")
+            compare(chevron.status, Image.Ready)
+        }
+
+        function test_bubbleButtonSizeAndGlow() {
+            const host = createTemporaryObject(bubbleHost, root)
+            compare(host.bubble.width, 52)
+            compare(host.bubble.height, 52)
+            const glow = findChild(host.bubble, "glow")
+            verify(!glow.visible)
+            host.bubble.radiant = true
+            verify(glow.visible)
+            host.bubble.enabled = false
+            verify(!glow.visible)
+        }
+    }
+}
