@@ -1,0 +1,104 @@
+#pragma once
+
+#include "ridu_midi/midi_clock.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace ridu_midi::internal {
+
+// What the clock does when its next deadline comes.
+struct ClockStep {
+    enum class Kind {
+        Pulse,    // deliver pulse
+        CountIn,  // a count-in clock before resuming from a caesura: no pulse (downbeat may be set)
+        Caesura,  // stopped at caesuraTick
+    };
+    Kind kind = Kind::Pulse;
+    MidiClockPulse pulse;
+    bool downbeat = false;
+    // Conductor mode: this pulse used up the released beat; the clock now waits for the next one.
+    bool beatUsedUp = false;
+    uint32_t caesuraTick = 0;
+    bool waitsForConductor = false;
+};
+
+// The clock's state machine without time sources or threads: MidiClock's operations, and Step for the next
+// deadline. Deadlines are integer nanoseconds on the owner's timeline: anchor + round(n × period), with the
+// anchor reset at arming, starts, beats, rate changes and late re-anchors, so rounding never accumulates.
+// Not synchronised: the owning clock calls it under its lock.
+class ClockCore {
+public:
+    void SetTicksPerClock(uint32_t ticksPerClock);
+    void SetClocksPerClick(int clocksPerClick, uint32_t tick);
+    void SetClockTime(double secondsPerClock, uint32_t tick);
+    void SetTickIndex(uint32_t tick, int clockNumber, uint32_t ticksPerClock, int clocksPerClick, double clockTime,
+                      uint32_t preJumpTick);
+    void SetCaesura(uint32_t tick, double resumeClockTime, int resumeValue);
+    void Arm(uint32_t ticksPerClock, int clocksPerClick, double clockTime, uint32_t tick, int clockNumber);
+    void Disarm();
+    void ClearSchedule();
+    void Continuous(int64_t nowNs);
+    void ConductBeat(int64_t nowNs);
+    bool IsArmed() const { return armed_; }
+
+    // The next step's deadline; none while disarmed, waiting for a beat, or stopped at a caesura.
+    std::optional<int64_t> NextDeadline() const;
+    // Performs the step due at deadlineNs (the value NextDeadline gave).
+    ClockStep Step(int64_t deadlineNs);
+    // The next step is due at nowNs and the series continues from there (the clock fell far behind).
+    void Reanchor(int64_t nowNs);
+    // Changes whenever NextDeadline may have changed.
+    uint64_t Generation() const { return generation_; }
+
+    uint32_t GetTickIndex() const { return tick_; }
+    double GetClockTime() const { return clockTime_; }
+    size_t GetScheduledCount() const { return schedule_.size(); }
+
+private:
+    enum class Mode { Waiting, Continuous, Conducted, AtCaesura };
+    struct Scheduled {
+        enum class Kind { ClockTime, ClocksPerClick, Jump, Caesura } kind;
+        uint32_t tick = 0;  // when to apply; the pre-jump tick for a jump
+        double clockTime = 0;
+        int value = 0;  // clocks per click, or the caesura's resume value
+        uint32_t target = 0;
+        int clockNumber = 0;
+        uint32_t ticksPerClock = 0;
+    };
+    struct Resume {
+        bool valid = false;
+        uint32_t tick = 0;
+        double clockTime = 0;
+        int value = 0;
+    };
+
+    static void CheckClockTime(double secondsPerClock);
+    void SetRate_(double secondsPerClock);
+    void RestartAt_(int64_t nowNs);
+    void Changed_() { ++generation_; }
+    int ClocksPerClick_() const { return clocksPerClick_ > 0 ? clocksPerClick_ : 1; }
+
+    bool armed_ = false;
+    Mode mode_ = Mode::Waiting;
+    uint32_t tick_ = 0;
+    int clockNumber_ = 0;
+    uint32_t ticksPerClock_ = 20;
+    int clocksPerClick_ = 24;
+    double clockTime_ = 0.5 / 24;
+    int64_t anchorNs_ = 0;
+    int64_t n_ = 0;
+    int64_t lastDeadlineNs_ = 0;
+    bool hasLast_ = false;
+    int budget_ = 0;
+    bool beatFirstPulse_ = false;
+    int countIn_ = 0;
+    int countInDone_ = 0;
+    Resume resume_;
+    bool resumePending_ = false;
+    std::vector<Scheduled> schedule_;
+    uint64_t generation_ = 0;
+};
+
+}  // namespace ridu_midi::internal

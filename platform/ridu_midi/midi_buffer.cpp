@@ -1,0 +1,32 @@
+#include "ridu_midi/midi_buffer.h"
+
+#include <algorithm>
+
+namespace ridu_midi {
+
+// Room for a dense clock (16 tracks of chords) before the vector grows.
+constexpr size_t kReservedEvents = 256;
+
+MidiBuffer::MidiBuffer() { events_.reserve(kReservedEvents); }
+
+MidiBuffer::~MidiBuffer() = default;
+
+void MidiBuffer::SetTickIndex(uint32_t tick) { tick_ = tick; }
+
+void MidiBuffer::Add(uint32_t offsetTicks, uint16_t trackId, const MidiMessage& message) {
+    events_.push_back({std::max(offsetTicks, GetLastOffset()), trackId, message});
+}
+
+void MidiBuffer::Clear() {
+    events_.clear();
+    tick_ = 0;
+    clockNumber_ = 0;
+    clocksPerClick_ = 24;
+    timeCodeSeconds_ = 0;
+    nextTimeCodeSeconds_ = 0;
+    isFirst_ = false;
+    isLast_ = false;
+    hasData_ = false;
+}
+
+}  // namespace ridu_midi
