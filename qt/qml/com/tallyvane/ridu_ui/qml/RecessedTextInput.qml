@@ -3,9 +3,9 @@ import QtQuick.Controls
 import com.tallyvane.ridu_ui
 
 // The one-line text field of the interface, drawn pressed into the surface. It selects all its text
-// when it gains the focus (except when the focus comes back from its own right-click menu, so that a
-// Paste is not followed by a select-all) and offers Copy, Cut and Paste on a right click. A field that
-// is not editable is disabled: no editing, no selection, no menu.
+// when it gains the focus and offers Copy, Cut and Paste on a right click; when that menu closes the
+// field has the focus again, without a select-all (so a Paste is not followed by one). A field that is
+// not editable is disabled: no editing, no selection, no menu.
 Rectangle {
     id: root
 
@@ -19,7 +19,7 @@ Rectangle {
     property alias backgroundColor: root.color
     property alias rectHeight: root.implicitHeight
 
-    // True while the right-click menu is open and until the focus has come back from it.
+    // True while the right-click menu is open.
     property bool contextMenuOpen: false
 
     signal textEdited()
@@ -83,7 +83,12 @@ Rectangle {
         id: contextMenu
         objectName: "contextMenu"
 
-        onClosed: Qt.callLater(() => { root.contextMenuOpen = false })
+        // Qt hands the focus to the window when a menu closes; it belongs back in the field, without the
+        // select-all of an ordinary focus gain.
+        onClosed: {
+            field.forceActiveFocus()
+            root.contextMenuOpen = false
+        }
 
         Action {
             objectName: "copyAction"
