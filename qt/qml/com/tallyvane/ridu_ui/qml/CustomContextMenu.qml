@@ -28,8 +28,9 @@ Menu {
     delegate: MenuItem {
         id: menuItem
 
-        width: root.width
+        // The menu gives each item its own width.
         implicitHeight: 40
+        hoverEnabled: true
 
         contentItem: Text {
             leftPadding: menuItem.checkable && menuItem.indicator ? menuItem.indicator.width : 0

@@ -14,7 +14,7 @@ Menu {
     property string backgroundColor: theme.lighter_bg_color_popup
 
     // The shortcut as the platform writes it. `os` defaults to the running platform; Linux uses the
-    // same notation as Windows. Unknown platforms get the text unchanged and a console line.
+    // same notation as Windows. Unknown platforms get the text unchanged and a warning on the console.
     function formatShortCutAsNativeString(shortcut, os) {
         const text = shortcut === undefined || shortcut === null ? "" : String(shortcut)
         if (text === "")
@@ -43,7 +43,7 @@ Menu {
             result = swap(result, "RIGHT", "Right Arrow")
             return result
         }
-        console.log("Unknown Platform for Shortcut Translation " + text)
+        console.warn("Unknown Platform for Shortcut Translation " + text)
         return text
     }
 
@@ -55,6 +55,7 @@ Menu {
 
         implicitWidth: Math.max(200, implicitContentWidth + leftPadding + rightPadding)
         implicitHeight: 40
+        hoverEnabled: true
         leftPadding: 10
         rightPadding: menuItem.subMenu ? 40 : 10
 

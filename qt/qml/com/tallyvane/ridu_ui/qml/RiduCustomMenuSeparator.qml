@@ -9,6 +9,7 @@ MenuSeparator {
     readonly property RiduTheme theme: RiduTheme {}
 
     padding: 0
+    verticalPadding: 0
 
     contentItem: Item {
         implicitWidth: 188
