@@ -286,12 +286,19 @@ ShowRecord PerformShowDownload(const ShowCredentials& credentials, std::shared_p
       callbacks->totalSizeCallback(static_cast<long>(total));
     }
 
-    std::set<std::string> targetsInFlight;
+    // A plan may be hand-made: check every entry before the first file is fetched.
     for (const DownloadPlanEntry& entry : work.entries) {
       if (!ridu::networking::IsInsideFolder(showFolder, entry.relativePath)) {
         throw DownloadException("The file \"" + entry.relativePath + "\" (" + entry.cloudId +
                                 ") would be written outside the show folder.");
       }
+      if (entry.key1Selector < 0 || entry.key1Selector > 1 || entry.key2Selector < 0 || entry.key2Selector > 3) {
+        throw std::runtime_error("Unknown encryption key for destination.");
+      }
+    }
+
+    std::set<std::string> targetsInFlight;
+    for (const DownloadPlanEntry& entry : work.entries) {
       const std::string target = (fs::path(showFolder) / entry.relativePath).lexically_normal().string();
       ridu::core::DataVector key1 = SelectKey1(entry.key1Selector, keys);
       ridu::core::DataVector key2 = SelectKey2(entry.key2Selector, keys);
