@@ -1,6 +1,10 @@
 #include "string_value_list_model.h"
 
-StringValueListModel::StringValueListModel(QObject* parent) : QAbstractListModel(parent) {}
+StringValueListModel::StringValueListModel(QObject* parent) : QAbstractListModel(parent) {
+  // Models travel to QML as pointers inside QVariant properties.
+  static const int registered = qRegisterMetaType<StringValueListModel*>();
+  (void)registered;
+}
 
 StringValueListModel::~StringValueListModel() = default;
 

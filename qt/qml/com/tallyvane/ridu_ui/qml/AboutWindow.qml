@@ -69,8 +69,9 @@ Item {
             }
         }
 
-        contentItem: Column {
+        Column {
             id: content
+            width: parent.width
             spacing: 15
 
             Item {

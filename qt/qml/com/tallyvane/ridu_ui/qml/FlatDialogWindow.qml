@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Window
-import QtQuick.Controls
 import Qt5Compat.GraphicalEffects
 import com.tallyvane.ridu_ui
 
