@@ -107,7 +107,11 @@ void WritePlainFiles(const fs::path& www, int count, size_t size) {
   fs::create_directories(www);
   for (int i = 0; i < count; ++i) {
     const ridu::core::DataVector bytes = ridu::fake::SyntheticBytes(size, static_cast<uint32_t>(i + 1));
-    std::ofstream(www / ("p" + std::to_string(size) + "-" + std::to_string(i)), std::ios::binary)
+    std::string name = "p";
+    name += std::to_string(size);
+    name += '-';
+    name += std::to_string(i);
+    std::ofstream(www / name, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
 }
