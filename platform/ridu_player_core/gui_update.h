@@ -1,0 +1,145 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ridu_player_core/flow_model.h"
+#include "ridu_player_core/song_timing.h"
+
+class Player;
+
+namespace gui {
+
+// Shows the player's audible position: it turns the tick now sounding into the position events of the
+// status display (playhead 13, bar and beat 10, markers 11 and pages 12 passed, key 5, tempo 6, meter 7,
+// transposition 8, tempo scale 9, flow-control status 4, vamp on/off 19/20, song title 14), sent through
+// notify::guiDispatcher.
+//
+// The MIDI output reports each tick as it plays it (SendGuiUpdateWithTickIndex, a bounded queue); a poll
+// (UpdateOnce, on the poll thread after Start or on any caller's thread) asks the position source for the
+// tick to show: it drains the queue and shows the newest tick, reporting the markers and pages passed since
+// the previous one, so that a slow poll never lags. Statuses (key, tempo...) are sent when they change, also
+// without movement (after a tempo-scale or transposition change, UpdateOnce shows it).
+//
+// The show control tells the updater the current song's timing (SetSongTiming) and the loop states
+// (SetLoopStatuses); every show-control seek and song load moves it (Seek / ResetAndSeekToTickIndex), so
+// that the position reads the new place at once.
+//
+// Threads: SendGuiUpdateWithTickIndex on the output thread; the rest from any thread. Two leaf locks: the
+// queue lock (queue, last tick, flags, timing) and the publish lock (what was last sent; held while sending,
+// so events keep their order). The position source is called with no lock of this object held.
+class GuiUpdate {
+public:
+    // Fills *tick with the tick to show; returns whether there is one. Called at each poll.
+    using PositionSource = std::function<bool(uint32_t* tick)>;
+
+    static constexpr size_t kMaxQueuedTicks = 256;
+
+    // source empty: the default source (newest queued tick; else the last tick after a seek; else nothing).
+    GuiUpdate(Player& player, PositionSource source);
+    GuiUpdate(const GuiUpdate&) = delete;
+    GuiUpdate& operator=(const GuiUpdate&) = delete;
+    // Stops polling first.
+    virtual ~GuiUpdate();
+
+    // The output plays tick now (output thread; never blocks on anything but the queue lock).
+    void SendGuiUpdateWithTickIndex(uint32_t tick);
+    // One poll now, on the caller's thread.
+    void UpdateOnce();
+    // The tick last shown (or set by a seek).
+    uint32_t GetTickIndex() const;
+    // The newest tick the output reported (queued, not yet shown), else the tick last shown.
+    uint32_t GetNewestReportedTick() const;
+
+    // Queue cleared, the tick set, all statuses sent again at the next poll.
+    virtual void ResetAndSeekToTickIndex(uint32_t tick);
+    // Queue cleared and all statuses sent again at the next poll; the tick stays.
+    virtual void Reset();
+    // Queue cleared and the tick set; the next poll shows it even when the player does not move.
+    virtual void Seek(uint32_t tick);
+
+    // Moves the display to tick and shows it now, without the caesura banner (a pending caesura's status is
+    // cleared).
+    void ShowTickWithoutCaesura(uint32_t tick);
+    // The caesura banner was sent (flow-control status "Caesura"): it stays until the position moves, then the
+    // flow status of the new position replaces it.
+    void MarkCaesuraShown();
+
+    // The song being shown; the title is sent at the next poll.
+    void SetSongTiming(std::shared_ptr<const ridu_engine::SongTiming> timing);
+    std::shared_ptr<const ridu_engine::SongTiming> GetSongTiming() const;
+    void SetLoopStatuses(std::vector<ridu_engine::LoopStatus> loops);
+
+    // Polls every periodMs on a thread of its own until Stop (idempotent). Poll only after the owner is built:
+    // the position source may call the owner's virtual functions.
+    void Start(unsigned periodMs);
+    // Stops and joins the poll thread; safe from inside a poll (it then only asks it to end).
+    void Stop();
+    bool IsRunning() const;
+
+    Player& GetPlayer() { return player_; }
+
+protected:
+    // For position sources: the newest queued tick, draining the queue; false when it is empty.
+    bool TakeNewestQueuedTick(uint32_t* tick);
+    // True after a seek until the next poll has shown the seek's tick.
+    bool GetUseCurrentPosition() const;
+    uint32_t GetLastTick() const;
+    std::mutex& GetQueueLock() const { return queueMutex_; }
+
+private:
+    bool DefaultSource_(uint32_t* tick);
+    void Publish_(uint32_t tick, bool moved);
+    void Run_(unsigned periodMs);
+
+    Player& player_;
+    PositionSource source_;
+
+    mutable std::mutex queueMutex_;
+    std::deque<uint32_t> queue_;
+    uint32_t lastTick_ = 0;
+    bool useCurrent_ = false;
+    bool discontinuity_ = true;
+    bool resendAll_ = true;
+    std::shared_ptr<const ridu_engine::SongTiming> timing_;
+    std::vector<ridu_engine::LoopStatus> loops_;
+
+    std::mutex publishMutex_;
+    struct Shown {
+        std::shared_ptr<const ridu_engine::SongTiming> timing;
+        uint32_t tick = 0;
+        bool hasTick = false;
+        std::string barBeat, key, tempo, meter, tempoScale;
+        int transposition = 0;
+        int page = 0;
+        ridu_engine::FlowStatus flow;
+        bool inVamp = false;
+        bool valid = false;
+    } shown_;
+
+    mutable std::mutex threadMutex_;
+    std::condition_variable wake_;
+    std::thread thread_;
+    bool stop_ = false;
+};
+
+// The process-wide updater. SetGuiUpdate takes ownership and deletes the one installed before (unless it is
+// the same). GetGuiUpdate throws std::logic_error when none is installed. ReleaseGuiUpdate uninstalls and
+// deletes the installed updater only if it is ifInstalled, so an old player never deletes a newer player's.
+// Install and release on the control thread; GetGuiUpdate is safe from any thread while the updater lives.
+void SetGuiUpdate(GuiUpdate* update);
+GuiUpdate& GetGuiUpdate();
+GuiUpdate* FindGuiUpdate();
+void ReleaseGuiUpdate(GuiUpdate* ifInstalled);
+
+// "0012:03": the bar label right-aligned and zero-filled to four characters, the beat to two.
+std::string FormatBarBeat(const std::string& bar, uint32_t beat);
+
+}  // namespace gui

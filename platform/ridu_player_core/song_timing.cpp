@@ -1,0 +1,467 @@
+#include "ridu_player_core/song_timing.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <sstream>
+
+#include "ridu_core/cl_song_log.h"
+
+namespace ridu_engine {
+
+namespace {
+
+template <class Seq>
+auto LastAtOrBefore(const Seq& seq, uint32_t tick) -> decltype(&seq[0]) {
+    decltype(&seq[0]) found = nullptr;
+    for (const auto& entry : seq) {
+        if (entry.tick() <= tick) {
+            found = &entry;
+        } else {
+            break;
+        }
+    }
+    return found;
+}
+
+std::string NormalizeLabel(const std::string& label) {
+    size_t begin = 0;
+    while (begin < label.size() && std::isspace(static_cast<unsigned char>(label[begin]))) {
+        ++begin;
+    }
+    size_t end = label.size();
+    while (end > begin && std::isspace(static_cast<unsigned char>(label[end - 1]))) {
+        --end;
+    }
+    std::string s = label.substr(begin, end - begin);
+    size_t zeros = 0;
+    while (zeros + 1 < s.size() && s[zeros] == '0' && std::isdigit(static_cast<unsigned char>(s[zeros + 1]))) {
+        ++zeros;
+    }
+    return s.substr(zeros);
+}
+
+std::string KindName(uint8_t code) {
+    switch (code) {
+        case codes::kVamp: return "vamp";
+        case codes::kRepeat: return "repeat";
+        case codes::kCut: return "cut";
+        case codes::kTranspose: return "transposition";
+        case codes::kTempoScale: return "tempo scale";
+        case codes::kClick: return "click resolution";
+        case codes::kFermata: return "skip";
+        default: return "event";
+    }
+}
+
+std::string Percent(double factor) {
+    std::ostringstream out;
+    out << static_cast<long>(std::lround(factor * 100.0)) << "%";
+    return out.str();
+}
+
+}  // namespace
+
+std::shared_ptr<const SongTiming> SongTiming::Build(const ridu_midi::ShowData& show, const ridu_midi::SongData& song,
+                                                    const CL::SongLog* log) {
+    std::shared_ptr<SongTiming> t(new SongTiming());
+    t->songNumber_ = song.GetSongNumber();
+    t->title_ = song.GetTitle();
+    t->ticksPerQuarter_ = show.GetTicksPerQuarterNote();
+    t->ticksPerClock_ = std::max<uint32_t>(1, show.GetTicksPerClock());
+    t->startTick_ = song.GetStartTick();
+    t->songLength_ = song.GetEndTick();
+    t->endTick_ = song.GetPlaybackEndTick();
+    t->bars_ = song.GetBars();
+    t->timeline_ = song.GetTimeline();
+    t->pages_ = song.GetPages();
+    t->BuildGrid_();  // the plain grid: needed for the bar labels of notices
+
+    const std::string songPrefix = "Song " + t->songNumber_ + ", ";
+    auto where = [&](uint32_t tick) { return songPrefix + "bar " + t->BarLabelAt(tick) + ": "; };
+    // A span's start and end in order, reporting a reversed one.
+    auto ordered = [&](const cmn::RiduEvent& e, uint32_t& start, uint32_t& end) -> bool {
+        start = e.start();
+        end = e.end();
+        if (end < start) {
+            t->notices_.invertedLoopEvents.push_back(songPrefix + "a " + KindName(e.code()) + " from bar " +
+                                                     t->BarLabelAt(start) + " to bar " + t->BarLabelAt(end) +
+                                                     " ended before it started; its start and end were swapped.");
+            std::swap(start, end);
+        }
+        return end > start;
+    };
+
+    if (log) {
+        for (const auto& e : log->GetMarkers()) {
+            t->markers_.push_back(MarkerPoint{e->start(), e->value(), e->EventId()});
+        }
+        for (const auto& e : log->GetTranspositions()) {
+            uint32_t s, end;
+            if (ordered(*e, s, end)) {
+                t->transpositions_.push_back(ValueSpan<int>{s, end, e->int_value(), e->EventId()});
+            }
+        }
+        for (const auto& e : log->GetTempoScales()) {
+            uint32_t s, end;
+            if (!ordered(*e, s, end)) {
+                continue;
+            }
+            double scale = e->float_value();
+            if (!std::isfinite(scale) || scale < 0.5 || scale > 2.0) {
+                const double fixed = std::isfinite(scale) ? std::clamp(scale, 0.5, 2.0) : 1.0;
+                t->notices_.tempoScaleWarnings.push_back(
+                    where(s) + "a tempo scale of " + (std::isfinite(scale) ? Percent(scale) : std::string("(invalid)")) +
+                    " is outside 50% to 200%; it plays at " + Percent(fixed) + ".");
+                scale = fixed;
+            }
+            for (const auto& other : t->tempoScales_) {
+                if (s < other.end && other.start < end) {
+                    t->notices_.tempoScaleWarnings.push_back(where(s) + "this tempo scale overlaps the one from bar " +
+                                                             t->BarLabelAt(other.start) + "; the later one applies.");
+                }
+            }
+            t->tempoScales_.push_back(ValueSpan<double>{s, end, scale, e->EventId()});
+        }
+        for (const auto& e : log->GetClicks()) {
+            uint32_t s, end;
+            if (!ordered(*e, s, end)) {
+                continue;
+            }
+            int clicks = e->int_value();
+            if (clicks < 1 || clicks > 32) {
+                const int fixed = std::clamp(clicks, 1, 32);
+                t->notices_.clickEdits.push_back(where(s) + std::to_string(clicks) +
+                                                 " clicks is not a click resolution; it plays " +
+                                                 std::to_string(fixed) + " clicks.");
+                clicks = fixed;
+            }
+            const uint32_t length = end - s;
+            if (length % static_cast<uint32_t>(clicks) != 0 ||
+                (length / static_cast<uint32_t>(clicks)) % t->ticksPerClock_ != 0) {
+                t->notices_.clickEdits.push_back(where(s) + std::to_string(clicks) +
+                                                 " clicks do not divide the span into whole MIDI clocks; each "
+                                                 "click was moved to the MIDI clock before it.");
+            }
+            t->clicks_.push_back(ValueSpan<int>{s, end, clicks, e->EventId()});
+        }
+
+        auto addFlow = [&](const CL::SongLog::EventList& events, FlowKind kind) {
+            for (const auto& e : events) {
+                uint32_t s, end;
+                if (!ordered(*e, s, end)) {
+                    continue;
+                }
+                s = t->RoundDownToClock(s);
+                end = std::max(t->RoundDownToClock(end), s + t->ticksPerClock_);
+                t->flow_.spans.push_back(
+                    FlowSpan{kind, s, end, static_cast<uint32_t>(std::max(0, e->int_value())), e->EventId()});
+            }
+        };
+        addFlow(log->GetVamps(), FlowKind::Vamp);
+        addFlow(log->GetRepeats(), FlowKind::Repeat);
+        addFlow(log->GetCuts(), FlowKind::Cut);
+        addFlow(log->GetFermatas(), FlowKind::Skip);
+        for (const auto& e : log->GetCaesuras()) {
+            t->flow_.caesuras.push_back(CaesuraPoint{t->RoundDownToClock(e->start()),
+                                                     static_cast<uint32_t>(std::max(0, e->int_value())), e->EventId()});
+        }
+        for (const auto& e : log->GetOscs()) {
+            t->oscCues_.emplace_back(*e);
+        }
+        for (const auto& e : log->GetSfxs()) {
+            t->sfxCues_.emplace_back(*e);
+        }
+        for (const auto& e : log->GetSfxAmbients()) {
+            t->ambientCues_.emplace_back(*e);
+        }
+    }
+
+    std::sort(t->markers_.begin(), t->markers_.end(),
+              [](const MarkerPoint& a, const MarkerPoint& b) { return a.tick < b.tick; });
+    t->BuildGrid_();  // now with the click spans
+
+    FlowSong& flow = t->flow_;
+    flow.startTick = t->startTick_;
+    flow.endTick = t->endTick_;
+    for (const TL::Tempo& tempo : t->timeline_.GetTempos()) {
+        flow.boundaries.push_back(tempo.tick());
+    }
+    for (const TL::Meter& meter : t->timeline_.GetMeters()) {
+        flow.boundaries.push_back(meter.tick());
+    }
+    auto addSpanBounds = [&flow](const auto& spans) {
+        for (const auto& span : spans) {
+            flow.boundaries.push_back(span.start);
+            flow.boundaries.push_back(span.end);
+        }
+    };
+    addSpanBounds(t->transpositions_);
+    addSpanBounds(t->tempoScales_);
+    addSpanBounds(t->clicks_);
+    std::sort(flow.boundaries.begin(), flow.boundaries.end());
+    flow.boundaries.erase(std::unique(flow.boundaries.begin(), flow.boundaries.end()), flow.boundaries.end());
+    return t;
+}
+
+void SongTiming::BuildGrid_() {
+    beats_.clear();
+    const uint32_t songEnd = std::max(songLength_, bars_.empty() ? 0u : bars_.back().tick + 1);
+    for (size_t i = 0; i < bars_.size(); ++i) {
+        const ridu_midi::BarLine& bar = bars_[i];
+        const uint32_t next = i + 1 < bars_.size() ? bars_[i + 1].tick : songEnd;
+        const TL::Meter* meter = LastAtOrBefore(timeline_.GetMeters(), bar.tick);
+        const uint32_t denominator = meter ? meter->denominator() : 4;
+        const uint32_t beat = std::max<uint32_t>(1, uint32_t(ticksPerQuarter_) * 4u / denominator);
+        uint32_t k = 0;
+        for (uint32_t tick = bar.tick; k == 0 || tick < next; tick += beat, ++k) {
+            beats_.emplace_back(tick, bar.label, bar.firstBeat + k);
+        }
+    }
+    if (beats_.empty()) {
+        beats_.emplace_back(0, "1", 1);
+    }
+
+    std::vector<uint32_t> points;
+    for (const TL::BarsBeats& b : beats_) {
+        const bool inClick = std::any_of(clicks_.begin(), clicks_.end(), [&](const ValueSpan<int>& c) {
+            return b.tick() >= c.start && b.tick() < c.end;
+        });
+        if (!inClick) {
+            points.push_back(b.tick());
+        }
+    }
+    for (const ValueSpan<int>& c : clicks_) {
+        const uint64_t length = c.end - c.start;
+        for (int k = 0; k < c.value; ++k) {
+            points.push_back(RoundDownToClock(c.start + static_cast<uint32_t>(length * k / c.value)));
+        }
+    }
+    std::sort(points.begin(), points.end());
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    clickBeats_.clear();
+    size_t barIndex = 0;
+    uint32_t counted = 0;
+    for (uint32_t tick : points) {
+        size_t b = barIndex;
+        while (b + 1 < bars_.size() && bars_[b + 1].tick <= tick) {
+            ++b;
+        }
+        if (b != barIndex || clickBeats_.empty()) {
+            counted = 0;
+            barIndex = b;
+        }
+        const std::string label = bars_.empty() ? "1" : bars_[barIndex].label;
+        const uint32_t first = bars_.empty() ? 1 : bars_[barIndex].firstBeat;
+        clickBeats_.emplace_back(tick, label, first + counted++);
+    }
+}
+
+std::pair<bool, uint32_t> SongTiming::NextClockTick(uint32_t tick) const {
+    const uint32_t rem = tick % ticksPerClock_;
+    if (rem == 0) {
+        return {true, tick};
+    }
+    return {false, tick + (ticksPerClock_ - rem)};
+}
+
+TL::BarsBeats SongTiming::BarBeatAt(uint32_t tick, bool applyClicks, bool atOrBefore) const {
+    const std::vector<TL::BarsBeats>& grid = GetBeats(applyClicks);
+    auto it = std::upper_bound(grid.begin(), grid.end(), tick,
+                               [](uint32_t t, const TL::BarsBeats& b) { return t < b.tick(); });
+    if (it == grid.begin()) {
+        return grid.front();
+    }
+    const TL::BarsBeats& before = *(it - 1);
+    if (atOrBefore || it == grid.end()) {
+        return before;
+    }
+    return (tick - before.tick() <= it->tick() - tick) ? before : *it;
+}
+
+std::optional<uint32_t> SongTiming::NextBeatTick(uint32_t tick, bool applyClicks) const {
+    const std::vector<TL::BarsBeats>& grid = GetBeats(applyClicks);
+    auto it = std::upper_bound(grid.begin(), grid.end(), tick,
+                               [](uint32_t t, const TL::BarsBeats& b) { return t < b.tick(); });
+    if (it == grid.end()) {
+        return std::nullopt;
+    }
+    return it->tick();
+}
+
+std::string SongTiming::BarLabelAt(uint32_t tick) const {
+    if (bars_.empty()) {
+        return "1";
+    }
+    const ridu_midi::BarLine* found = &bars_.front();
+    for (const ridu_midi::BarLine& bar : bars_) {
+        if (bar.tick > tick) {
+            break;
+        }
+        found = &bar;
+    }
+    return found->label;
+}
+
+std::optional<uint32_t> SongTiming::FindBarTick(const std::string& label) const {
+    for (const ridu_midi::BarLine& bar : bars_) {
+        if (bar.label == label) {
+            return bar.tick;
+        }
+    }
+    const std::string wanted = NormalizeLabel(label);
+    if (wanted.empty()) {
+        return std::nullopt;
+    }
+    for (const ridu_midi::BarLine& bar : bars_) {
+        if (NormalizeLabel(bar.label) == wanted) {
+            return bar.tick;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<uint32_t> SongTiming::NextBarTick(uint32_t tick) const {
+    for (const ridu_midi::BarLine& bar : bars_) {
+        if (bar.tick > tick) {
+            return bar.tick;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<uint32_t> SongTiming::PreviousBarTick(uint32_t tick) const {
+    std::optional<uint32_t> found;
+    for (const ridu_midi::BarLine& bar : bars_) {
+        if (bar.tick >= tick) {
+            break;
+        }
+        found = bar.tick;
+    }
+    return found;
+}
+
+std::vector<int> SongTiming::GetClickValues(uint32_t start, uint32_t end) const {
+    std::vector<int> values;
+    if (end <= start) {
+        return values;
+    }
+    const uint32_t length = end - start;
+    for (uint32_t n = 1; n <= 32; ++n) {
+        if (length % n == 0 && (length / n) % ticksPerClock_ == 0) {
+            values.push_back(static_cast<int>(n));
+        }
+    }
+    return values;
+}
+
+uint32_t SongTiming::ClickStartAt(uint32_t tick) const { return BarBeatAt(tick, true, true).tick(); }
+
+int SongTiming::ClocksPerClickAt(uint32_t tick) const {
+    const uint32_t start = ClickStartAt(tick);
+    const uint32_t next = NextBeatTick(std::max(tick, start), true).value_or(std::max(songLength_, start + ticksPerClock_));
+    return static_cast<int>(std::max<uint32_t>(1, (next - start) / ticksPerClock_));
+}
+
+uint32_t SongTiming::MicrosecondsPerQuarterAt(uint32_t tick) const {
+    const TL::Tempo* tempo = LastAtOrBefore(timeline_.GetTempos(), tick);
+    return tempo ? tempo->microsecondsPerQuarter() : 500000;
+}
+
+double SongTiming::EventTempoScaleAt(uint32_t tick) const {
+    double scale = 1.0;
+    for (const auto& span : tempoScales_) {
+        if (tick >= span.start && tick < span.end) {
+            scale = span.value;
+        }
+    }
+    return scale;
+}
+
+double SongTiming::ClockTimeAt(uint32_t tick, double userScale) const {
+    if (!(userScale > 0) || !std::isfinite(userScale)) {
+        userScale = 1.0;
+    }
+    const double secondsPerTick = MicrosecondsPerQuarterAt(tick) / 1e6 / ticksPerQuarter_;
+    return ticksPerClock_ * secondsPerTick / (userScale * EventTempoScaleAt(tick));
+}
+
+double SongTiming::SecondsAt(uint32_t tick, double userScale) const {
+    if (!(userScale > 0) || !std::isfinite(userScale)) {
+        userScale = 1.0;
+    }
+    std::vector<uint32_t> cuts = {0, tick};
+    for (const TL::Tempo& tempo : timeline_.GetTempos()) {
+        cuts.push_back(tempo.tick());
+    }
+    for (const auto& span : tempoScales_) {
+        cuts.push_back(span.start);
+        cuts.push_back(span.end);
+    }
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    double seconds = 0;
+    for (size_t i = 0; i + 1 < cuts.size() && cuts[i] < tick; ++i) {
+        const uint32_t from = cuts[i];
+        const uint32_t to = std::min(cuts[i + 1], tick);
+        const double secondsPerTick = MicrosecondsPerQuarterAt(from) / 1e6 / ticksPerQuarter_;
+        seconds += (to - from) * secondsPerTick / (userScale * EventTempoScaleAt(from));
+    }
+    return seconds;
+}
+
+int SongTiming::EventTranspositionAt(uint32_t tick) const {
+    int value = 0;
+    for (const auto& span : transpositions_) {
+        if (tick >= span.start && tick < span.end) {
+            value = span.value;
+        }
+    }
+    return value;
+}
+
+std::string SongTiming::KeyNameAt(uint32_t tick) const {
+    const TL::Keys* key = LastAtOrBefore(timeline_.GetKeys(), tick);
+    return key ? key->name() : "C";
+}
+
+std::string SongTiming::MeterTextAt(uint32_t tick) const {
+    const TL::Meter* meter = LastAtOrBefore(timeline_.GetMeters(), tick);
+    if (!meter) {
+        return "4/4";
+    }
+    return std::to_string(meter->numerator()) + "/" + std::to_string(meter->denominator());
+}
+
+int SongTiming::PageAt(uint32_t tick) const {
+    int page = 0;
+    for (const ridu_midi::PageStart& p : pages_) {
+        if (p.tick > tick) {
+            break;
+        }
+        page = p.page;
+    }
+    return page;
+}
+
+uint32_t SongTiming::CaesuraValueAt(uint32_t tick) const {
+    for (const CaesuraPoint& c : flow_.caesuras) {
+        if (c.tick == tick) {
+            return c.value;
+        }
+    }
+    return 0;
+}
+
+std::string JoinNotices(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        if (!text.empty()) {
+            text += "\n";
+        }
+        text += line;
+    }
+    return text;
+}
+
+}  // namespace ridu_engine
