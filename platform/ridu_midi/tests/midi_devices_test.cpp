@@ -146,9 +146,9 @@ TEST(StandardMidiClockImpl, DeliversOnItsThreadUntilStopped) {
     }
     clock.ContinuousMode();
     clock.StopClock();
+    clock.GetLink()->Detach(&receiver);
     std::lock_guard lock(receiver.mutex);
     EXPECT_EQ(receiver.pulses.size(), delivered);
-    clock.GetLink()->Detach(&receiver);
 }
 
 }  // namespace
