@@ -253,10 +253,10 @@ Item {
             hoverEnabled: true
             onHoveredChanged: if (hovered) combo.arrowSelection = false
 
+            // Placed by the delegate over the whole row; the paddings keep the text 5 from the left and
+            // make it 10 narrower than the row.
             contentItem: Text {
                 id: rowLabel
-                x: 5
-                width: row.width - 10
                 leftPadding: 5
                 rightPadding: 5
                 text: row.rowText

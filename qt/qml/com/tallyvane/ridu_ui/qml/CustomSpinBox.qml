@@ -16,6 +16,8 @@ Item {
     property int to: 99
     // The lowest value the box may hold: `from`, or one below it for "Infinite".
     readonly property int lowest: underflowWithInfinite ? from - 1 : from
+    // Creation sets the properties in no fixed order, so the range is applied once all are set.
+    property bool completed: false
 
     signal validateInput()
 
@@ -24,6 +26,8 @@ Item {
     }
 
     function settle() {
+        if (!completed)
+            return
         let number = intValue
         if (number < lowest)
             number = from
@@ -36,14 +40,18 @@ Item {
         input.text = shownText(number)
     }
 
-    implicitWidth: 100
+    // Wide enough for "Infinite" between the buttons.
+    implicitWidth: 140
     implicitHeight: 25
 
     onIntValueChanged: settle()
     onFromChanged: settle()
     onToChanged: settle()
     onUnderflowWithInfiniteChanged: settle()
-    Component.onCompleted: settle()
+    Component.onCompleted: {
+        completed = true
+        settle()
+    }
 
     onValidateInput: {
         const number = parseInt(input.text, 10)

@@ -23,12 +23,15 @@ int main(int argc, char* argv[]) {
   QCommandLineParser parser;
   parser.addHelpOption();
   const QCommandLineOption grabOption("grab", "Write a picture of the window to <file> and exit.", "file");
+  const QCommandLineOption popupsOption("popups", "Open the combo box list, the menus and a tool tip.");
   parser.addOption(grabOption);
+  parser.addOption(popupsOption);
   parser.process(app);
 
   MessageRecorder recorder;
   QQmlApplicationEngine engine;
   engine.addImportPath("qrc:/qt/qml");
+  engine.setInitialProperties({{"showPopups", parser.isSet(popupsOption)}});
   engine.load(QUrl("qrc:/gallery/Gallery.qml"));
   if (engine.rootObjects().isEmpty())
     return 1;

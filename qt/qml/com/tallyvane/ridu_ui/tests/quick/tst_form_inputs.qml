@@ -22,6 +22,11 @@ Item {
     }
 
     Component {
+        id: spinComponent
+        CustomSpinBox {}
+    }
+
+    Component {
         id: checkboxComponent
         CustomCheckbox { checkboxTextStr: "Send clock" }
     }
@@ -119,6 +124,24 @@ Item {
             compare(spin.intValue, data.value)
             compare(findChild(spin, "decrementButton").enabled, data.minus)
             compare(findChild(spin, "incrementButton").enabled, data.plus)
+        }
+
+        function test_spinBoxCreation_data() {
+            return [
+                { tag: "infinite at creation", properties: { underflowWithInfinite: true, intValue: -1 },
+                  text: "Infinite", value: -1 },
+                { tag: "range set with the value", properties: { intValue: 5, from: 10, to: 20 },
+                  text: "10", value: 10 },
+                { tag: "value above a range set with it", properties: { to: 20, intValue: 50 },
+                  text: "20", value: 20 },
+                { tag: "defaults", properties: {}, text: "1", value: 1 },
+            ]
+        }
+
+        function test_spinBoxCreation(data) {
+            const spin = createTemporaryObject(spinComponent, root, data.properties)
+            compare(spin.value, data.text)
+            compare(spin.intValue, data.value)
         }
 
         function test_spinBoxValidationSignal() {
