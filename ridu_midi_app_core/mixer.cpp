@@ -1,0 +1,150 @@
+#include "ridu_midi_app_core/mixer.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string_view>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "ridu_core/directories.h"
+#include "ridu_core/notify_callback_dispatcher.h"
+#include "ridu_core/notify_names.h"
+#include "ridu_midi_app_core/mixer_errors.h"
+#include "utilo/path.h"
+
+namespace {
+
+// A mixer settings file is a few kilobytes; anything this large is not one.
+constexpr std::uintmax_t kMaxFileSize = 16u * 1024u * 1024u;
+
+std::string FolderOf(const std::string& path) { return utilo::path::Split(path).first; }
+
+// Writes bytes to "<folder>/mixersettings.tmp", flushes it to disk, renames it over path and flushes the
+// folder. On failure the temporary file is removed and path is untouched.
+void WriteAtomically(const std::string& path, std::string_view bytes) {
+    const std::string folder = FolderOf(path);
+    const std::string temporary = utilo::path::Join(folder, Mixer::kTemporaryFileName);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        throw MixerIoError(mixer_messages::kUnableToWrite);
+    }
+    auto fail = [&](bool open) {
+        if (open) {
+            ::close(fd);
+        }
+        std::remove(temporary.c_str());
+        throw MixerIoError(mixer_messages::kWriteFailed);
+    };
+    size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail(true);
+        }
+        written += static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0) {
+        fail(true);
+    }
+    if (::close(fd) != 0) {
+        fail(false);
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        fail(false);
+    }
+    // The rename itself reaches the disk with the folder.
+    const int dirFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+}
+
+}  // namespace
+
+Mixer::Mixer() : Mixer(Directories::GetShowDirectory()) {}
+
+Mixer::Mixer(const std::string& showDirectory) : fileName_(utilo::path::Join(showDirectory, kFileName)) {}
+
+Mixer::~Mixer() { UnsubscribeAll_(); }
+
+std::string Mixer::GetBackupFileName() const { return utilo::path::Join(FolderOf(fileName_), kBackupFileName); }
+
+void Mixer::LoadFromFile() {
+    std::ifstream file(fileName_, std::ios::in | std::ios::binary);
+    if (!file.is_open()) {
+        throw MixerIoError(mixer_messages::kUnableToRead);
+    }
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(fileName_, error);
+    if (!error && size > kMaxFileSize) {
+        throw MixerInvalidFileError(mixer_messages::kNotMixerFile);
+    }
+    std::string bytes;
+    try {
+        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        throw MixerIoError(mixer_messages::kReadFailed);
+    }
+    if (file.bad() || bytes.size() > kMaxFileSize) {
+        throw MixerIoError(mixer_messages::kReadFailed);
+    }
+    std::istringstream stream(std::move(bytes), std::ios::in | std::ios::binary);
+    LoadFromStream(stream);
+    if (stream.peek() != std::char_traits<char>::eof()) {
+        throw MixerInvalidFileError(mixer_messages::kNotMixerFile);
+    }
+}
+
+void Mixer::SaveToFile() {
+    if (savingDisabled_.load()) {
+        return;
+    }
+    std::ostringstream memory(std::ios::out | std::ios::binary);
+    WriteToStream(memory);
+    WriteAtomically(fileName_, memory.view());
+}
+
+void Mixer::SubscribeSongLoaded_(const void* sender) {
+    notify::callbackDispatcher.AddCallback(this, notify::names::songLoaded, [this, sender](void* payload) {
+        if (payload != nullptr && payload != sender) {
+            return;
+        }
+        try {
+            OnSongLoaded();
+        } catch (const std::exception& e) {
+            std::cerr << "Mixer: applying the song's mix failed: " << e.what() << std::endl;
+        }
+    });
+}
+
+void Mixer::UnsubscribeAll_() { notify::callbackDispatcher.RemoveCallbacksForTarget(this); }
+
+bool Mixer::KeepUnreadableFileAsBackup_() {
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(fileName_, error);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        return true;
+    }
+    const std::string backup = GetBackupFileName();
+    if (!error && std::rename(fileName_.c_str(), backup.c_str()) == 0) {
+        std::cerr << "Mixer: the mixer settings file \"" << fileName_ << "\" could not be used; it was kept as \""
+                  << backup << "\" and the mixer starts from its defaults." << std::endl;
+        return true;
+    }
+    const std::string reason = error ? error.message() : std::strerror(errno);
+    savingDisabled_.store(true);
+    std::cerr << "Mixer: the mixer settings file \"" << fileName_ << "\" could not be used nor kept as \"" << backup
+              << "\" (" << reason << "); the mixer settings of this show will not be saved." << std::endl;
+    return false;
+}
