@@ -98,7 +98,9 @@ public:
     virtual void SetClocksPerClick(int clocksPerClick, uint32_t tick) = 0;
     // secondsPerClock above 0 and finite, else MidiError.
     virtual void SetClockTime(double secondsPerClock, uint32_t tick) = 0;
-    // A jump: when the clock reaches preJumpTick it continues at tick with these values.
+    // A jump: when the clock reaches preJumpTick (the tick the buffer in which the jump happens would have
+    // started at) it continues at tick with these values. A run-on into the next song is scheduled the same way,
+    // with the new song's start as tick.
     virtual void SetTickIndex(uint32_t tick, int clockNumber, uint32_t ticksPerClock, int clocksPerClick,
                               double clockTime, uint32_t preJumpTick) = 0;
     virtual void SetCaesura(uint32_t tick, double resumeClockTime, int resumeValue) = 0;

@@ -112,7 +112,7 @@ bool MidiOutput::SetAudioDeviceUid(const std::string& uid) {
         audioDeviceUid_ = uid;
         port = portIndex_;
     }
-    return port == 0 ? Initialize(0) : GetSinkIsFallback() == false;
+    return port == 0 ? Initialize(0) : !GetSinkIsFallback();
 }
 
 std::string MidiOutput::GetAudioDeviceUid() const {
