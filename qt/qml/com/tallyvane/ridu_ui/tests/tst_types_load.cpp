@@ -59,6 +59,40 @@ class TypesLoadTest : public QObject {
     QVERIFY(!recorder.messages().isEmpty());
   }
 
+  // Documents in the module's subfolders import the module by URI and must get the very types that
+  // documents directly in qml/ get, not copies compiled from the folder's files.
+  void subfolderDocumentsShareTheModuleTypes_data() {
+    QTest::addColumn<QString>("folder");
+    for (const char* folder : {"atoms", "molecules", "organisms", "pages"})
+      QTest::newRow(folder) << QString::fromLatin1(folder);
+  }
+
+  void subfolderDocumentsShareTheModuleTypes() {
+    QFETCH(QString, folder);
+    MessageRecorder recorder;
+    QQmlEngine engine;
+    engine.addImportPath("qrc:/qt/qml");
+    const QByteArray probe =
+        "import QtQuick\nimport com.tallyvane.ridu_ui\nItem { property QtObject button: FlatButton {} }\n";
+    auto create = [&](const QString& url) -> std::unique_ptr<QObject> {
+      QQmlComponent component(&engine);
+      component.setData(probe, QUrl(url));
+      std::unique_ptr<QObject> object(component.create());
+      if (!object)
+        qWarning("%s", qPrintable(component.errorString()));
+      return object;
+    };
+    const auto inQml = create("qrc:/qt/qml/com/tallyvane/ridu_ui/qml/Probe.qml");
+    const auto inFolder = create(QString("qrc:/qt/qml/com/tallyvane/ridu_ui/qml/%1/Probe.qml").arg(folder));
+    QVERIFY(inQml && inFolder);
+    const QObject* buttonInQml = inQml->property("button").value<QObject*>();
+    const QObject* buttonInFolder = inFolder->property("button").value<QObject*>();
+    QVERIFY(buttonInQml && buttonInFolder);
+    QVERIFY(QByteArray(buttonInQml->metaObject()->className()).startsWith("FlatButton"));
+    QCOMPARE(buttonInFolder->metaObject(), buttonInQml->metaObject());
+    QVERIFY2(recorder.messages().isEmpty(), qPrintable(recorder.messages().join('\n')));
+  }
+
   void everyTypeLoadsWithoutWarnings_data() {
     QTest::addColumn<QString>("type");
     for (const QString& type : moduleTypes())
