@@ -45,6 +45,15 @@ GuiUpdate::~GuiUpdate() { Stop(); }
 
 void GuiUpdate::SendGuiUpdateWithTickIndex(uint32_t tick) {
     std::lock_guard lock(queueMutex_);
+    if (pendingTiming_ && tick < lastReported_) {
+        // The output reached the song that runs on: what was queued belongs to the song before.
+        timing_ = std::move(pendingTiming_);
+        pendingTiming_.reset();
+        queue_.clear();
+        resendAll_ = true;
+        discontinuity_ = true;
+    }
+    lastReported_ = tick;
     if (queue_.size() >= kMaxQueuedTicks) {
         queue_.pop_front();
     }
@@ -92,7 +101,12 @@ bool GuiUpdate::DefaultSource_(uint32_t* tick) {
 
 void GuiUpdate::ResetAndSeekToTickIndex(uint32_t tick) {
     std::lock_guard lock(queueMutex_);
+    if (pendingTiming_) {
+        timing_ = std::move(pendingTiming_);
+        pendingTiming_.reset();
+    }
     queue_.clear();
+    lastReported_ = tick;
     lastTick_ = tick;
     useCurrent_ = true;
     discontinuity_ = true;
@@ -101,6 +115,10 @@ void GuiUpdate::ResetAndSeekToTickIndex(uint32_t tick) {
 
 void GuiUpdate::Reset() {
     std::lock_guard lock(queueMutex_);
+    if (pendingTiming_) {
+        timing_ = std::move(pendingTiming_);
+        pendingTiming_.reset();
+    }
     queue_.clear();
     discontinuity_ = true;
     resendAll_ = true;
@@ -108,7 +126,15 @@ void GuiUpdate::Reset() {
 
 void GuiUpdate::Seek(uint32_t tick) {
     std::lock_guard lock(queueMutex_);
+    if (pendingTiming_) {
+        if (tick == pendingTiming_->GetStartTick()) {
+            return;  // the song that runs on is placed at its start: the display follows the output there
+        }
+        timing_ = std::move(pendingTiming_);
+        pendingTiming_.reset();
+    }
     queue_.clear();
+    lastReported_ = tick;
     lastTick_ = tick;
     useCurrent_ = true;
     discontinuity_ = true;
@@ -125,8 +151,13 @@ void GuiUpdate::MarkCaesuraShown() {
     shown_.flow = ridu_engine::FlowStatus{"Caesura", 0, false};
 }
 
-void GuiUpdate::SetSongTiming(std::shared_ptr<const ridu_engine::SongTiming> timing) {
+void GuiUpdate::SetSongTiming(std::shared_ptr<const ridu_engine::SongTiming> timing, bool followOutput) {
     std::lock_guard lock(queueMutex_);
+    if (followOutput) {
+        pendingTiming_ = std::move(timing);
+        return;
+    }
+    pendingTiming_.reset();
     timing_ = std::move(timing);
     resendAll_ = true;
     discontinuity_ = true;

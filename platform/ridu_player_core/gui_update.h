@@ -72,8 +72,11 @@ public:
     // flow status of the new position replaces it.
     void MarkCaesuraShown();
 
-    // The song being shown; the title is sent at the next poll.
-    void SetSongTiming(std::shared_ptr<const ridu_engine::SongTiming> timing);
+    // The song being shown; the title is sent at the next poll. followOutput: the song changes while the output
+    // plays (a song that runs on): the display takes it when the output reports the first tick of the new song
+    // (a tick below the last one reported), or at the next reset or seek (a seek to the new song's start tick,
+    // as its load makes, waits for the output).
+    void SetSongTiming(std::shared_ptr<const ridu_engine::SongTiming> timing, bool followOutput = false);
     std::shared_ptr<const ridu_engine::SongTiming> GetSongTiming() const;
     void SetLoopStatuses(std::vector<ridu_engine::LoopStatus> loops);
 
@@ -109,6 +112,8 @@ private:
     bool discontinuity_ = true;
     bool resendAll_ = true;
     std::shared_ptr<const ridu_engine::SongTiming> timing_;
+    std::shared_ptr<const ridu_engine::SongTiming> pendingTiming_;
+    uint32_t lastReported_ = 0;
     std::vector<ridu_engine::LoopStatus> loops_;
 
     std::mutex publishMutex_;

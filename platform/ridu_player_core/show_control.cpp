@@ -100,8 +100,13 @@ void ShowControl::LoadSong() {
         GetHowToPlay().OnSeek(startTick_);
         OnPositionSet_(startTick_);
         if (gui::GuiUpdate* gui = FindGuiUpdate()) {
-            gui->SetSongTiming(timing);
-            gui->ResetAndSeekToTickIndex(startTick_);
+            if (playerIsPlaying_.load()) {
+                // A song that runs on: the display changes song when the output gets there.
+                gui->SetSongTiming(timing, true);
+            } else {
+                gui->SetSongTiming(timing);
+                gui->ResetAndSeekToTickIndex(startTick_);
+            }
         }
         PublishLoopStatuses_();
     }
@@ -134,6 +139,7 @@ void ShowControl::LoadTiming_(bool keepPosition) {
         tick_ = startTick_;
     }
     tick_ = std::min(tick_, endTick_);
+    lastSeekTick_ = tick_;
     const bool wasPending = flow_->HasPendingCaesura();
     if (flow_->FindOnSeek(tick_, true) && !wasPending) {
         flow_->ClearPendingCaesura();  // the position was already here: its caesura is not met again
@@ -151,6 +157,7 @@ void ShowControl::OnCaesuraStop() {
     std::lock_guard lock(lock_);
     if (flow_->HasPendingCaesura()) {
         const uint32_t at = GetCaesuraTickIndexAlignedWithClock(flow_->GetPendingCaesuraTick());
+        lastSeekTick_ = at;
         if (at != tick_) {
             tick_ = at;
             jump_ = false;

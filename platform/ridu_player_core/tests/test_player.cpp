@@ -255,9 +255,9 @@ void TestShowControl::ArmPlayback() {
     int clockNumber;
     {
         std::lock_guard lock(GetShowControlLock());
-        tick = GetTickIndex();
-        clocksPerClick = howToPlay_.GetLastSeekClocksPerClick();
-        clockTime = howToPlay_.GetClockTime();
+        tick = GetLastSeekTickIndex();  // where the primed buffers start; the position is a prefill ahead
+        clocksPerClick = howToPlay_.GetClocksPerClickAtTickIndex(tick);
+        clockTime = howToPlay_.GetClockTimeAtTickIndex(tick);
         clockNumber = howToPlay_.GetClockNumberAtTickIndex(tick);
     }
     clock_.ArmPlayback(howToPlay_.GetTicksPerClock(), clocksPerClick, clockTime, tick, clockNumber);
