@@ -181,6 +181,29 @@ Item {
             verify(frame.height > 40)
         }
 
+        function test_scrollHandleDragsTheList() {
+            const numbers = []
+            for (let i = 0; i < 30; ++i)
+                numbers.push(i)
+            const box = createBox({ model: numbers })
+            mouseClick(box)
+            tryCompare(box.choices, "opened", true)
+            const list = listView(box)
+            const handle = box.choices.contentItem.children[1]
+            verify(handle.visible)
+            compare(handle.width, 10)
+            compare(handle.y, 0)
+            fuzzyCompare(handle.height, list.height * list.height / list.contentHeight, 1)
+            const travel = list.height - handle.height
+            mousePress(handle, 5, 5, Qt.LeftButton, Qt.NoModifier, apart)
+            mouseMove(handle, 5, 5 + travel / 2)
+            fuzzyCompare(list.contentY - list.originY, (list.contentHeight - list.height) / 2, 2)
+            mouseMove(handle, 5, 5 + travel)
+            fuzzyCompare(list.contentY - list.originY, list.contentHeight - list.height, 2)
+            mouseRelease(handle, 5, 5)
+            fuzzyCompare(handle.y + handle.height, list.height, 1)
+        }
+
         function test_shortListOpensJustBelowTheFace() {
             const box = createBox({ y: 20 })
             mouseClick(box)

@@ -319,6 +319,22 @@ Item {
             compare(chevron.status, Image.Ready)
         }
 
+        function test_bubbleButtonIconMovesWhilePressed() {
+            const host = createTemporaryObject(bubbleHost, root)
+            host.bubble.imageSource = "qrc:/images/arrow_drop_down.svg"
+            const icon = findChild(host.bubble, "icon")
+            const restX = icon.x
+            const restY = icon.y
+            compare(icon.opacity, 1.0)
+            mousePress(host.bubble, 10, 10, Qt.LeftButton, Qt.NoModifier, apart)
+            compare(icon.x, restX + 2)
+            compare(icon.y, restY + 4)
+            compare(icon.opacity, 0.5)
+            mouseRelease(host.bubble, 10, 10)
+            compare(icon.x, restX)
+            compare(icon.y, restY)
+        }
+
         function test_bubbleButtonSizeAndGlow() {
             const host = createTemporaryObject(bubbleHost, root)
             compare(host.bubble.width, 52)
