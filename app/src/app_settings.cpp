@@ -4,11 +4,14 @@
 
 #include <iostream>
 
+#include "ridu_networking_http/api_config.h"
+
 namespace ridu {
 
 namespace {
 const char* const kDialogsGroup = "Dialogs";
-}
+const char* const kWebApiBaseUrlKey = "Network/webApiBaseUrl";
+}  // namespace
 
 AppSettings::AppSettings(std::unique_ptr<QSettings> settings)
     : settings_(std::move(settings)),
@@ -52,6 +55,27 @@ void AppSettings::SetDialogEnabled(const QString& dialogKey, bool show) {
   settings_->setValue(dialogKey, QStringList{show ? "true" : "false"});
   settings_->endGroup();
   settings_->sync();
+}
+
+std::optional<std::string> AppSettings::GetWebApiBaseUrl() const {
+  const QVariant value = settings_->value(kWebApiBaseUrlKey);
+  if (!value.isValid()) return std::nullopt;
+  // An INI value with an unquoted comma reads as a list: that is no address either.
+  const std::string text =
+      value.typeId() == QMetaType::QString ? value.toString().trimmed().toStdString() : std::string();
+  std::optional<std::string> url = ridu::networking::NormalizeApiBaseUrl(text);
+  if (!url) {
+    std::cerr << "Ignoring " << kWebApiBaseUrlKey << " \"" << value.toStringList().join(",").toStdString()
+              << "\" in " << settings_->fileName().toStdString()
+              << ": not an http or https address with a host; using " << ridu::networking::GetApiBaseUrl()
+              << '\n';
+  }
+  return url;
+}
+
+void ApplyConfiguredWebApiBaseUrl(const QString& settingsPath) {
+  const AppSettings settings(std::make_unique<QSettings>(settingsPath, QSettings::IniFormat));
+  if (std::optional<std::string> url = settings.GetWebApiBaseUrl()) ridu::networking::SetApiBaseUrl(*url);
 }
 
 }  // namespace ridu

@@ -5,6 +5,8 @@
 #include <QtCore/QString>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace ridu {
 
@@ -41,6 +43,12 @@ class AppSettings : public QObject {
   // Records the choice at once (the file is flushed).
   void SetDialogEnabled(const QString& dialogKey, bool show);
 
+  // The web service's base address from "webApiBaseUrl" in group "Network", an optional key written only by
+  // hand: nullopt when it is absent. A value that is not an http or https address with a host (and no query
+  // or fragment) is refused with one line on standard error and gives nullopt; one trailing "/" is removed.
+  // Never written by this class (Save leaves unknown keys as they are).
+  std::optional<std::string> GetWebApiBaseUrl() const;
+
  private:
   const double defaultVolumeDefault_ = 1.0;
   const double clickVolumeDefault_ = 1.0;
@@ -51,5 +59,9 @@ class AppSettings : public QObject {
   QString defaultOutputDeviceString_;
   QString currentMidiSourceName_;
 };
+
+// Start-up, after the QGuiApplication exists and before anything asks the web service: points the web API
+// client at the base address configured in the settings file at `settingsPath`, when there is a valid one.
+void ApplyConfiguredWebApiBaseUrl(const QString& settingsPath);
 
 }  // namespace ridu

@@ -1,6 +1,7 @@
 #include "musical_app.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 #include <QtCore/QEvent>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlApplicationEngine>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <string>
 
+#include "app_settings.h"
 #include "console_option.h"
 #include "error_log.h"
 #include "launcher.h"
@@ -22,6 +24,7 @@ namespace ridu::qt {
 
 namespace {
 const char* const kErrorLogName = "ridu_dr_error_log.txt";
+const char* const kSettingsFileName = "general_settings.ridu";
 }
 
 MusicalApp::MusicalApp(int argc, char** argv, std::unique_ptr<ridu::PlayerFactory> factory)
@@ -47,6 +50,9 @@ MusicalApp::MusicalApp(int argc, char** argv, std::unique_ptr<ridu::PlayerFactor
     QQuickStyle::setStyle("Basic");
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     application_ = new QGuiApplication(argc_, argv);
+    // Before the launcher, whose update check is the first request; the player data folder needs the
+    // application object.
+    ApplyConfiguredWebApiBaseUrl(QDir(factory->playerDataDirectory()).filePath(kSettingsFileName));
     engine_ = new QQmlApplicationEngine();
     engine_->addImportPath("qrc:/qt/qml");
     connect(engine_, &QQmlEngine::quit, application_, &QCoreApplication::quit, Qt::DirectConnection);
