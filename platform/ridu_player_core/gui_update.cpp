@@ -206,88 +206,93 @@ void GuiUpdate::Publish_(uint32_t tick, bool moved) {
         return;
     }
 
-    std::lock_guard publish(publishMutex_);
-    notify::GuiDispatcher& out = notify::guiDispatcher;
-    if (resendAll || shown_.timing != timing) {
-        const bool songChanged = shown_.timing != timing;
-        shown_ = Shown{};
-        shown_.timing = timing;
-        if (songChanged || resendAll) {
-            out.SendSongTitle(timing->GetTitle());
-        }
-    }
-
-    if (moved) {
-        const uint32_t previous = shown_.tick;
-        const bool continuous = shown_.hasTick && !discontinuity && tick >= previous;
-        out.SendPlayhead(tick);
-        for (const ridu_engine::MarkerPoint& marker : timing->GetMarkers()) {
-            if (continuous ? (marker.tick > previous && marker.tick <= tick) : marker.tick == tick) {
-                out.SendMarker(marker.tick);
+    double targetTempo = 0;
+    {
+        std::lock_guard publish(publishMutex_);
+        notify::GuiDispatcher& out = notify::guiDispatcher;
+        if (resendAll || shown_.timing != timing) {
+            const bool songChanged = shown_.timing != timing;
+            shown_ = Shown{};
+            shown_.timing = timing;
+            if (songChanged || resendAll) {
+                out.SendSongTitle(timing->GetTitle());
             }
         }
-        shown_.tick = tick;
-        shown_.hasTick = true;
-    }
 
-    const TL::BarsBeats beat = timing->BarBeatAt(tick, true, true);
-    const std::string barBeat = FormatBarBeat(beat.bar_number(), beat.beat());
-    if (!shown_.valid || barBeat != shown_.barBeat) {
-        shown_.barBeat = barBeat;
-        out.SendBarBeat(barBeat);
-    }
-    const int page = timing->PageAt(tick);
-    if (page > 0 && (!shown_.valid || page != shown_.page)) {
-        out.SendPageNum(page);
-    }
-    shown_.page = page;
-
-    const std::string key = timing->KeyNameAt(tick);
-    if (!shown_.valid || key != shown_.key) {
-        shown_.key = key;
-        out.SendKey(key);
-    }
-    const ridu_midi::UserControls& user = player_.GetUserControls();
-    const double scale = user.GetTempoScale() * timing->EventTempoScaleAt(tick);
-    const std::string tempo =
-        std::to_string(std::lround(60e6 / timing->MicrosecondsPerQuarterAt(tick) * scale));
-    if (!shown_.valid || tempo != shown_.tempo) {
-        shown_.tempo = tempo;
-        out.SendTempo(tempo);
-    }
-    const std::string meter = timing->MeterTextAt(tick);
-    if (!shown_.valid || meter != shown_.meter) {
-        shown_.meter = meter;
-        out.SendMeter(meter);
-    }
-    const int transposition = user.GetTransposition() + timing->EventTranspositionAt(tick);
-    if (!shown_.valid || transposition != shown_.transposition) {
-        shown_.transposition = transposition;
-        out.SendTransposition(transposition);
-    }
-    const std::string tempoScale = TwoDecimals(scale);
-    if (!shown_.valid || tempoScale != shown_.tempoScale) {
-        shown_.tempoScale = tempoScale;
-        out.SendTempoScale(tempoScale);
-    }
-
-    const ridu_engine::FlowStatus flow =
-        ridu_engine::ComputeFlowStatus(loops, timing->GetFlowSong().spans, tick);
-    const bool caesuraShown = shown_.valid && shown_.flow.text == "Caesura";
-    if (!shown_.valid || ((flow.text != shown_.flow.text || flow.value != shown_.flow.value) &&
-                          (!caesuraShown || moved))) {
-        shown_.flow = flow;
-        out.SendStatusFlowControl(flow.text, flow.value);
-    }
-    if (flow.inVamp != shown_.inVamp || !shown_.valid) {
-        if (flow.inVamp) {
-            out.SendVampOn();
-        } else if (shown_.valid) {
-            out.SendVampOff();
+        if (moved) {
+            const uint32_t previous = shown_.tick;
+            const bool continuous = shown_.hasTick && !discontinuity && tick >= previous;
+            out.SendPlayhead(tick);
+            for (const ridu_engine::MarkerPoint& marker : timing->GetMarkers()) {
+                if (continuous ? (marker.tick > previous && marker.tick <= tick) : marker.tick == tick) {
+                    out.SendMarker(marker.tick);
+                }
+            }
+            shown_.tick = tick;
+            shown_.hasTick = true;
         }
-        shown_.inVamp = flow.inVamp;
+
+        const TL::BarsBeats beat = timing->BarBeatAt(tick, true, true);
+        const std::string barBeat = FormatBarBeat(beat.bar_number(), beat.beat());
+        if (!shown_.valid || barBeat != shown_.barBeat) {
+            shown_.barBeat = barBeat;
+            out.SendBarBeat(barBeat);
+        }
+        const int page = timing->PageAt(tick);
+        if (page > 0 && (!shown_.valid || page != shown_.page)) {
+            out.SendPageNum(page);
+        }
+        shown_.page = page;
+
+        const std::string key = timing->KeyNameAt(tick);
+        if (!shown_.valid || key != shown_.key) {
+            shown_.key = key;
+            out.SendKey(key);
+        }
+        const ridu_midi::UserControls& user = player_.GetUserControls();
+        const double scale = user.GetTempoScale() * timing->EventTempoScaleAt(tick);
+        targetTempo = 60e6 / timing->MicrosecondsPerQuarterAt(tick) * scale;
+        const std::string tempo = std::to_string(std::lround(targetTempo));
+        if (!shown_.valid || tempo != shown_.tempo) {
+            shown_.tempo = tempo;
+            out.SendTempo(tempo);
+        }
+        const std::string meter = timing->MeterTextAt(tick);
+        if (!shown_.valid || meter != shown_.meter) {
+            shown_.meter = meter;
+            out.SendMeter(meter);
+        }
+        const int transposition = user.GetTransposition() + timing->EventTranspositionAt(tick);
+        if (!shown_.valid || transposition != shown_.transposition) {
+            shown_.transposition = transposition;
+            out.SendTransposition(transposition);
+        }
+        const std::string tempoScale = TwoDecimals(scale);
+        if (!shown_.valid || tempoScale != shown_.tempoScale) {
+            shown_.tempoScale = tempoScale;
+            out.SendTempoScale(tempoScale);
+        }
+
+        const ridu_engine::FlowStatus flow =
+            ridu_engine::ComputeFlowStatus(loops, timing->GetFlowSong().spans, tick);
+        const bool caesuraShown = shown_.valid && shown_.flow.text == "Caesura";
+        if (!shown_.valid || ((flow.text != shown_.flow.text || flow.value != shown_.flow.value) &&
+                              (!caesuraShown || moved))) {
+            shown_.flow = flow;
+            out.SendStatusFlowControl(flow.text, flow.value);
+        }
+        if (flow.inVamp != shown_.inVamp || !shown_.valid) {
+            if (flow.inVamp) {
+                out.SendVampOn();
+            } else if (shown_.valid) {
+                out.SendVampOff();
+            }
+            shown_.inVamp = flow.inVamp;
+        }
+        shown_.valid = true;
     }
-    shown_.valid = true;
+    // The bus runs its receivers on this thread: no lock of this object is held for it.
+    player_.GetTempoReporter().SetTargetTempo(targetTempo, resendAll);
 }
 
 void GuiUpdate::Start(unsigned periodMs) {

@@ -419,6 +419,15 @@ void Player::OnOutputGainChanged(double) {}
 
 void Player::OnOutputDeviceUidChanged(const std::string&) {}
 
+void Player::OnClickVolumeChanged(uint8_t) {}
+
+void Player::SetClickVolume(uint8_t velocity) {
+    velocity = std::min<uint8_t>(velocity, 127);
+    if (clickVolume_.exchange(velocity) != velocity) {
+        OnClickVolumeChanged(velocity);
+    }
+}
+
 void Player::ApplyGain_() {
     const double gain = GetOutputGain();
     OnOutputGainChanged(gain);

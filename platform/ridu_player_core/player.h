@@ -9,6 +9,7 @@
 
 #include "ridu_midi/user_controls.h"
 #include "ridu_player_core/active_song_number.h"
+#include "ridu_player_core/engine_reports.h"
 #include "ridu_player_core/internal/fade_ramp.h"
 #include "ridu_player_core/player_state.h"
 #include "ridu_player_core/volume_type.h"
@@ -147,11 +148,19 @@ public:
     // Stops the polling of the player's own GUI updater (derived destructors call it first).
     void StopGuiUpdates();
 
+    // Velocity of the click track (0-127; 0: no click). Not stored with the show: the program sets it.
+    void SetClickVolume(uint8_t velocity);
+    uint8_t GetClickVolume() const { return clickVolume_.load(); }
+    // Publishes the tempo reports (target tempo from the GUI updater, actual tempo from the clock's pulses).
+    ridu_engine::TempoReporter& GetTempoReporter() { return tempoReporter_; }
+
 protected:
     // The gain the output must apply changed (any thread: the fade ramp's too).
     virtual void OnOutputGainChanged(double gain);
     // The audio device changed (control thread).
     virtual void OnOutputDeviceUidChanged(const std::string& uid);
+    // The click volume changed: a MIDI player regenerates the click track (ridu_engine::MakeClickTrack).
+    virtual void OnClickVolumeChanged(uint8_t velocity);
     // The player's own updater (owned); also given to the show control by the caller.
     void SetOwnGuiUpdate(std::unique_ptr<gui::GuiUpdate> update);
     gui::GuiUpdate* GetOwnGuiUpdate() const { return ownGui_.get(); }
@@ -178,6 +187,8 @@ private:
     std::string deviceUid_;
     std::function<void(double, double, double)> timeCodeCallback_;
     std::function<void(double)> fullFrameCallback_ = [](double) {};
+    std::atomic<uint8_t> clickVolume_{0};
+    ridu_engine::TempoReporter tempoReporter_;
     ridu_engine::FadeRamp fade_;
     std::unique_ptr<gui::GuiUpdate> ownGui_;
 };

@@ -10,6 +10,7 @@
 #include "ridu_core/notify_names.h"
 #include "ridu_midi/fake_midi_input.h"
 #include "ridu_player_core/engine_errors.h"
+#include "ridu_player_core/engine_reports.h"
 #include "ridu_player_core/gui_update.h"
 #include "ridu_player_core/song_order.h"
 
@@ -283,13 +284,18 @@ TestPlayer::TestPlayer(ridu_midi::ShowData& show, const ridu::PlayerOptions& opt
             return true;
         });
     clock_->SetHitCaesuraCallback([](uint32_t) { notify::callbackDispatcher.Notify(notify::names::hit_caesura); });
-    clock_->SetStatusPulseCallback([] { notify::callbackDispatcher.Notify(notify::names::statusPulse); });
+    clock_->SetStatusPulseCallback([this] {
+        notify::callbackDispatcher.Notify(notify::names::statusPulse);
+        GetTempoReporter().OnPulse(clock_->Now());
+    });
+    ridu_engine::ReportProgramsOnBus(streams_);
     output_ = std::make_unique<ridu_midi::MidiOutput>(
         0, [this](ridu_midi::MidiBuffer& buffer) { showControl_->FillMidiBuffer(buffer); },
         [this](uint32_t tick) { GetGuiUpdate().SendGuiUpdateWithTickIndex(tick); },
         [this] { NotifyOutputHasStopped(); }, [] {}, [this](uint32_t tick) { return showControl_->CheckCaesura(tick); },
         *clock_, &playerLock_, options.sinkFactory ? options.sinkFactory : ridu_midi::MakeNullMidiSinkFactory());
     output_->Initialize(0);
+    output_->SetChannelIsDrum(static_cast<uint8_t>(ridu_engine::kClickTrackId), true);
     auto update = std::make_unique<gui::GuiUpdate>(*this, nullptr);
     showControl_->SetGuiUpdate(update.get());
     SetOwnGuiUpdate(std::move(update));
@@ -367,8 +373,19 @@ void TestPlayer::Stop() {
 void TestPlayer::LoadSong(const std::string& songNumber) {
     std::lock_guard lock(playerLock_);
     Player::LoadSong(songNumber);
+    RefreshClickTrack();
     FillBuffers_();
 }
+
+void TestPlayer::RefreshClickTrack() {
+    const auto timing = showControl_->GetSongTiming();
+    if (timing && streams_.HasStream(timing->GetSongNumber())) {
+        streams_.GetStream(timing->GetSongNumber())
+            .ReplaceTrack(ridu_engine::ClickTrackInfo(), ridu_engine::MakeClickTrack(*timing, GetClickVolume()));
+    }
+}
+
+void TestPlayer::OnClickVolumeChanged(uint8_t) { RefreshClickTrack(); }
 
 void TestPlayer::DoSeek_(uint32_t tick) {
     std::lock_guard lock(playerLock_);

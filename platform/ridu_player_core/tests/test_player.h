@@ -74,12 +74,15 @@ public:
     void ConductBeat() override;
 
     void NotifyOutputHasStopped();
+    // The current song's click track at the player's click volume.
+    void RefreshClickTrack();
     ridu_midi::MidiClock& GetClock() { return *clock_; }
     ridu_midi::MidiOutput* GetOutput() { return output_.get(); }
     TestShowControl& GetTestShowControl() { return *showControl_; }
 
 protected:
     void OnOutputGainChanged(double gain) override;
+    void OnClickVolumeChanged(uint8_t velocity) override;
 
 private:
     void FillBuffers_();

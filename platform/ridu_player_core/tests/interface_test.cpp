@@ -1,0 +1,523 @@
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "engine_fixture.h"
+#include "ridu_core/cl_active_changelog.h"
+#include "ridu_core/cl_errors.h"
+#include "ridu_core/notify_callback_dispatcher.h"
+#include "ridu_core/notify_names.h"
+#include "ridu_midi/fake_midi_input.h"
+#include "ridu_player_core/gui_update.h"
+#include "ridu_player_core/status_names.h"
+#include "ridu_security/show_key_file.h"
+
+namespace engine_test {
+namespace {
+
+using Kind = notify::EventKind;
+
+std::vector<std::string> Texts(const std::vector<notify::RecordedEvent>& events) {
+    std::vector<std::string> texts;
+    for (const auto& e : events) {
+        texts.push_back(e.text);
+    }
+    return texts;
+}
+
+TEST_F(EngineTest, SongQueriesAnswerFromTheShowAndItsChangelog) {
+    TestInterface& iface = Open();
+    const auto names = iface.GetSongNamesBySongNumber();
+    ASSERT_EQ(names.size(), 4u);
+    EXPECT_EQ(names.at("2"), "Opening Number");
+    EXPECT_EQ(iface.GetSongLength("1"), 31200);
+    EXPECT_EQ(iface.GetSongStartTickIndex("3"), 1440);
+    EXPECT_EQ(iface.GetSongAudioStartTick("1"), 0u);
+    EXPECT_LE(iface.GetSongAudioEndTick("1"), 31200u);
+    EXPECT_GT(iface.GetSongAudioEndTick("1"), 30720u);
+    EXPECT_EQ(iface.GetAttacca("1"), 1);
+    EXPECT_EQ(iface.GetAttacca("2"), 0);
+    EXPECT_EQ(iface.GetMinStartTickIndex(), 0u);
+    EXPECT_THROW(iface.GetSongLength("9"), std::out_of_range);
+
+    EXPECT_TRUE(iface.SongExists("01"));
+    EXPECT_EQ(iface.GetActualSongNumber("01"), "1");
+    EXPECT_EQ(iface.GetActualSongNumber("3"), "3");
+    EXPECT_FALSE(iface.SongExists("9"));
+    EXPECT_THROW(iface.GetActualSongNumber("9"), std::out_of_range);
+
+    // Bars and beats: the pickup's one beat is beat 4; a 4/4 bar has four.
+    const auto beats = iface.GetBarsBeats("1", false);
+    ASSERT_EQ(beats.size(), 65u);
+    EXPECT_EQ(beats[0], TL::BarsBeats(0, "0", 4));
+    EXPECT_EQ(beats[2], TL::BarsBeats(960, "1", 2));
+    EXPECT_EQ(iface.GetBarsBeats("2").size(), 8u * 4 + 8u * 3);
+
+    struct Row {
+        uint32_t tick;
+        bool atOrBefore;
+        TL::BarsBeats expected;
+    };
+    for (const Row& row : {Row{500, false, TL::BarsBeats(480, "1", 1)}, Row{900, false, TL::BarsBeats(960, "1", 2)},
+                           Row{959, true, TL::BarsBeats(480, "1", 1)}, Row{0, false, TL::BarsBeats(0, "0", 4)},
+                           Row{40000, false, TL::BarsBeats(30720, "16", 4)}}) {
+        EXPECT_EQ(iface.GetBarBeatByTick(row.tick, true, row.atOrBefore), row.expected) << row.tick;
+    }
+    EXPECT_EQ(iface.GetBarBeatLeftByTick(959), TL::BarsBeats(480, "1", 1));
+    EXPECT_EQ(iface.GetBarString(2500), "2");
+    EXPECT_EQ(iface.GetAvailableShiftAfterBarBeat(480, true), 479u);
+    EXPECT_EQ(iface.GetAvailableShiftAfterBarBeat(30720, true), 0u);
+    EXPECT_EQ(iface.GetClickValues(480, 2400), (std::vector<int>{1, 2, 3, 4, 6, 8, 12, 16, 24, 32}));
+    EXPECT_TRUE(iface.GetClickValues(2400, 480).empty());
+    EXPECT_EQ(iface.GetTimeline().GetTempos().size(), 2u);
+
+    const auto markers = iface.GetMarkers();
+    ASSERT_EQ(markers.size(), 2u);
+    EXPECT_EQ(markers[0]->value(), "A");
+    EXPECT_EQ(markers[1]->start(), Bar("1", "9"));
+
+    using Page = std::pair<std::string, uint32_t>;
+    EXPECT_EQ(iface.LookupPage(1), Page("1", 0));
+    EXPECT_EQ(iface.LookupPage(2), Page("1", Bar("1", "9")));
+    EXPECT_EQ(iface.LookupPage(3), Page("2", 0));
+    EXPECT_EQ(iface.LookupPage(7), Page("4", 0));
+    EXPECT_THROW(iface.LookupPage(0), std::out_of_range);
+    EXPECT_THROW(iface.LookupPage(8), std::out_of_range);
+}
+
+TEST_F(EngineTest, ChangelogNetworksPathsAndKeysAreReachable) {
+    TestInterface& iface = Open();
+    ASSERT_NE(iface.GetChangeLogEditor(), nullptr);
+    EXPECT_EQ(iface.GetLogVersion(), "1.0");
+    EXPECT_EQ(iface.GetChangelogFilename(), ridu_demo::kDemoChangelogFileName);
+    EXPECT_EQ(iface.GetTempoScaleWarnings(), "");
+    EXPECT_EQ(iface.GetModifiedClickEditLog(), "");
+    EXPECT_EQ(iface.GetInvertedLoopEventDescription(), "");
+    EXPECT_EQ(iface.GetInvertedLoopEventCount(), 0);
+
+    const auto panel = iface.GetChangeLogPanelEvents();  // song 1: the repeat; markers are left out
+    ASSERT_EQ(panel.size(), 1u);
+    EXPECT_EQ(panel[0]->code(), codes::kRepeat);
+    iface.GetChangeLogEditor()->SelectSongLogForEditing("2");
+    ASSERT_NE(iface.GetSongLog(), nullptr);
+    EXPECT_EQ(iface.GetSongLog()->GetVamps().size(), 1u);
+    EXPECT_TRUE(iface.GetChangeLogSoundEffects().empty());
+
+    ASSERT_EQ(iface.GetNetworks().size(), 1u);
+    EXPECT_EQ(iface.GetNetwork(ridu_demo::kDemoNetworkId).IpAddress(), "127.0.0.1");
+    EXPECT_THROW(iface.GetNetwork("nowhere"), std::out_of_range);
+    EXPECT_TRUE(iface.GetOutputPathMap().empty());
+    const CL::OutputPath stage("p1", "Stage left", "", "");
+    iface.onAddOutputhPath(stage);
+    iface.onAddOutputhPath(CL::OutputPath("p1", "Stage right", "", ""));
+    ASSERT_EQ(iface.GetOutputPathMap().size(), 1u);
+    EXPECT_EQ(iface.GetOutputPathMap().at("p1").name, "Stage right");
+    iface.onRemoveOutputhPath(stage);
+    EXPECT_TRUE(iface.GetOutputPathMap().empty());
+
+    const ridu_sec::ShowKeyData keys = ridu_sec::read_show_key_file(record_.GetKeyFilePath());
+    EXPECT_EQ(iface.GetScoreKey(), keys.first);
+    EXPECT_EQ(iface.GetScoreArchiveFileName(), ridu_demo::kDemoScoreArchiveName);
+    EXPECT_EQ(iface.GetShowDirectory(), std::filesystem::path(record_.GetShowFolder()));
+    EXPECT_TRUE(iface.GetDirectorData().empty());
+    EXPECT_EQ(iface.GetScoreTar(), nullptr);
+}
+
+TEST_F(EngineTest, SavedChangelogIsTheNewestAtTheNextOpen) {
+    {
+        TestInterface& iface = Open();
+        iface.GetChangeLogEditor()->SelectSongLogForEditing("4");
+        iface.GetChangeLogEditor()->AddEvent(CL::Marker(Bar("4", "2"), "Bow", ""));
+        EXPECT_EQ(iface.SaveChangelog(1, 1), "changes-1.1.logdata");
+        EXPECT_EQ(iface.GetLogVersion(), "1.1");
+        EXPECT_EQ(iface.SaveChangelog(1, 10), "changes-1.10.logdata");
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(record_.GetShowFolder()) / "changes-1.10.logdata"));
+        iface_.reset();
+    }
+    TestInterface& again = Open();
+    EXPECT_EQ(again.GetChangelogFilename(), "changes-1.10.logdata");  // 1.10 after 1.9 and 1.1, by number
+    EXPECT_EQ(again.GetLogVersion(), "1.10");
+    again.LoadSong("4");
+    ASSERT_EQ(again.GetMarkers().size(), 1u);
+    EXPECT_EQ(again.GetMarkers()[0]->value(), "Bow");
+
+    again.SetChangelogFilename(ridu_demo::kDemoChangelogFileName);
+    EXPECT_EQ(again.GetLogVersion(), "1.0");
+    EXPECT_TRUE(again.GetMarkers().empty());
+}
+
+TEST_F(EngineTest, AttaccaEditsSteerSongNavigationAtOnce) {
+    TestInterface& iface = Open();
+    iface.LoadSong("2");
+    iface.SetAttacca("3", 2);  // skipped
+    EXPECT_EQ(iface.GetAttacca("3"), 2);
+    EXPECT_FALSE(iface.NextSong());
+    EXPECT_EQ(iface.GetCurrentSongNumber(), "4");
+    iface.PrevSong();
+    EXPECT_EQ(iface.GetCurrentSongNumber(), "2");
+    // The last song: NextSong reports the end of the show and goes to tick 0.
+    iface.LoadSong("4");
+    iface.Seek(Bar("4", "2"));
+    EXPECT_TRUE(iface.NextSong());
+    EXPECT_EQ(iface.GetCurrentSongNumber(), "4");
+    EXPECT_EQ(iface.GetTickIndex(), 0u);
+}
+
+TEST_F(EngineTest, PreviousSongGoesBackOnlyNearTheStart) {
+    TestInterface& iface = Open();
+    struct Row {
+        uint32_t offset;
+        const char* song;
+        uint32_t tick;
+    };
+    for (const Row& row : {Row{1920, "1", 0}, Row{1940, "2", 0}}) {
+        iface.LoadSong("2");
+        iface.Seek(row.offset);
+        iface.PrevSong();
+        EXPECT_EQ(iface.GetCurrentSongNumber(), row.song) << row.offset;
+        EXPECT_EQ(iface.GetTickIndex(), row.tick) << row.offset;
+    }
+    iface.LoadSong("1");
+    iface.PrevSong();
+    EXPECT_EQ(iface.GetCurrentSongNumber(), "1");
+}
+
+TEST_F(EngineTest, PositionCommandsFollowBarsAndMarkers) {
+    TestInterface& iface = Open();
+    EXPECT_TRUE(iface.SeekToBar("9"));
+    EXPECT_EQ(iface.GetTickIndex(), Bar("1", "9"));
+    EXPECT_TRUE(iface.SeekToBar("05"));
+    EXPECT_EQ(iface.GetTickIndex(), Bar("1", "5"));
+    EXPECT_FALSE(iface.SeekToBar("99"));
+    EXPECT_EQ(iface.GetTickIndex(), Bar("1", "5"));
+
+    iface.SeekLeft();  // marker A
+    EXPECT_EQ(iface.GetTickIndex(), Bar("1", "1"));
+    iface.SeekLeft();  // no marker before: the song's start
+    EXPECT_EQ(iface.GetTickIndex(), 0u);
+    iface.SeekRight();
+    EXPECT_EQ(iface.GetTickIndex(), Bar("1", "1"));
+    iface.SeekRight();
+    EXPECT_EQ(iface.GetTickIndex(), Bar("1", "9"));
+    iface.SeekRight();  // none after: no seek
+    EXPECT_EQ(iface.GetTickIndex(), Bar("1", "9"));
+
+    iface.SeekToNextMeasure();
+    EXPECT_EQ(iface.GetTickIndex(), Bar("1", "10"));
+    iface.Seek(Bar("1", "10") + 500);
+    iface.SeekToPreviousMeasure();
+    EXPECT_EQ(iface.GetTickIndex(), Bar("1", "10"));
+    iface.SeekToPreviousMeasure();
+    EXPECT_EQ(iface.GetTickIndex(), Bar("1", "9"));
+
+    iface.LoadSongAtTime("3", Bar("3", "4"));
+    EXPECT_EQ(iface.GetCurrentSongNumber(), "3");
+    EXPECT_EQ(iface.GetTickIndex(), Bar("3", "4"));
+    EXPECT_EQ(iface.GetCurrentStartTickIndex(), 1440u);
+    EXPECT_THROW(iface.LoadSong("9"), std::out_of_range);
+    EXPECT_EQ(iface.GetCurrentSongNumber(), "3");
+}
+
+TEST_F(EngineTest, VolumeDeviceAndCommandTables) {
+    TestInterface& iface = Open();
+    iface.SetVolume(0.5);
+    EXPECT_DOUBLE_EQ(iface.GetVolume(), 0.5);
+    iface.SetVolume(-6.0, ridu_audio::VolumeType::Decibels);
+    EXPECT_NEAR(iface.GetVolume(), 0.501187, 1e-6);
+    EXPECT_NEAR(iface.GetVolume(ridu_audio::VolumeType::Decibels), -6.0, 1e-9);
+    iface.SetVolume(1.0, ridu_audio::VolumeType::Linear);
+    EXPECT_DOUBLE_EQ(iface.GetVolume(ridu_audio::VolumeType::Midi), 127.0);
+    iface.SetOutputDeviceUid("pulse:headphones");
+    EXPECT_EQ(iface.GetOutputDeviceUid(), "pulse:headphones");
+
+    const auto commands = iface.GetCommandNames();
+    ASSERT_EQ(commands.size(), 7u);
+    EXPECT_EQ(commands.at(6), "Conduct Beat");
+    EXPECT_EQ(iface.GetAllowedCommandStatuses(), (std::vector<int>{0x80, 0x90, 0xB0, 0xC0}));
+    for (int status : iface.GetAllowedCommandStatuses()) {
+        EXPECT_FALSE(std_midi::sb::status_names.at(status).empty());
+    }
+}
+
+TEST_F(EngineTest, StatusEventsDescribeThePositionShown) {
+    TestInterface& iface = Open();
+    notify::EventRecorder events;
+    iface.LoadSong("1");
+    iface.UpdateOnce();
+    EXPECT_EQ(Texts(events.EventsOfKind(Kind::SongLoaded)), std::vector<std::string>{"1"});
+    EXPECT_EQ(Texts(events.EventsOfKind(Kind::SongTitle)), std::vector<std::string>{"Overture"});
+    EXPECT_EQ(Texts(events.EventsOfKind(Kind::BarBeat)), std::vector<std::string>{"0000:04"});
+    EXPECT_EQ(Texts(events.EventsOfKind(Kind::Key)), std::vector<std::string>{"C"});
+    EXPECT_EQ(Texts(events.EventsOfKind(Kind::Tempo)), std::vector<std::string>{"120"});
+    EXPECT_EQ(Texts(events.EventsOfKind(Kind::Meter)), std::vector<std::string>{"4/4"});
+    EXPECT_EQ(Texts(events.EventsOfKind(Kind::TempoScale)), std::vector<std::string>{"1.00"});
+    ASSERT_EQ(events.EventsOfKind(Kind::PageNum).size(), 1u);
+    EXPECT_EQ(events.EventsOfKind(Kind::PageNum)[0].value, 1);
+
+    events.Clear();
+    iface.Seek(Bar("1", "9"));  // marker B, page 2, 140 bpm in G
+    const auto kinds = [&] {
+        std::vector<int> k;
+        for (const auto& e : events.Events()) {
+            k.push_back(e.kind);
+        }
+        return k;
+    }();
+    EXPECT_EQ(events.EventsOfKind(Kind::Playhead).at(0).value, static_cast<int>(Bar("1", "9")));
+    EXPECT_EQ(events.EventsOfKind(Kind::Marker).at(0).value, static_cast<int>(Bar("1", "9")));
+    EXPECT_EQ(Texts(events.EventsOfKind(Kind::BarBeat)), std::vector<std::string>{"0009:01"});
+    EXPECT_EQ(events.EventsOfKind(Kind::PageNum).at(0).value, 2);
+    EXPECT_EQ(Texts(events.EventsOfKind(Kind::Key)), std::vector<std::string>{"G"});
+    EXPECT_EQ(Texts(events.EventsOfKind(Kind::Tempo)), std::vector<std::string>{"140"});
+    // Playhead first, then markers, then the statuses.
+    EXPECT_EQ(kinds.front(), static_cast<int>(Kind::Playhead));
+
+    events.Clear();
+    iface.SetTempoScale(1.5);
+    iface.SetTransposition(-3);
+    EXPECT_EQ(Texts(events.EventsOfKind(Kind::TempoScale)), std::vector<std::string>{"1.50"});
+    EXPECT_EQ(Texts(events.EventsOfKind(Kind::Tempo)), std::vector<std::string>{"210"});
+    ASSERT_EQ(events.EventsOfKind(Kind::Transposition).size(), 1u);
+    EXPECT_EQ(events.EventsOfKind(Kind::Transposition)[0].value, -3);
+}
+
+TEST_F(EngineTest, MarkersPassedWhilePlayingAreReportedOnceEach) {
+    TestInterface& iface = Open();
+    notify::EventRecorder events;
+    iface.Play();
+    Advance(60);  // past bar 1 (marker A at 480) and into bar 2
+    const auto markers = events.EventsOfKind(Kind::Marker);
+    ASSERT_EQ(markers.size(), 1u);
+    EXPECT_EQ(static_cast<uint32_t>(markers[0].value), Bar("1", "1"));
+}
+
+TEST_F(EngineTest, VampStatusAndExitAreShown) {
+    TestInterface& iface = Open();
+    notify::EventRecorder events;
+    iface.LoadSong("2");
+    iface.Play();
+    Advance(20);
+    EXPECT_EQ(events.EventsOfKind(Kind::VampOn).size(), 1u);
+    const auto flow = events.EventsOfKind(Kind::StatusFlowControl);
+    ASSERT_FALSE(flow.empty());
+    EXPECT_EQ(flow.back().text, "Vamp");
+    iface.FlowControlExit();
+    Advance(10);
+    EXPECT_EQ(events.EventsOfKind(Kind::VampOff).size(), 1u);
+}
+
+TEST_F(EngineTest, LearnedMidiCommandsDriveThePlayer) {
+    TestInterface& iface = Open();
+    auto* input = dynamic_cast<ridu_midi::FakeMidiInput*>(rig_.input);
+    ASSERT_NE(input, nullptr);
+    const ridu_midi::MidiEndPoint pad = input->AddSource("Foot pedal");
+    EXPECT_FALSE(iface.HasMidiSource());
+    EXPECT_FALSE(iface.GetHasConductBeat());
+    ASSERT_EQ(iface.GetMidiSources().size(), 1u);
+    iface.SetMidiSource(0);
+    EXPECT_TRUE(iface.HasMidiSource());
+    EXPECT_EQ(iface.GetConnectedSourceIndex(), 0);
+
+    std::atomic<int> learned{0};
+    int target = 0;
+    notify::callbackDispatcher.AddCallback(&target, notify::names::midiCommandLearned, [&](void*) { ++learned; });
+    notify::EventRecorder events;
+    iface.LearnMidiCommand(Interface::kCommandStop);
+    iface.LearnMidiCommand(Interface::kCommandPlay);  // cancels the first
+    EXPECT_FALSE(iface.IsMidiCommandLearning(Interface::kCommandStop));
+    EXPECT_TRUE(iface.IsMidiCommandLearning(Interface::kCommandPlay));
+    ASSERT_EQ(events.EventsOfKind(Kind::MIDICommandCanceled).size(), 1u);
+    EXPECT_EQ(events.EventsOfKind(Kind::MIDICommandCanceled)[0].value, Interface::kCommandStop);
+
+    input->Inject(pad, ridu_midi::MidiMessage::NoteOn(1, 60, 100));
+    EXPECT_EQ(learned.load(), 1);
+    ASSERT_EQ(events.EventsOfKind(Kind::LearnedMIDICommand).size(), 1u);
+    EXPECT_EQ(events.EventsOfKind(Kind::LearnedMIDICommand)[0].value, (0 << 16) | (0x91 << 8) | 60);
+    EXPECT_EQ(iface.GetLearnedCommands().at(Interface::kCommandPlay),
+              (ridu_midi::LearnedCommand{0x90, 1, 60}));
+
+    // The learned message now plays; a command set by hand stops.
+    iface.SetMidiCommand(Interface::kCommandStop, 0xB0, 0, 64);
+    input->Inject(pad, ridu_midi::MidiMessage::NoteOn(1, 60, 90));
+    EXPECT_TRUE(iface.GetIsPlaying());
+    EXPECT_EQ(events.EventsOfKind(Kind::MidiNotification).size(), 1u);
+    input->Inject(pad, ridu_midi::MidiMessage::ControlChange(0, 64, 127));
+    EXPECT_TRUE(iface.IsStopped());
+
+    iface.SetMidiCommand(Interface::kCommandConductBeat, 0x90, 9, 36);
+    EXPECT_TRUE(iface.GetHasConductBeat());
+    iface.SetMidiSource(7);  // no such source: disconnected, no error
+    EXPECT_FALSE(iface.HasMidiSource());
+    EXPECT_FALSE(iface.GetHasConductBeat());
+    notify::callbackDispatcher.RemoveCallbacksForTarget(&target);
+
+    // The commands outlive the player object.
+    iface_.reset();
+    TestInterface& again = Open();
+    EXPECT_EQ(again.GetLearnedCommands().size(), 3u);
+}
+
+TEST_F(EngineTest, FadeCallsDoneOnceOffTheCallersThread) {
+    TestInterface& iface = Open();
+    iface.Play();
+    std::atomic<int> calls{0};
+    std::thread::id doneThread;
+    std::mutex mutex;
+    std::condition_variable cv;
+    notify::EventRecorder events;
+    iface.Fade(
+        [&] {
+            std::lock_guard lock(mutex);
+            doneThread = std::this_thread::get_id();
+            ++calls;
+            iface.Stop();  // a fade to stop: Stop from inside done
+            cv.notify_all();
+        },
+        0.0f);
+    {
+        std::unique_lock lock(mutex);
+        cv.wait(lock, [&] { return calls.load() > 0; });
+    }
+    EXPECT_EQ(calls.load(), 1);
+    EXPECT_NE(doneThread, std::this_thread::get_id());
+    EXPECT_TRUE(iface.GetIsFaded());
+    EXPECT_TRUE(iface.IsStopped());
+    EXPECT_EQ(events.EventsOfKind(Kind::PlaybackFading).size(), 1u);
+    EXPECT_EQ(events.EventsOfKind(Kind::StatusVolume).back().value, 0);
+    iface.CancelFade();
+    EXPECT_FALSE(iface.GetIsFaded());
+    EXPECT_EQ(events.EventsOfKind(Kind::StatusVolume).back().value, 1000);
+}
+
+TEST_F(EngineTest, CancelFadeStopsARampWithoutItsDone) {
+    TestInterface& iface = Open();
+    std::atomic<int> calls{0};
+    iface.Fade([&] { ++calls; }, 60.0f);
+    iface.CancelFade();
+    EXPECT_EQ(calls.load(), 0);
+    EXPECT_FALSE(iface.GetIsFaded());
+
+    // CancelFade from inside a fade-to's done must not wait for its own thread.
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool done = false;
+    iface.FadeTo(
+        [&] {
+            iface.CancelFade();
+            std::lock_guard lock(mutex);
+            done = true;
+            cv.notify_all();
+        },
+        0.0f, 0.25f);
+    std::unique_lock lock(mutex);
+    cv.wait(lock, [&] { return done; });
+    EXPECT_DOUBLE_EQ(iface.GetVolume(), 0.25);
+}
+
+TEST_F(EngineTest, OscCuesAreHeldAtLoadAndSentAsPlaybackReachesThem) {
+    struct Recorder : ridu::PlayerOscCallback {
+        std::mutex mutex;
+        std::vector<std::pair<std::string, unsigned>> executed, enqueued;
+        uint16_t port = 0;
+        void ExecuteEvent(const CL::Osc& cue, unsigned delay) override {
+            std::lock_guard lock(mutex);
+            executed.emplace_back(cue.osc_properties().Message(), delay);
+        }
+        void EnqueueEvent(const CL::Osc& cue, unsigned delay) override {
+            std::lock_guard lock(mutex);
+            enqueued.emplace_back(cue.osc_properties().Message(), delay);
+        }
+        void SetDefaultPort(uint16_t p) override { port = p; }
+    };
+    auto osc = std::make_shared<Recorder>();
+    TestInterface& iface = Open();
+    iface.SetOscCallback(osc);
+    iface.SetOscControlDefaultPort(53001);
+    EXPECT_EQ(osc->port, 53001);
+
+    iface.LoadSong("3");  // its cue sits in the lead-in
+    ASSERT_EQ(osc->enqueued.size(), 1u);
+    EXPECT_EQ(osc->enqueued[0].first, "/lights/preset 3");
+
+    iface.LoadSong("2");  // a cue at bar 2: sent while playing, with the time until it sounds
+    iface.Play();
+    Advance(110);  // bar 2 is 96 clocks in
+    ASSERT_EQ(osc->executed.size(), 1u);
+    EXPECT_EQ(osc->executed[0].first, "/lights/cue 2");
+    EXPECT_LE(osc->executed[0].second, 100u);  // at most the prefill ahead of the sound (4 clocks at 100 bpm)
+
+    iface.DoOscProcessing(false);
+    iface.Seek(0);
+    Advance(110);
+    EXPECT_EQ(osc->executed.size(), 1u);
+}
+
+TEST_F(EngineTest, ClickTrackPlaysTheBeatOnItsOwnChannel) {
+    TestInterface& iface = Open();
+    iface.GetTestPlayer().SetClickVolume(100);
+    iface.LoadSong("4");
+    iface.Play();
+    Advance(97);  // one 4/4 bar (96 clocks) and the next downbeat
+    iface.Stop();
+    int accents = 0;
+    int clicks = 0;
+    for (const auto& m : rig_.recording->GetMessages()) {
+        if (m.message.IsNoteOn() && m.message.Channel() == 15) {
+            (m.message.Data1() == 76 ? accents : clicks)++;
+        }
+    }
+    EXPECT_EQ(accents, 2);
+    EXPECT_EQ(clicks, 3);
+    EXPECT_TRUE(rig_.recording->IsDrumChannel(15));
+}
+
+TEST_F(EngineTest, TempoReportsFollowTheClock) {
+    TestInterface& iface = Open();
+    std::vector<double> target, actual;
+    int owner = 0;
+    notify::callbackDispatcher.AddCallback(&owner, notify::names::reportTargetTempo,
+                                           [&](void* bpm) { target.push_back(*static_cast<double*>(bpm)); });
+    notify::callbackDispatcher.AddCallback(&owner, notify::names::reportActualTempo,
+                                           [&](void* bpm) { actual.push_back(*static_cast<double*>(bpm)); });
+    iface.LoadSong("4");
+    iface.Play();
+    Advance(60);
+    notify::callbackDispatcher.RemoveCallbacksForTarget(&owner);
+    ASSERT_FALSE(target.empty());
+    EXPECT_DOUBLE_EQ(target.back(), 120.0);
+    ASSERT_FALSE(actual.empty());
+    EXPECT_NEAR(actual.back(), 120.0, 0.01);
+}
+
+TEST_F(EngineTest, ShutdownTwiceThenDestroyAndOpenAgain) {
+    for (int round = 0; round < 2; ++round) {
+        TestInterface& iface = Open();
+        iface.Play();
+        Advance(30);
+        iface.Shutdown();
+        iface.Shutdown();
+        EXPECT_TRUE(iface.IsShutDown());
+        iface.Play();  // nothing touches the output after the shutdown
+        EXPECT_FALSE(iface.GetIsPlaying());
+        iface_.reset();
+    }
+    TestInterface& last = Open();  // destroyed without Shutdown at tear-down
+    last.Play();
+    Advance(10);
+}
+
+TEST_F(EngineTest, TwoPlayersAliveAtOnceKeepTheirOwnGuiUpdaters) {
+    TestInterface& first = Open();
+    TestRig otherRig;
+    auto second = std::make_unique<TestInterface>(record_.GetShowFolder(), data_.string(), otherRig.Options());
+    second->LoadSongAtTime("2", 3840);
+    first.Seek(1920);
+    EXPECT_EQ(first.GetTickIndex(), 1920u);
+    EXPECT_EQ(second->GetTickIndex(), 3840u);
+    second.reset();
+    first.Seek(960);
+    EXPECT_EQ(first.GetTickIndex(), 960u);
+}
+
+}  // namespace
+}  // namespace engine_test
