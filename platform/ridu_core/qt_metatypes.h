@@ -21,21 +21,9 @@
 typedef uint8_t UInt8;
 typedef uint32_t UInt32;
 
-Q_DECLARE_METATYPE(std::string)
-Q_DECLARE_METATYPE(cmn::RiduEvent)
-Q_DECLARE_METATYPE(cmn::RiduEvent*)
-Q_DECLARE_METATYPE(const cmn::RiduEvent*)
-Q_DECLARE_METATYPE(CL::SfxProperties)
-Q_DECLARE_METATYPE(CL::OscProperties)
-Q_DECLARE_METATYPE(CL::OutputPath)
-Q_DECLARE_METATYPE(CL::NetworkPath)
-Q_DECLARE_METATYPE(CL::NetworkPathVectorT)
-Q_DECLARE_METATYPE(CL::Osc)
-Q_DECLARE_METATYPE(CL::Sfx)
-Q_DECLARE_METATYPE(CL::SfxAmbient)
-Q_DECLARE_METATYPE(TL::BarsBeats)
-Q_DECLARE_METATYPE(ShowRecord)
-Q_DECLARE_METATYPE(ShowCredentials)
+// Qt 6 gives every copyable type a meta-type without a declaration, and declaring one (as Qt 5 needed) breaks
+// any translation unit that used the type's meta-type before including this header. Only the names that
+// signatures written as text use need registering, below.
 
 namespace ridu::qt {
 
