@@ -1,15 +1,21 @@
 #include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "engine_fixture.h"
 #include "ridu_core/cl_active_changelog.h"
 #include "ridu_core/cl_errors.h"
+#include "ridu_core/directories.h"
 #include "ridu_core/notify_callback_dispatcher.h"
 #include "ridu_core/notify_names.h"
 #include "ridu_midi/fake_midi_input.h"
 #include "ridu_player_core/gui_update.h"
 #include "ridu_player_core/status_names.h"
+#include "ridu_player_core/engine_errors.h"
+#include "ridu_security/cipher.h"
+#include "ridu_security/sha256.h"
 #include "ridu_security/show_key_file.h"
 
 namespace engine_test {
@@ -517,6 +523,130 @@ TEST_F(EngineTest, TwoPlayersAliveAtOnceKeepTheirOwnGuiUpdaters) {
     second.reset();
     first.Seek(960);
     EXPECT_EQ(first.GetTickIndex(), 960u);
+}
+
+}  // namespace
+}  // namespace engine_test
+
+namespace engine_test {
+namespace {
+
+// Rewrites the demo changelog as version fileName with another file format (major, minor), keeping it valid.
+void WriteChangelogWithFormat(const ShowRecord& record, const std::string& fileName, uint16_t major, uint16_t minor) {
+    const ridu_sec::ShowKeyData keys = ridu_sec::read_show_key_file(record.GetKeyFilePath());
+    const std::filesystem::path folder = record.GetShowFolder();
+    std::ifstream in(folder / ridu_demo::kDemoChangelogFileName, std::ios::binary);
+    const std::vector<uint8_t> enciphered((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> plain =
+        ridu_sec::generic_noinitval_decrypt(enciphered.data(), enciphered.size(), keys.first, keys.third);
+    ASSERT_GT(plain.size(), 48u);
+    plain[8] = static_cast<uint8_t>(major);
+    plain[9] = static_cast<uint8_t>(major >> 8);
+    plain[10] = static_cast<uint8_t>(minor);
+    plain[11] = static_cast<uint8_t>(minor >> 8);
+    std::vector<uint8_t> covered(plain.begin(), plain.begin() + 16);
+    covered.insert(covered.end(), plain.begin() + 48, plain.end());
+    const auto digest = ridu_sec::Sha256(covered.data(), covered.size());
+    std::copy(digest.begin(), digest.end(), plain.begin() + 16);
+    const std::vector<uint8_t> out =
+        ridu_sec::generic_noinitval_encrypt(plain.data(), plain.size(), keys.first, keys.third);
+    std::ofstream file(folder / fileName, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+}
+
+TEST_F(EngineTest, ChangelogOfANewerProgramIsRefusedAndLeavesNothingBehind) {
+    WriteChangelogWithFormat(record_, "changes-2.0.logdata", CL::ChangeLog::kFormatMajor + 1, 0);
+    const size_t callbacks = notify::callbackDispatcher.CallbackCount();
+    directories.SetShowDirectory("");
+    EXPECT_THROW(Open(), CL::ChangeLogVersionError);
+    EXPECT_EQ(notify::callbackDispatcher.CallbackCount(), callbacks);
+    EXPECT_EQ(directories.GetShowDirectory(), "");
+}
+
+TEST_F(EngineTest, ChangelogOfANewerMinorFormatPlaysButIsReadOnly) {
+    WriteChangelogWithFormat(record_, "changes-2.0.logdata", CL::ChangeLog::kFormatMajor, CL::ChangeLog::kFormatMinor + 1);
+    TestInterface& iface = Open();
+    EXPECT_EQ(iface.GetChangelogFilename(), "changes-2.0.logdata");
+    EXPECT_TRUE(iface.GetChangeLogEditor()->ChangelogIsReadOnly());
+    EXPECT_THROW(iface.SaveChangelog(2, 1), CL::ChangeLogVersionError);
+    iface.LoadSong("2");
+    iface.Play();
+    EXPECT_FALSE(Jumps(Advance(400)).empty());  // the vamp of the changelog plays
+}
+
+TEST_F(EngineTest, ABrokenShowFolderLeavesNoSubscriptionBehind) {
+    std::filesystem::remove(std::filesystem::path(record_.GetShowFolder()) / ridu_demo::kDemoScoreArchiveName);
+    const size_t callbacks = notify::callbackDispatcher.CallbackCount();
+    EXPECT_THROW(Open(), ridu_engine::ShowLoadError);
+    EXPECT_EQ(notify::callbackDispatcher.CallbackCount(), callbacks);
+}
+
+TEST_F(EngineTest, OpeningPublishesEverySongAndTheShowFolder) {
+    TestInterface& iface = Open();
+    EXPECT_EQ(directories.GetShowDirectory(), record_.GetShowFolder());
+    const auto active = ActiveChangeLogShared::Get();
+    ASSERT_EQ(active->GetSongLogs().size(), 4u);
+    EXPECT_EQ(active->GetSongLog("1")->GetAttacca(), std::optional<uint8_t>(1));
+    EXPECT_EQ(active->GetSongLog("4")->GetAttacca(), std::optional<uint8_t>(0));
+    // The editor's changelog is not touched: what it saves holds only the edits.
+    EXPECT_FALSE(iface.GetChangeLogEditor()->GetAttacca("4").has_value());
+}
+
+TEST_F(EngineTest, NoticesOfAFixedChangelogReachTheInterface) {
+    const ridu_sec::ShowKeyData keys = ridu_sec::read_show_key_file(record_.GetKeyFilePath());
+    CL::ChangeLog log;
+    log.SetVersion({1, 5});
+    CL::SongLog& song = log.GetOrCreateSongLog("4");
+    song.Insert(CL::Vamp(Bar("4", "3"), Bar("4", "2"), "V1", 0));
+    song.Insert(CL::TempoScale(0, Bar("4", "2"), "T1", 5.0));
+    song.Insert(CL::Click(Bar("4", "2"), Bar("4", "3"), "K1", 7));
+    log.SaveToFile((std::filesystem::path(record_.GetShowFolder()) / "changes-1.5.logdata").string(), keys.first,
+                   keys.third);
+    TestInterface& iface = Open();
+    EXPECT_EQ(iface.GetInvertedLoopEventCount(), 1);
+    EXPECT_NE(iface.GetInvertedLoopEventDescription().find("Song 4"), std::string::npos);
+    EXPECT_NE(iface.GetTempoScaleWarnings().find("500%"), std::string::npos);
+    EXPECT_NE(iface.GetModifiedClickEditLog().find("7 clicks"), std::string::npos);
+}
+
+TEST_F(EngineTest, LoadNewChangeLogPlaysTheEditedFlow) {
+    TestInterface& iface = Open();
+    iface.LoadSong("2");
+    CL::Editor& editor = *iface.GetChangeLogEditor();
+    editor.SelectSongLogForEditing("2");
+    const cmn::RiduEvent& vamp = *editor.GetSelectedSongLog()->GetVamps().front();
+    editor.EditEventIntValue(vamp, 1);  // one extra pass instead of endless
+    iface.LoadNewChangeLog();
+    iface.Play();
+    EXPECT_EQ(Jumps(Advance(500)), std::vector<std::string>{"3840>0"});
+}
+
+// A flow model that jumps from one tick to another, once: the show control follows whatever the model says.
+class ScriptedFlow : public ridu_engine::StandardFlowModel {
+public:
+    ScriptedFlow(uint32_t from, uint32_t to) : from_(from), to_(to) {}
+    ControlEventSearchResult FindOnAdvance(uint32_t current, uint32_t target) override {
+        if (!done_ && current == from_) {
+            done_ = true;
+            ControlEventSearchResult result;
+            result.jumpPending = true;
+            result.targetTick = to_;
+            return result;
+        }
+        return StandardFlowModel::FindOnAdvance(current, target);
+    }
+
+private:
+    uint32_t from_, to_;
+    bool done_ = false;
+};
+
+TEST_F(EngineTest, AnInjectedFlowModelSteersTheShowControl) {
+    TestInterface& iface = Open();
+    iface.LoadSong("4");
+    iface.GetTestPlayer().GetShowControl().SetFlowModel(std::make_unique<ScriptedFlow>(960, 3840));
+    iface.Play();
+    EXPECT_EQ(Jumps(Advance(100)), std::vector<std::string>{"960>3840"});
 }
 
 }  // namespace

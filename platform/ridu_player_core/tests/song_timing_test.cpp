@@ -1,0 +1,207 @@
+#include "ridu_player_core/song_timing.h"
+
+#include <gtest/gtest.h>
+
+#include "ridu_core/cl_song_log.h"
+#include "ridu_midi/smf_file.h"
+#include "ridu_player_core/how_to_play.h"
+#include "ridu_player_core/show_folder.h"
+
+using ridu_engine::SongTiming;
+
+namespace {
+
+// A song of `bars` bars (the first a pickup of pickupBeats beats when above 0) at tpq ticks per quarter,
+// tempo changes and meters given as meta events.
+struct SongSpec {
+    uint16_t tpq = 480;
+    int pickupBeats = 0;
+    int bars = 4;
+    std::vector<ridu_midi::SmfEvent> metas = {ridu_midi::SmfEvent::Tempo(0, 500000),
+                                              ridu_midi::SmfEvent::TimeSignature(0, 4, 4)};
+};
+
+struct Show {
+    std::unique_ptr<ridu_midi::ShowData> data;
+    const ridu_midi::SongData& Song() const { return *data->GetSongs().front(); }
+};
+
+Show MakeShow(const SongSpec& spec) {
+    ridu_midi::SmfFile smf;
+    smf.ticksPerQuarterNote = spec.tpq;
+    ridu_midi::SmfTrack track;
+    track.events = spec.metas;
+    ridu_midi::SongData::Fields fields;
+    fields.number = "1";
+    fields.title = "Test";
+    uint32_t tick = 0;
+    const uint32_t bar = 4u * spec.tpq;
+    if (spec.pickupBeats > 0) {
+        fields.bars.push_back(ridu_midi::BarLine{0, "0", static_cast<uint32_t>(5 - spec.pickupBeats)});
+        tick = static_cast<uint32_t>(spec.pickupBeats) * spec.tpq;
+    }
+    for (int i = 1; i <= spec.bars; ++i) {
+        fields.bars.push_back(ridu_midi::BarLine{tick, std::to_string(i), 1});
+        tick += bar;
+    }
+    fields.endTick = tick;
+    track.endTick = tick;
+    smf.tracks.push_back(track);
+    TL::Timeline timeline = ridu_engine::TimelineFromSmf(smf);
+    std::vector<std::unique_ptr<ridu_midi::SongData>> songs;
+    songs.push_back(std::make_unique<ridu_midi::SongData>(fields, std::vector<std::unique_ptr<ridu_midi::VoiceTrack>>{},
+                                                          smf, timeline));
+    return Show{std::make_unique<ridu_midi::ShowData>("Test", spec.tpq, std::move(songs), 0)};
+}
+
+TEST(SongTiming, GridHasThePickupAndEveryBeatOfEachBar) {
+    SongSpec spec;
+    spec.pickupBeats = 2;
+    spec.bars = 2;
+    const Show show = MakeShow(spec);
+    const auto timing = SongTiming::Build(*show.data, show.Song(), nullptr);
+    const auto& grid = timing->GetBeats(false);
+    ASSERT_EQ(grid.size(), 10u);
+    EXPECT_EQ(grid[0], TL::BarsBeats(0, "0", 3));
+    EXPECT_EQ(grid[1], TL::BarsBeats(480, "0", 4));
+    EXPECT_EQ(grid[2], TL::BarsBeats(960, "1", 1));
+    EXPECT_EQ(timing->BarLabelAt(959), "0");
+    EXPECT_EQ(timing->NextBarTick(960), std::optional<uint32_t>(2880));
+    EXPECT_EQ(timing->PreviousBarTick(960), std::optional<uint32_t>(0));
+    EXPECT_EQ(timing->ClocksPerClickAt(1000), 24);
+    EXPECT_EQ(timing->ClickStartAt(1000), 960u);
+}
+
+TEST(SongTiming, SixEightBeatsAreEighths) {
+    SongSpec spec;
+    spec.metas = {ridu_midi::SmfEvent::Tempo(0, 500000), ridu_midi::SmfEvent::TimeSignature(0, 6, 8)};
+    spec.bars = 1;
+    const Show show = MakeShow(spec);  // the bar is 1920 ticks long: 8 eighths fit, the bar line decides
+    const auto timing = SongTiming::Build(*show.data, show.Song(), nullptr);
+    EXPECT_EQ(timing->GetBeats(false).size(), 8u);
+    EXPECT_EQ(timing->GetBeats(false)[1].tick(), 240u);
+    EXPECT_EQ(timing->MeterTextAt(0), "6/8");
+    EXPECT_EQ(timing->ClocksPerClickAt(0), 12);
+}
+
+TEST(SongTiming, ClickSpansReplaceTheBeatsInside) {
+    const Show show = MakeShow(SongSpec{});
+    CL::SongLog log("1");
+    log.Insert(CL::Click(1920, 3840, "K1", 2));  // bar 2 in two clicks
+    const auto timing = SongTiming::Build(*show.data, show.Song(), &log);
+    std::vector<uint32_t> ticks;
+    for (const auto& b : timing->GetBeats(true)) {
+        ticks.push_back(b.tick());
+    }
+    EXPECT_EQ(ticks, (std::vector<uint32_t>{0, 480, 960, 1440, 1920, 2880, 3840, 4320, 4800, 5280, 5760, 6240, 6720,
+                                            7200}));
+    EXPECT_EQ(timing->BarBeatAt(2900, true, true), TL::BarsBeats(2880, "2", 2));
+    EXPECT_EQ(timing->ClocksPerClickAt(2000), 48);
+    EXPECT_EQ(timing->GetBeats(false).size(), 16u);
+    EXPECT_TRUE(timing->GetNotices().clickEdits.empty());
+    EXPECT_EQ(timing->GetFlowSong().boundaries,
+              (std::vector<uint32_t>{0, 1920, 3840}));  // tempo and meter at 0, the click span's edges
+}
+
+struct NoticeCase {
+    const char* name;
+    cmn::RiduEvent event;
+    int clickNotices, tempoNotices, invertedNotices;
+};
+
+class TimingNotices : public ::testing::TestWithParam<NoticeCase> {};
+
+TEST_P(TimingNotices, AreCollectedForTheUser) {
+    const Show show = MakeShow(SongSpec{});
+    CL::SongLog log("1");
+    log.Insert(GetParam().event);
+    const auto timing = SongTiming::Build(*show.data, show.Song(), &log);
+    EXPECT_EQ(static_cast<int>(timing->GetNotices().clickEdits.size()), GetParam().clickNotices);
+    EXPECT_EQ(static_cast<int>(timing->GetNotices().tempoScaleWarnings.size()), GetParam().tempoNotices);
+    EXPECT_EQ(static_cast<int>(timing->GetNotices().invertedLoopEvents.size()), GetParam().invertedNotices);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changelogs, TimingNotices,
+    ::testing::Values(NoticeCase{"ClickThatDividesEvenly", CL::Click(0, 1920, "", 4), 0, 0, 0},
+                      NoticeCase{"ClickOffTheClockGrid", CL::Click(0, 1920, "", 5), 1, 0, 0},
+                      NoticeCase{"ClickOutOfRange", CL::Click(0, 1920, "", 40), 1, 0, 0},
+                      NoticeCase{"TempoScaleInRange", CL::TempoScale(0, 1920, "", 1.5), 0, 0, 0},
+                      NoticeCase{"TempoScaleTooFast", CL::TempoScale(0, 1920, "", 3.0), 0, 1, 0},
+                      NoticeCase{"VampEndingBeforeItStarts", CL::Vamp(3840, 1920, "", 0), 0, 0, 1},
+                      NoticeCase{"TranspositionEndingBeforeItStarts", CL::Transpose(3840, 1920, "", 2), 0, 0, 1}),
+    [](const ::testing::TestParamInfo<NoticeCase>& info) { return std::string(info.param.name); });
+
+TEST(SongTiming, InvertedSpansPlayTurnedRound) {
+    const Show show = MakeShow(SongSpec{});
+    CL::SongLog log("1");
+    log.Insert(CL::Vamp(3840, 1920, "V", 2));
+    const auto timing = SongTiming::Build(*show.data, show.Song(), &log);
+    ASSERT_EQ(timing->GetFlowSong().spans.size(), 1u);
+    EXPECT_EQ(timing->GetFlowSong().spans[0].start, 1920u);
+    EXPECT_EQ(timing->GetFlowSong().spans[0].end, 3840u);
+    EXPECT_NE(timing->GetNotices().invertedLoopEvents[0].find("swapped"), std::string::npos);
+}
+
+struct ClockCase {
+    uint16_t tpq;
+    uint32_t ticksPerClock;
+    double secondsPerClockAt120;
+};
+
+// A clock's time is ticksPerClock x seconds per tick: at 100 ticks per quarter a clock is 4 ticks, so it runs
+// 4 % long against a 24th of a quarter note, and the song's time stays right.
+TEST(SongTiming, ClockTimeFollowsTheIntegerClockGrid) {
+    for (const ClockCase& c : {ClockCase{480, 20, 0.5 / 24}, ClockCase{96, 4, 0.5 / 24}, ClockCase{100, 4, 0.02}}) {
+        SongSpec spec;
+        spec.tpq = c.tpq;
+        const Show show = MakeShow(spec);
+        const auto timing = SongTiming::Build(*show.data, show.Song(), nullptr);
+        EXPECT_EQ(timing->GetTicksPerClock(), c.ticksPerClock) << c.tpq;
+        EXPECT_NEAR(timing->ClockTimeAt(0, 1.0), c.secondsPerClockAt120, 1e-12) << c.tpq;
+        EXPECT_NEAR(timing->SecondsAt(c.tpq * 4u, 1.0), 2.0, 1e-9) << c.tpq;
+        EXPECT_NEAR(timing->ClockTimeAt(0, 2.0), c.secondsPerClockAt120 / 2, 1e-12) << c.tpq;
+    }
+}
+
+TEST(SongTiming, SecondsFollowTempoChangesAndTempoScales) {
+    SongSpec spec;
+    spec.metas = {ridu_midi::SmfEvent::Tempo(0, 500000), ridu_midi::SmfEvent::Tempo(1920, 1000000),
+                  ridu_midi::SmfEvent::TimeSignature(0, 4, 4)};
+    const Show show = MakeShow(spec);
+    CL::SongLog log("1");
+    log.Insert(CL::TempoScale(3840, 5760, "", 2.0));
+    const auto timing = SongTiming::Build(*show.data, show.Song(), &log);
+    EXPECT_NEAR(timing->SecondsAt(1920, 1.0), 2.0, 1e-9);   // a bar at 120 bpm
+    EXPECT_NEAR(timing->SecondsAt(3840, 1.0), 6.0, 1e-9);   // a bar at 60 bpm
+    EXPECT_NEAR(timing->SecondsAt(5760, 1.0), 8.0, 1e-9);   // a bar at 60 bpm played twice as fast
+    EXPECT_NEAR(timing->SecondsAt(5760, 2.0), 4.0, 1e-9);   // the user's scale on top
+    EXPECT_EQ(timing->MicrosecondsPerQuarterAt(1919), 500000u);
+    EXPECT_DOUBLE_EQ(timing->EventTempoScaleAt(4000), 2.0);
+}
+
+TEST(HowToPlay, TranspositionPairSpansTheStretchSinceTheLastCall) {
+    const Show show = MakeShow(SongSpec{});
+    CL::SongLog log("1");
+    log.Insert(CL::Transpose(1920, 3840, "", 3));
+    HowToPlay how(*show.data, nullptr);
+    how.SetSongTiming(SongTiming::Build(*show.data, show.Song(), &log));
+    how.OnSeek(1800);
+    how.SetTickIndex(1900);
+    EXPECT_EQ(how.GetTranspositionPair(), std::make_pair(0, 0));
+    how.SetTickIndex(1920);
+    how.SetTickIndex(1940);
+    EXPECT_EQ(how.GetTranspositionPair(), std::make_pair(0, 3));
+    how.SetTickIndex(1960);
+    EXPECT_EQ(how.GetTranspositionPair(), std::make_pair(3, 3));
+    EXPECT_EQ(how.GetTranspositionValue(), 3);
+    EXPECT_EQ(how.GetNextClockTickIndex(1961), std::make_pair(false, 1980u));
+    EXPECT_EQ(how.GetNextClockTickIndex(1980), std::make_pair(true, 1980u));
+    EXPECT_EQ(how.GetClockNumberAtTickIndex(1920 + 60), 3);  // three clocks into the beat at 1920
+    how.SetHighSpeed();
+    EXPECT_DOUBLE_EQ(how.GetClockTime(), 0.001);
+    how.OnSeek(0);
+    EXPECT_NEAR(how.GetClockTime(), 0.5 / 24, 1e-12);
+}
+
+}  // namespace
