@@ -540,7 +540,7 @@ std::pair<double, double> ShowControl::GetTimeCodeSecondsPair(uint32_t tick) {
 
 bool ShowControl::GetOscFlag() const {
     const ridu_engine::CueTargets& targets = showData_.GetCueTargets();
-    return targets.GetOscProcessing() && targets.GetOscCallback() != nullptr;
+    return (targets.GetOscProcessing() && targets.GetOscCallback() != nullptr) || targets.GetSfxCallback() != nullptr;
 }
 
 void ShowControl::TriggerOsc_(uint32_t from, uint32_t to, int leadMs) {

@@ -147,7 +147,8 @@ public:
     // --- Time codes, cues, song state ---
     // Seconds of the song at tick and at the next clock (tempo map, tempo scales, the user's tempo scale).
     std::pair<double, double> GetTimeCodeSecondsPair(uint32_t tick);
-    // OSC cues go out while processing is on and a callback is given.
+    // Cues are to be triggered at fill time: OSC processing is on with a callback given, or a sound-effect
+    // callback is installed.
     bool GetOscFlag() const;
     // Triggers the OSC and sound-effect cues in [from, to] (fill time, a prefill ahead of the sound). The
     // delay of each OSC cue is leadMs plus the time from the newest tick the output reported as sounding to

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +15,7 @@
 #include "ridu_player_core/gui_update.h"
 #include "ridu_player_core/status_names.h"
 #include "ridu_player_core/engine_errors.h"
+#include "ridu_player_core/song_order.h"
 #include "ridu_security/cipher.h"
 #include "ridu_security/sha256.h"
 #include "ridu_security/show_key_file.h"
@@ -647,6 +649,103 @@ TEST_F(EngineTest, AnInjectedFlowModelSteersTheShowControl) {
     iface.GetTestPlayer().GetShowControl().SetFlowModel(std::make_unique<ScriptedFlow>(960, 3840));
     iface.Play();
     EXPECT_EQ(Jumps(Advance(100)), std::vector<std::string>{"960>3840"});
+}
+
+}  // namespace
+}  // namespace engine_test
+
+namespace engine_test {
+namespace {
+
+TEST_F(EngineTest, SoundEffectCuesReachTheSfxCallback) {
+    struct Recorder : ridu::SfxCallback {
+        std::mutex mutex;
+        std::vector<std::string> triggered;
+        int ambientCalls = 0;
+        void StopAllEffects() override {}
+        void StopAmbientEffects() override {}
+        void StopPrimaryEffects() override {}
+        void TriggerSfx(CL::SfxAmbient&) override {}
+        void TriggerSfx(CL::Sfx& cue) override {
+            std::lock_guard lock(mutex);
+            triggered.push_back(cue.sfx_properties().effectId);
+        }
+        void AddAmbientPlayer(CL::SfxAmbient&, ridu::LockedText&) override {}
+        void ProcessAmbientEvents(unsigned, unsigned, std::string song) override {
+            std::lock_guard lock(mutex);
+            EXPECT_EQ(song, "4");
+            ++ambientCalls;
+        }
+    };
+    auto sfx = std::make_shared<Recorder>();
+    TestInterface& iface = Open();
+    iface.SetSfxCallback(sfx);
+    iface.LoadSong("4");
+    CL::Editor& editor = *iface.GetChangeLogEditor();
+    editor.SelectSongLogForEditing("4");
+    CL::SfxProperties thunder;
+    thunder.name = "Thunder";
+    thunder.effectId = "thunder-1";
+    editor.AddEvent(CL::Sfx(Bar("4", "2"), "", thunder));
+    iface.LoadNewChangeLog();
+    iface.Play();
+    Advance(100);
+    std::lock_guard lock(sfx->mutex);
+    EXPECT_EQ(sfx->triggered, std::vector<std::string>{"thunder-1"});
+    EXPECT_GT(sfx->ambientCalls, 90);
+}
+
+TEST(SongOrder, SkipsSkippedSongsAndKnowsBothEnds) {
+    CL::ChangeLog log;
+    for (const char* song : {"1", "2", "2A", "10"}) {
+        log.GetOrCreateSongLog(song).SetAttacca(0);
+    }
+    log.GetOrCreateSongLog("2A").SetAttacca(2);
+    struct Row {
+        const char* song;
+        const char* after;
+        const char* before;
+    };
+    for (const Row& row : {Row{"1", "2", nullptr}, Row{"2", "10", "1"}, Row{"10", nullptr, "2"}, Row{"3", "10", "2"}}) {
+        if (row.after) {
+            EXPECT_EQ(ridu_ext::get_song_after(log, row.song), row.after) << row.song;
+        } else {
+            EXPECT_THROW(ridu_ext::get_song_after(log, row.song), EndOfShow) << row.song;
+        }
+        if (row.before) {
+            EXPECT_EQ(ridu_ext::get_song_before(log, row.song), row.before) << row.song;
+        } else {
+            EXPECT_THROW(ridu_ext::get_song_before(log, row.song), StartOfShow) << row.song;
+        }
+    }
+}
+
+TEST_F(EngineTest, GuiUpdaterPollsOnItsOwnThreadUntilStopped) {
+    TestInterface& iface = Open();
+    gui::GuiUpdate& update = iface.GetTestPlayer().GetGuiUpdate();
+    std::mutex mutex;
+    std::condition_variable cv;
+    int playheads = 0;
+    auto attachment = notify::guiDispatcher.Attach([&](int kind, int, const char*) {
+        if (kind == static_cast<int>(Kind::Playhead)) {
+            std::lock_guard lock(mutex);
+            ++playheads;
+            cv.notify_all();
+        }
+    });
+    attachment->Subscribe(static_cast<int>(Kind::Playhead));
+    update.Start(1);
+    update.Start(1);  // idempotent
+    EXPECT_TRUE(update.IsRunning());
+    iface.GetTestPlayer().GetShowControl().Seek(1920);  // the poll thread shows it
+    {
+        std::unique_lock lock(mutex);
+        cv.wait(lock, [&] { return playheads > 0; });
+    }
+    update.Stop();
+    update.Stop();
+    EXPECT_FALSE(update.IsRunning());
+    EXPECT_EQ(iface.GetTickIndex(), 1920u);
 }
 
 }  // namespace
