@@ -116,7 +116,7 @@ void Player::DoLoadSong_(const std::string& songNumber) {
 }
 
 void Player::LoadSong(const std::string& songNumber) {
-    std::lock_guard lock(baseLock_);
+    std::lock_guard lock(GetTransportLock());
     if (!GetShowControl().GetShowData().HasSong(songNumber)) {
         throw std::out_of_range("Song " + songNumber + " is not part of this show.");
     }
@@ -127,7 +127,7 @@ void Player::LoadSong(const std::string& songNumber) {
 }
 
 bool Player::NextSong() {
-    std::lock_guard lock(baseLock_);
+    std::lock_guard lock(GetTransportLock());
     Stop();
     notify::guiDispatcher.SendPlaybackStopped();
     std::string next;
@@ -144,7 +144,7 @@ bool Player::NextSong() {
 }
 
 void Player::Pause(bool) {
-    std::lock_guard lock(baseLock_);
+    std::lock_guard lock(GetTransportLock());
     if (!IsPlaying()) {
         return;
     }
@@ -178,7 +178,7 @@ void Player::FadeTo(std::function<void()> done, float seconds, float level) {
 }
 
 void Player::PreviousSong() {
-    std::lock_guard lock(baseLock_);
+    std::lock_guard lock(GetTransportLock());
     Stop();
     notify::guiDispatcher.SendPlaybackStopped();
     ShowControl& showControl = GetShowControl();
@@ -212,7 +212,7 @@ double Player::GetVolume() { return masterGain_.load(); }
 double Player::GetVolume(ridu_audio::VolumeType type) { return FromLinear(masterGain_.load(), type); }
 
 void Player::Seek(uint32_t tick) {
-    std::lock_guard lock(baseLock_);
+    std::lock_guard lock(GetTransportLock());
     ShowControl& showControl = GetShowControl();
     showControl.ResetCaesuraState(tick);
     showControl.ReceivedSeekFromUser();
@@ -240,7 +240,7 @@ void Player::SeekRight() {
 }
 
 void Player::SeekToPreviousMeasure() {
-    std::lock_guard lock(baseLock_);
+    std::lock_guard lock(GetTransportLock());
     const auto timing = GetShowControl().GetSongTiming();
     if (!timing) {
         return;
@@ -251,7 +251,7 @@ void Player::SeekToPreviousMeasure() {
 }
 
 void Player::SeekToNextMeasure() {
-    std::lock_guard lock(baseLock_);
+    std::lock_guard lock(GetTransportLock());
     const auto timing = GetShowControl().GetSongTiming();
     if (!timing) {
         return;
@@ -284,12 +284,12 @@ void Player::PrepareForExit() { SetState(Stopped); }
 
 void Player::Shutdown() {
     fade_.Cancel();
-    std::lock_guard lock(baseLock_);
+    std::lock_guard lock(GetTransportLock());
     state_.store(Stopped);
 }
 
 void Player::Stop() {
-    std::lock_guard lock(baseLock_);
+    std::lock_guard lock(GetTransportLock());
     if (IsStopped()) {
         return;
     }
@@ -301,7 +301,7 @@ void Player::Stop() {
 }
 
 void Player::StopAndReset() {
-    std::lock_guard lock(baseLock_);
+    std::lock_guard lock(GetTransportLock());
     if (!IsStopped()) {
         SetState(Stopped);
     }
@@ -315,7 +315,7 @@ void Player::FlowControlExit() {
 }
 
 void Player::Continue() {
-    std::lock_guard lock(baseLock_);
+    std::lock_guard lock(GetTransportLock());
     if (IsPaused()) {
         Play();
     } else if (IsPlaying() && GetShowControl().IsInVamp()) {
@@ -382,7 +382,7 @@ void Player::ResetPlayerNoFillBuffers() {
 }
 
 void Player::Play() {
-    std::lock_guard lock(baseLock_);
+    std::lock_guard lock(GetTransportLock());
     if (!IsPlaying()) {
         SetState(Playing);
     }
@@ -390,6 +390,8 @@ void Player::Play() {
 }
 
 void Player::ConductBeat() {}
+
+std::recursive_mutex& Player::GetTransportLock() { return baseLock_; }
 
 // --- Forwarders ---
 

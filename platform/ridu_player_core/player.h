@@ -28,8 +28,8 @@ class GuiUpdate;
 // is master volume × fade gain (linear); OnOutputGainChanged tells a derived player, and every change is
 // reported as status volume (event 21, gain × 1000).
 //
-// Threads: transport calls come from the control thread (the GUI, OSC, MIDI commands) and take the base lock
-// (recursive); fades ramp on their own thread and call their `done` with no lock of the player held. The GUI
+// Threads: transport calls come from the control thread (the GUI, OSC, MIDI commands) and take the transport
+// lock (GetTransportLock, recursive); fades ramp on their own thread and call their `done` with no lock of the player held. The GUI
 // updater the player uses is the one set with SetOwnGuiUpdate (owned), else the process-wide one.
 //
 // Derived destructors must stop their GUI updater's polling (StopGuiUpdates) before their own members go,
@@ -112,6 +112,10 @@ public:
     virtual gui::GuiUpdate& GetGuiUpdate();
     // A conducted beat arrived (MIDI command); the MIDI player hands it to its clock. The base ignores it.
     virtual void ConductBeat();
+    // The lock that serialises transport: the base's bodies take it around their work, which calls the
+    // transport virtuals. A player with a transport lock of its own (the MIDI player's playerLock) returns it
+    // here, so that there is one lock and no order to get wrong. The base returns its own lock.
+    virtual std::recursive_mutex& GetTransportLock();
 
     // --- State ---
     PlayerState GetState() const { return static_cast<PlayerState>(state_.load()); }

@@ -72,6 +72,7 @@ public:
     void SetTransposition(int halfSteps) override;
     void Shutdown() override;
     void ConductBeat() override;
+    std::recursive_mutex& GetTransportLock() override { return playerLock_; }
 
     void NotifyOutputHasStopped();
     // The current song's click track at the player's click volume.
