@@ -23,8 +23,20 @@
 namespace ridu::qt {
 
 namespace {
-const char* const kErrorLogName = "ridu_dr_error_log.txt";
 const char* const kSettingsFileName = "general_settings.ridu";
+}
+
+void WriteErrorLogFile(const std::string& folder, const std::string& applicationName,
+                       const std::string& versionLabel, const std::exception& e) noexcept {
+  try {
+    const std::filesystem::path logPath = std::filesystem::path(folder) / kErrorLogFileName;
+    std::ofstream file(logPath, std::ios::out | std::ios::trunc);
+    ErrorLog log(file, applicationName, versionLabel);
+    log.LogException(e);
+    file.close();
+  } catch (...) {
+    // Nowhere left to report to.
+  }
 }
 
 MusicalApp::MusicalApp(int argc, char** argv, std::unique_ptr<ridu::PlayerFactory> factory)
@@ -68,15 +80,9 @@ MusicalApp::MusicalApp(int argc, char** argv, std::unique_ptr<ridu::PlayerFactor
     sfxPlayerController.reset();
     sfxRepository.reset();
   } catch (const std::exception& e) {
-    try {
-      const std::filesystem::path logPath = std::filesystem::path(dataFolder) / kErrorLogName;
-      std::ofstream file(logPath, std::ios::out | std::ios::trunc);
-      ErrorLog log(file, applicationName, versionLabel.toStdString());
-      log.LogException(e);
-      file.close();
-    } catch (...) {
-      // Nowhere left to report to.
-    }
+    WriteErrorLogFile(dataFolder, applicationName, versionLabel.toStdString(), e);
+    // Windows that a failed launcher scheduled for deletion: no event loop is left to delete them.
+    if (application_ != nullptr) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 }
 

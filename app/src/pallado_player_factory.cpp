@@ -28,7 +28,7 @@ PalladoPlayerFactory::PalladoPlayerFactory() {
 PalladoPlayerFactory::~PalladoPlayerFactory() = default;
 
 std::unique_ptr<Interface> PalladoPlayerFactory::createPlayer(const QString&, std::shared_ptr<ridu::PlayerOscCallback>) {
-  throw std::logic_error("The show player is not available in this build.");
+  throw ridu::PlayerUnavailableError("The show player is not available in this build.");
 }
 
 std::unique_ptr<MixerController> PalladoPlayerFactory::createMixerController(

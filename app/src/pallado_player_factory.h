@@ -10,7 +10,7 @@ class PalladoPlayerFactory : public ridu::PlayerFactory {
   PalladoPlayerFactory();
   ~PalladoPlayerFactory() override;
 
-  // Throws std::logic_error: this build carries no player for the product yet.
+  // Throws ridu::PlayerUnavailableError (a std::logic_error): this build carries no player for the product yet.
   std::unique_ptr<Interface> createPlayer(const QString& showFolder,
                                           std::shared_ptr<ridu::PlayerOscCallback> callback) override;
   // No product mixer panel yet: null, like the base.

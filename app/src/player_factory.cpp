@@ -10,6 +10,9 @@
 
 namespace ridu {
 
+PlayerUnavailableError::PlayerUnavailableError(const std::string& message) : std::logic_error(message) {}
+PlayerUnavailableError::~PlayerUnavailableError() = default;
+
 PlayerFactory::~PlayerFactory() = default;
 
 std::unique_ptr<ridu::qt::MixerController> PlayerFactory::createMixerController(

@@ -3,6 +3,7 @@
 #include <QtCore/QString>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 class QObject;
@@ -15,6 +16,13 @@ class AppSettings;
 namespace qt {
 class MixerController;
 }
+
+// A factory that has no player for its product: the show cannot be opened with this build.
+class PlayerUnavailableError : public std::logic_error {
+ public:
+  explicit PlayerUnavailableError(const std::string& message);
+  ~PlayerUnavailableError() override;
+};
 
 // Tells the program which product it is: it makes the player and the mixer controller, and carries the
 // product's names, version, images and the switches that show or hide parts of the main window.
