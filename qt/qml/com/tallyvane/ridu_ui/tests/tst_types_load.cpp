@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "test_messages.h"
+#include "test_settings.h"
 
 Q_IMPORT_QML_PLUGIN(com_tallyvane_ridu_uiPlugin)
 
@@ -40,7 +41,10 @@ class TypesLoadTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { QQuickStyle::setStyle("Basic"); }
+  void initTestCase() {
+    QQuickStyle::setStyle("Basic");
+    QVERIFY(usePrivateSettings());
+  }
 
   void moduleDeclaresTheWidgetTypes() {
     const QStringList types = moduleTypes();
