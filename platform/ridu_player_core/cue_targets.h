@@ -22,11 +22,15 @@ public:
     bool GetOscProcessing() const { return oscProcessing_.load(); }
     void SetOscProcessing(bool on) { oscProcessing_.store(on); }
 
+    // The number of the song the player has loaded, for ambient effects that play while it stays loaded.
+    ridu::LockedText& GetCurrentSong() { return currentSong_; }
+
 private:
     mutable std::mutex mutex_;
     std::shared_ptr<ridu::PlayerOscCallback> osc_;
     std::shared_ptr<ridu::SfxCallback> sfx_;
     std::atomic<bool> oscProcessing_{true};
+    ridu::LockedText currentSong_;
 };
 
 }  // namespace ridu_engine

@@ -111,6 +111,19 @@ void ShowControl::LoadSong() {
         PublishLoopStatuses_();
     }
     FinishLoadingSongLog_();
+    ridu_engine::CueTargets& targets = showData_.GetCueTargets();
+    targets.GetCurrentSong().Write(song);
+    if (auto sfx = targets.GetSfxCallback()) {
+        try {
+            sfx->StopAmbientEffects();
+            ambientEffects_.assign(timing->GetAmbientCues().begin(), timing->GetAmbientCues().end());
+            for (CL::SfxAmbient& effect : ambientEffects_) {
+                sfx->AddAmbientPlayer(effect, targets.GetCurrentSong());
+            }
+        } catch (const std::exception& e) {
+            std::cerr << "Ambient sound effects failed: " << e.what() << std::endl;
+        }
+    }
     EnqueueCuesAt_(0, start);
 }
 

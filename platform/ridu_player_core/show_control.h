@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -49,8 +50,9 @@ public:
     virtual uint32_t GetStartTickIndex();
     // Loads the active song (ActiveSongNumber): its timing, its log from ActiveChangeLogShared, the flow
     // model, start and end; the position goes to the start, the GUI updater with it, and OSC cues of the
-    // lead-in and at the start are enqueued (held until playback starts). std::out_of_range when the show has
-    // no such song.
+    // lead-in and at the start are enqueued (held until playback starts). With a sound-effect callback, the
+    // ambient effects of the previous song are stopped and those of this song are added (the effects stay
+    // valid until the next load). std::out_of_range when the show has no such song.
     virtual void LoadSong();
     // The active changelog changed: the song's log is read again; the position stays, flow passes restart.
     virtual void NotifyNewChangeLog();
@@ -188,6 +190,7 @@ private:
     std::unique_ptr<ridu_engine::FlowModel> flow_;
     HowToPlay plainHowToPlay_;
     std::shared_ptr<const ridu_engine::SongTiming> timing_;
+    std::deque<CL::SfxAmbient> ambientEffects_;  // handed to the sound-effect callback; loads only
     gui::GuiUpdate* guiUpdate_ = nullptr;
     std::atomic<bool> playerIsPlaying_{false};
 

@@ -180,6 +180,7 @@ std::shared_ptr<const SongTiming> SongTiming::Build(const ridu_midi::ShowData& s
     std::sort(t->markers_.begin(), t->markers_.end(),
               [](const MarkerPoint& a, const MarkerPoint& b) { return a.tick < b.tick; });
     t->BuildGrid_();  // now with the click spans
+    t->BuildTimeSegments_();
 
     FlowSong& flow = t->flow_;
     flow.startTick = t->startTick_;
@@ -386,11 +387,8 @@ double SongTiming::ClockTimeAt(uint32_t tick, double userScale) const {
     return ticksPerClock_ * secondsPerTick / (userScale * EventTempoScaleAt(tick));
 }
 
-double SongTiming::SecondsAt(uint32_t tick, double userScale) const {
-    if (!(userScale > 0) || !std::isfinite(userScale)) {
-        userScale = 1.0;
-    }
-    std::vector<uint32_t> cuts = {0, tick};
+void SongTiming::BuildTimeSegments_() {
+    std::vector<uint32_t> cuts = {0};
     for (const TL::Tempo& tempo : timeline_.GetTempos()) {
         cuts.push_back(tempo.tick());
     }
@@ -400,14 +398,29 @@ double SongTiming::SecondsAt(uint32_t tick, double userScale) const {
     }
     std::sort(cuts.begin(), cuts.end());
     cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    segments_.clear();
     double seconds = 0;
-    for (size_t i = 0; i + 1 < cuts.size() && cuts[i] < tick; ++i) {
-        const uint32_t from = cuts[i];
-        const uint32_t to = std::min(cuts[i + 1], tick);
-        const double secondsPerTick = MicrosecondsPerQuarterAt(from) / 1e6 / ticksPerQuarter_;
-        seconds += (to - from) * secondsPerTick / (userScale * EventTempoScaleAt(from));
+    for (size_t i = 0; i < cuts.size(); ++i) {
+        const double perTick =
+            MicrosecondsPerQuarterAt(cuts[i]) / 1e6 / ticksPerQuarter_ / EventTempoScaleAt(cuts[i]);
+        segments_.push_back(TimeSegment{cuts[i], seconds, perTick});
+        if (i + 1 < cuts.size()) {
+            seconds += (cuts[i + 1] - cuts[i]) * perTick;
+        }
     }
-    return seconds;
+}
+
+double SongTiming::SecondsAt(uint32_t tick, double userScale) const {
+    if (!(userScale > 0) || !std::isfinite(userScale)) {
+        userScale = 1.0;
+    }
+    auto it = std::upper_bound(segments_.begin(), segments_.end(), tick,
+                               [](uint32_t t, const TimeSegment& segment) { return t < segment.tick; });
+    if (it == segments_.begin()) {
+        return 0.0;
+    }
+    --it;
+    return (it->secondsAtStart + (tick - it->tick) * it->secondsPerTick) / userScale;
 }
 
 int SongTiming::EventTranspositionAt(uint32_t tick) const {

@@ -94,7 +94,8 @@ public:
     double EventTempoScaleAt(uint32_t tick) const;  // 1 outside tempo-scale spans
     // Seconds per clock at tick under a user tempo scale.
     double ClockTimeAt(uint32_t tick, double userScale) const;
-    // Seconds from tick 0 to tick under a user tempo scale (tempo map and tempo-scale spans).
+    // Seconds from tick 0 to tick under a user tempo scale (tempo map and tempo-scale spans). No allocation:
+    // the fill calls it every clock.
     double SecondsAt(uint32_t tick, double userScale) const;
     // Transposition of the changelog's spans at tick.
     int EventTranspositionAt(uint32_t tick) const;
@@ -116,8 +117,16 @@ public:
     const TimingNotices& GetNotices() const { return notices_; }
 
 private:
+    // A stretch of constant seconds per tick (tempo and tempo scale), from tick on.
+    struct TimeSegment {
+        uint32_t tick = 0;
+        double secondsAtStart = 0;  // at user scale 1
+        double secondsPerTick = 0;  // at user scale 1
+    };
+
     SongTiming() = default;
     void BuildGrid_();
+    void BuildTimeSegments_();
 
     std::string songNumber_;
     std::string title_;
@@ -128,6 +137,7 @@ private:
     uint32_t songLength_ = 0;
     std::vector<ridu_midi::BarLine> bars_;
     TL::Timeline timeline_;
+    std::vector<TimeSegment> segments_;
     std::vector<TL::BarsBeats> beats_;
     std::vector<TL::BarsBeats> clickBeats_;
     std::vector<ValueSpan<int>> clicks_;

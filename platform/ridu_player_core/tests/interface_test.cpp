@@ -670,7 +670,11 @@ TEST_F(EngineTest, SoundEffectCuesReachTheSfxCallback) {
             std::lock_guard lock(mutex);
             triggered.push_back(cue.sfx_properties().effectId);
         }
-        void AddAmbientPlayer(CL::SfxAmbient&, ridu::LockedText&) override {}
+        std::vector<std::string> ambient;
+        void AddAmbientPlayer(CL::SfxAmbient& effect, ridu::LockedText& song) override {
+            std::lock_guard lock(mutex);
+            ambient.push_back(effect.sfx_properties().effectId + "@" + song.Read());
+        }
         void ProcessAmbientEvents(unsigned, unsigned, std::string song) override {
             std::lock_guard lock(mutex);
             EXPECT_EQ(song, "4");
@@ -687,11 +691,16 @@ TEST_F(EngineTest, SoundEffectCuesReachTheSfxCallback) {
     thunder.name = "Thunder";
     thunder.effectId = "thunder-1";
     editor.AddEvent(CL::Sfx(Bar("4", "2"), "", thunder));
+    CL::SfxProperties rain = thunder;
+    rain.effectId = "rain-1";
+    editor.AddEvent(CL::SfxAmbient(0, Bar("4", "3"), "", rain));
     iface.LoadNewChangeLog();
+    iface.LoadSong("4");  // ambient effects are added at a load
     iface.Play();
     Advance(100);
     std::lock_guard lock(sfx->mutex);
     EXPECT_EQ(sfx->triggered, std::vector<std::string>{"thunder-1"});
+    EXPECT_EQ(sfx->ambient, std::vector<std::string>{"rain-1@4"});
     EXPECT_GT(sfx->ambientCalls, 90);
 }
 
