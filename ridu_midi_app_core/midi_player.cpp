@@ -143,10 +143,20 @@ void MidiPlayer::FillBuffers() {
         return;
     }
     std::unique_lock bufferLock(output_->GetBufferMutex());
-    if (!output_->PlaybackIsActive()) {
-        output_->Seek(GetMidiShowControl().GetTickIndex());
-        output_->PrimeBuffers(bufferLock);
+    if (output_->PlaybackIsActive()) {
+        return;
     }
+    MidiShowControl& showControl = GetMidiShowControl();
+    if (primed_ && primedGeneration_ == showControl.GetPositionGeneration()) {
+        return;  // the queue already holds this position's buffers; priming again would skip ahead
+    }
+    // Buffers primed before were dropped: fill again from the position last set, not from where they ended.
+    showControl.RewindToArmTickIndex();
+    primed_ = false;
+    output_->Seek(showControl.GetTickIndex());
+    output_->PrimeBuffers(bufferLock);
+    primed_ = true;
+    primedGeneration_ = showControl.GetPositionGeneration();
 }
 
 void MidiPlayer::ArmPlayback() {
@@ -156,8 +166,17 @@ void MidiPlayer::ArmPlayback() {
     }
     // Priming runs under the buffer mutex, so none is in progress while it is held here.
     std::lock_guard bufferLock(output_->GetBufferMutex());
+    primed_ = false;
     GetMidiShowControl().ArmPlayback();
     output_->ArmPlayback();
+}
+
+void MidiPlayer::DisarmOutput_() {
+    std::lock_guard lock(playerLock_);
+    primed_ = false;
+    if (output_) {
+        output_->DisarmPlayback();
+    }
 }
 
 // --- Transport ---
@@ -191,14 +210,14 @@ void MidiPlayer::Pause(bool) {
         return;
     }
     SetState(Paused);
-    output_->DisarmPlayback();
+    DisarmOutput_();
     MidiShowControl& showControl = GetMidiShowControl();
     showControl.ClearExpectsPickupBeat();
     showControl.Seek(ShownTick_());
     if (output_) {
         output_->AllNotesOff();
-        output_->DisarmPlayback();
     }
+    DisarmOutput_();
     FillBuffers();
     notify::guiDispatcher.SendPlaybackPaused();
 }
@@ -214,9 +233,7 @@ void MidiPlayer::Stop() {
         return;
     }
     SetState(Stopped);
-    if (output_) {
-        output_->DisarmPlayback();
-    }
+    DisarmOutput_();
     if (GetKeepPositionOnStop()) {
         SetKeepPositionOnStop(false);
     } else {
@@ -234,7 +251,7 @@ void MidiPlayer::StopAndReset() {
     if (!IsStopped()) {
         SetState(Stopped);
         if (output_ && output_->PlaybackIsActive()) {
-            output_->DisarmPlayback();
+            DisarmOutput_();
             output_->AllNotesOff();
         }
     }
@@ -250,7 +267,11 @@ void MidiPlayer::ResetPlayer() {
 
 void MidiPlayer::ResetPlayerNoFillBuffers() {
     std::lock_guard lock(playerLock_);
-    Player::ResetPlayerNoFillBuffers();
+    MidiShowControl& showControl = GetMidiShowControl();
+    showControl.ResetControlVariables();
+    // The position last set, not where priming left the show control.
+    GetGuiUpdate().ResetAndSeekToTickIndex(showControl.GetArmTickIndex());
+    primed_ = false;
     if (output_) {
         output_->ResetMidiOutput();
     }
@@ -378,14 +399,14 @@ void MidiPlayer::DoSeek_(uint32_t tick) {
         FillBuffers();
         GetFullFrameTimeCodeCallback()(ConvertTickIndexToSeconds(tick));
     } else if (showControl.GetConductorMode()) {
-        output_->DisarmPlayback();
+        DisarmOutput_();
         FillBuffers();
         ArmPlayback();
         showControl.SendExpectsPickupBeat(0);
         GetFullFrameTimeCodeCallback()(ConvertTickIndexToSeconds(tick));
     } else {
         // The buffers primed for the old position must not play: prime again and go on at once.
-        output_->DisarmPlayback();
+        DisarmOutput_();
         FillBuffers();
         ArmPlayback();
         showControl.SetConductorMode(false);
@@ -403,9 +424,7 @@ bool MidiPlayer::SeekToCaesuraStop() {
     if (!IsPlaying() || !GetMidiShowControl().HasPendingCaesura()) {
         return false;
     }
-    if (output_) {
-        output_->DisarmPlayback();
-    }
+    DisarmOutput_();
     NotifyOutputHasStopped();
     return true;
 }
@@ -436,7 +455,7 @@ void MidiPlayer::ProcessJumpToCaesura() {
     if (!output_) {
         return;
     }
-    output_->DisarmPlayback();
+    DisarmOutput_();
     GetMidiShowControl().ResetGuiUpdate();
     FillBuffers();
     ArmPlayback();

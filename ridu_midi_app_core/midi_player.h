@@ -33,7 +33,7 @@ class MidiShowControl;
 // callbacks on the clock's delivering thread, holding playerLock (the output takes it by a try-lock loop that
 // gives up when disarmed); "jumpToCaesura" from the bus. Lock order: playerLock → the base's lock → the output's
 // buffer mutex → the show-control lock. outputMutex_ guards the output pointer for calls that need no
-// transport order (the mix, the gain, the position) and is a leaf. The state is atomic (the output thread
+// transport order (the mix, the gain, the position) and is a leaf. playerLock is also the base's transport lock. The state is atomic (the output thread
 // writes it).
 //
 // Values: volumes, pans and programs are MIDI data bytes; values above 127 are clamped to 127 where they are
@@ -72,6 +72,8 @@ public:
     void DoSeek_(uint32_t tick) override;
     void ResetPlayerNoFillBuffers() override;
     void ConductBeat() override;
+    // playerLock: the base's transport bodies and this player's take the same lock.
+    std::recursive_mutex& GetTransportLock() override { return playerLock_; }
 
     virtual MidiShowControl& GetMidiShowControl() = 0;
     virtual ridu_midi::MidiClock& GetMidiClock() = 0;
@@ -162,7 +164,14 @@ private:
     uint32_t ShownTick_();
     void SeekToShownTick_();
 
+    // Under playerLock: disarms the output (its unplayed buffers are dropped).
+    void DisarmOutput_();
+
     std::unique_ptr<ridu_midi::MidiOutput> output_;
+    // The output's queue holds the buffers primed at this position generation of the show control (under
+    // playerLock); false once they may have been played or dropped.
+    bool primed_ = false;
+    uint64_t primedGeneration_ = 0;
     std::mutex outputMutex_;
     std::atomic<bool> hasConductBeat_{false};
     TempoDifference tempoDifference_;

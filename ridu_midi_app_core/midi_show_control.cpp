@@ -224,6 +224,7 @@ void MidiShowControl::OnPositionSet_(uint32_t tick) {
     }
     lastBufferTickIndex_ = tick;
     armTickIndex_ = tick;
+    ++positionGeneration_;
 }
 
 // --- Queries ---
@@ -289,6 +290,28 @@ bool MidiShowControl::CheckCaesura(uint32_t tick) {
 bool MidiShowControl::GetExpectsPickupBeat() {
     std::lock_guard lock(GetShowControlLock());
     return expectsPickupBeat_;
+}
+
+uint32_t MidiShowControl::GetArmTickIndex() {
+    std::lock_guard lock(GetShowControlLock());
+    return armTickIndex_;
+}
+
+uint64_t MidiShowControl::GetPositionGeneration() {
+    std::lock_guard lock(GetShowControlLock());
+    return positionGeneration_;
+}
+
+void MidiShowControl::RewindToArmTickIndex() {
+    uint32_t tick = 0;
+    {
+        std::lock_guard lock(GetShowControlLock());
+        if (GetTickIndex() == armTickIndex_ || !HasSong()) {
+            return;
+        }
+        tick = armTickIndex_;
+    }
+    ShowControl::Seek(tick);
 }
 
 uint32_t MidiShowControl::GetLastBufferTickIndex() {

@@ -106,6 +106,12 @@ public:
     bool CheckCaesura(uint32_t tick);
     bool GetExpectsPickupBeat();
     uint32_t GetLastBufferTickIndex();
+    // The position last set by a load, seek, reset or caesura stop (where the output's buffers start and the
+    // clock is armed), and a count that changes at each such setting (the fill's advances do not change it).
+    uint32_t GetArmTickIndex();
+    uint64_t GetPositionGeneration();
+    // Back to the position last set, when filling buffers moved the position on since (no other change).
+    void RewindToArmTickIndex();
 
     // --- Commands ---
     void SetConductorMode(bool conductorMode);
@@ -167,6 +173,7 @@ private:
     // The position last set by a load, seek, reset or caesura stop: where the output's buffers start, so the
     // clock is armed there.
     uint32_t armTickIndex_ = 0;
+    uint64_t positionGeneration_ = 0;
     // The caesura the clock was told to stop at in conductor mode (for the GUI when it is hit).
     uint32_t conductorCaesuraTickIndex_ = 0;
     bool listening_ = false;
