@@ -39,7 +39,12 @@ class CipherStream;
 // product builds its player after that. One live Interface at a time.
 //
 // Commands return at once; their outcomes come back as player events (notify::guiDispatcher). Songs are song
-// numbers; positions are ticks of the current song.
+// numbers; positions are ticks of the current song. PlaybackStopped is reported here, not by the player: by
+// Stop when it changed the state, and on "stopped_at_end_of_song" (subscribed while the show is open).
+//
+// What a product adds: its player (GetPlayer), the song names and start tick, and for the score archive a
+// deciphering stream over GetScoreArchiveFileName() under GetScoreKey() with an empty second key. Its player
+// is built from GetShowData() and GetPlayerOptions() (clock, sink and input factories, the GUI poll period).
 //
 // Threads: the GUI thread calls everything; the MIDI input thread runs learned commands (transport) through
 // the same calls. The changelog editor and the queries over the changelog belong to the GUI thread; engine

@@ -299,3 +299,40 @@ TEST_F(ShowFolderTest, LongTextMetaEventsAreRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// Seeded mutations of the demo manifest (bytes flipped, cut, duplicated): each parse either succeeds or
+// throws ShowLoadError, never anything else.
+TEST(ShowManifest, MutatedManifestsGiveShowLoadErrorsOnly) {
+    const std::string original = ridu_engine::WriteShowManifest(ridu_demo::DemoManifest());
+    EXPECT_EQ(ridu_engine::ParseShowManifest(original), ridu_demo::DemoManifest());
+    uint32_t seed = 2024;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    const std::string alphabet = "{}[]\":,-0123456789.eE tfnlrua\\x";
+    int refused = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::string text = original;
+        const int edits = 1 + static_cast<int>(next(4));
+        for (int e = 0; e < edits; ++e) {
+            const size_t at = next(static_cast<uint32_t>(text.size()));
+            switch (next(4)) {
+                case 0: text[at] = alphabet[next(static_cast<uint32_t>(alphabet.size()))]; break;
+                case 1: text.erase(at, 1 + next(20)); break;
+                case 2: text.insert(at, text.substr(next(static_cast<uint32_t>(text.size())), 1 + next(30))); break;
+                default: text.resize(at); break;
+            }
+        }
+        try {
+            ridu_engine::ParseShowManifest(text);
+        } catch (const ShowLoadError&) {
+            ++refused;
+        }
+    }
+    EXPECT_GT(refused, 2000);
+}
+
+}  // namespace
