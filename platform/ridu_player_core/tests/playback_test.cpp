@@ -245,3 +245,32 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace engine_test
+
+namespace engine_test {
+namespace {
+
+// The show control fills ahead of the sound; the clock must still change its rate exactly at the tick where
+// the song's tempo changes (song 1: 120 bpm, then 140 bpm from bar 9).
+TEST_F(EngineTest, ClockChangesRateAtTheTempoChangeItself) {
+    TestInterface& iface = Open();
+    CL::Editor& editor = *iface.GetChangeLogEditor();
+    editor.SelectSongLogForEditing("1");
+    editor.DeleteEvent(*editor.GetSelectedSongLog()->GetRepeats().front());
+    iface.LoadNewChangeLog();
+    iface.Seek(Bar("1", "9") - 480);
+    iface.Play();
+    // Now() is the time of the last pulse; a pulse lasts its own clock time until the next one.
+    const double clock120 = 0.5 / 24;
+    const double clock140 = 0.428571 / 24;  // 140 bpm as the file stores it: 428571 microseconds a quarter
+    const double start = Clock().Now();
+    const std::vector<uint32_t> before = Advance(24);  // the last beat before bar 9
+    ASSERT_EQ(before.back(), Bar("1", "9") - 20);
+    const double lastAt120 = Clock().Now();
+    const std::vector<uint32_t> after = Advance(57);  // the first 56 clocks of bar 9 and the next pulse
+    EXPECT_EQ(after.front(), Bar("1", "9"));
+    EXPECT_NEAR(lastAt120 - start, 23 * clock120, 1e-9);
+    EXPECT_NEAR(Clock().Now() - lastAt120, clock120 + 56 * clock140, 1e-9);
+}
+
+}  // namespace
+}  // namespace engine_test
