@@ -13,7 +13,7 @@ namespace {
 
 // A song of `bars` bars (the first a pickup of pickupBeats beats when above 0) at tpq ticks per quarter,
 // tempo changes and meters given as meta events.
-struct SongSpec {
+struct SongShape {
     uint16_t tpq = 480;
     int pickupBeats = 0;
     int bars = 4;
@@ -26,21 +26,21 @@ struct Show {
     const ridu_midi::SongData& Song() const { return *data->GetSongs().front(); }
 };
 
-Show MakeShow(const SongSpec& spec) {
+Show MakeShow(const SongShape& shape) {
     ridu_midi::SmfFile smf;
-    smf.ticksPerQuarterNote = spec.tpq;
+    smf.ticksPerQuarterNote = shape.tpq;
     ridu_midi::SmfTrack track;
-    track.events = spec.metas;
+    track.events = shape.metas;
     ridu_midi::SongData::Fields fields;
     fields.number = "1";
     fields.title = "Test";
     uint32_t tick = 0;
-    const uint32_t bar = 4u * spec.tpq;
-    if (spec.pickupBeats > 0) {
-        fields.bars.push_back(ridu_midi::BarLine{0, "0", static_cast<uint32_t>(5 - spec.pickupBeats)});
-        tick = static_cast<uint32_t>(spec.pickupBeats) * spec.tpq;
+    const uint32_t bar = 4u * shape.tpq;
+    if (shape.pickupBeats > 0) {
+        fields.bars.push_back(ridu_midi::BarLine{0, "0", static_cast<uint32_t>(5 - shape.pickupBeats)});
+        tick = static_cast<uint32_t>(shape.pickupBeats) * shape.tpq;
     }
-    for (int i = 1; i <= spec.bars; ++i) {
+    for (int i = 1; i <= shape.bars; ++i) {
         fields.bars.push_back(ridu_midi::BarLine{tick, std::to_string(i), 1});
         tick += bar;
     }
@@ -51,14 +51,14 @@ Show MakeShow(const SongSpec& spec) {
     std::vector<std::unique_ptr<ridu_midi::SongData>> songs;
     songs.push_back(std::make_unique<ridu_midi::SongData>(fields, std::vector<std::unique_ptr<ridu_midi::VoiceTrack>>{},
                                                           smf, timeline));
-    return Show{std::make_unique<ridu_midi::ShowData>("Test", spec.tpq, std::move(songs), 0)};
+    return Show{std::make_unique<ridu_midi::ShowData>("Test", shape.tpq, std::move(songs), 0)};
 }
 
 TEST(SongTiming, GridHasThePickupAndEveryBeatOfEachBar) {
-    SongSpec spec;
-    spec.pickupBeats = 2;
-    spec.bars = 2;
-    const Show show = MakeShow(spec);
+    SongShape shape;
+    shape.pickupBeats = 2;
+    shape.bars = 2;
+    const Show show = MakeShow(shape);
     const auto timing = SongTiming::Build(*show.data, show.Song(), nullptr);
     const auto& grid = timing->GetBeats(false);
     ASSERT_EQ(grid.size(), 10u);
@@ -73,10 +73,10 @@ TEST(SongTiming, GridHasThePickupAndEveryBeatOfEachBar) {
 }
 
 TEST(SongTiming, SixEightBeatsAreEighths) {
-    SongSpec spec;
-    spec.metas = {ridu_midi::SmfEvent::Tempo(0, 500000), ridu_midi::SmfEvent::TimeSignature(0, 6, 8)};
-    spec.bars = 1;
-    const Show show = MakeShow(spec);  // the bar is 1920 ticks long: 8 eighths fit, the bar line decides
+    SongShape shape;
+    shape.metas = {ridu_midi::SmfEvent::Tempo(0, 500000), ridu_midi::SmfEvent::TimeSignature(0, 6, 8)};
+    shape.bars = 1;
+    const Show show = MakeShow(shape);  // the bar is 1920 ticks long: 8 eighths fit, the bar line decides
     const auto timing = SongTiming::Build(*show.data, show.Song(), nullptr);
     EXPECT_EQ(timing->GetBeats(false).size(), 8u);
     EXPECT_EQ(timing->GetBeats(false)[1].tick(), 240u);
@@ -85,7 +85,7 @@ TEST(SongTiming, SixEightBeatsAreEighths) {
 }
 
 TEST(SongTiming, ClickSpansReplaceTheBeatsInside) {
-    const Show show = MakeShow(SongSpec{});
+    const Show show = MakeShow(SongShape{});
     CL::SongLog log("1");
     log.Insert(CL::Click(1920, 3840, "K1", 2));  // bar 2 in two clicks
     const auto timing = SongTiming::Build(*show.data, show.Song(), &log);
@@ -112,7 +112,7 @@ struct NoticeCase {
 class TimingNotices : public ::testing::TestWithParam<NoticeCase> {};
 
 TEST_P(TimingNotices, AreCollectedForTheUser) {
-    const Show show = MakeShow(SongSpec{});
+    const Show show = MakeShow(SongShape{});
     CL::SongLog log("1");
     log.Insert(GetParam().event);
     const auto timing = SongTiming::Build(*show.data, show.Song(), &log);
@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<NoticeCase>& info) { return std::string(info.param.name); });
 
 TEST(SongTiming, InvertedSpansPlayTurnedRound) {
-    const Show show = MakeShow(SongSpec{});
+    const Show show = MakeShow(SongShape{});
     CL::SongLog log("1");
     log.Insert(CL::Vamp(3840, 1920, "V", 2));
     const auto timing = SongTiming::Build(*show.data, show.Song(), &log);
@@ -153,9 +153,9 @@ struct ClockCase {
 // 4 % long against a 24th of a quarter note, and the song's time stays right.
 TEST(SongTiming, ClockTimeFollowsTheIntegerClockGrid) {
     for (const ClockCase& c : {ClockCase{480, 20, 0.5 / 24}, ClockCase{96, 4, 0.5 / 24}, ClockCase{100, 4, 0.02}}) {
-        SongSpec spec;
-        spec.tpq = c.tpq;
-        const Show show = MakeShow(spec);
+        SongShape shape;
+        shape.tpq = c.tpq;
+        const Show show = MakeShow(shape);
         const auto timing = SongTiming::Build(*show.data, show.Song(), nullptr);
         EXPECT_EQ(timing->GetTicksPerClock(), c.ticksPerClock) << c.tpq;
         EXPECT_NEAR(timing->ClockTimeAt(0, 1.0), c.secondsPerClockAt120, 1e-12) << c.tpq;
@@ -165,10 +165,10 @@ TEST(SongTiming, ClockTimeFollowsTheIntegerClockGrid) {
 }
 
 TEST(SongTiming, SecondsFollowTempoChangesAndTempoScales) {
-    SongSpec spec;
-    spec.metas = {ridu_midi::SmfEvent::Tempo(0, 500000), ridu_midi::SmfEvent::Tempo(1920, 1000000),
+    SongShape shape;
+    shape.metas = {ridu_midi::SmfEvent::Tempo(0, 500000), ridu_midi::SmfEvent::Tempo(1920, 1000000),
                   ridu_midi::SmfEvent::TimeSignature(0, 4, 4)};
-    const Show show = MakeShow(spec);
+    const Show show = MakeShow(shape);
     CL::SongLog log("1");
     log.Insert(CL::TempoScale(3840, 5760, "", 2.0));
     const auto timing = SongTiming::Build(*show.data, show.Song(), &log);
@@ -181,7 +181,7 @@ TEST(SongTiming, SecondsFollowTempoChangesAndTempoScales) {
 }
 
 TEST(HowToPlay, TranspositionPairSpansTheStretchSinceTheLastCall) {
-    const Show show = MakeShow(SongSpec{});
+    const Show show = MakeShow(SongShape{});
     CL::SongLog log("1");
     log.Insert(CL::Transpose(1920, 3840, "", 3));
     HowToPlay how(*show.data, nullptr);
