@@ -157,6 +157,7 @@ void MidiPlayer::FillBuffers() {
     output_->PrimeBuffers(bufferLock);
     primed_ = true;
     primedGeneration_ = showControl.GetPositionGeneration();
+    primedConductor_ = showControl.GetConductorMode();
 }
 
 void MidiPlayer::ArmPlayback() {
@@ -188,9 +189,17 @@ void MidiPlayer::Play() {
     }
     if (!IsPlaying()) {
         SetState(Playing);
-        ArmPlayback();
         MidiShowControl& showControl = GetMidiShowControl();
-        if (GetHasConductBeat() && !showControl.GetHitCaesuraInAutoPilot()) {
+        const bool conduct = GetHasConductBeat() && !showControl.GetHitCaesuraInAutoPilot();
+        if (primed_ && primedConductor_ != conduct) {
+            // The buffers were filled for the other mode (a caesura is stopped at in one and passed in the
+            // other): fill them again for this one.
+            showControl.SetConductorMode(conduct);
+            primed_ = false;
+            FillBuffers();
+        }
+        ArmPlayback();
+        if (conduct) {
             // The clock waits for the conductor's first beat.
             showControl.SendExpectsPickupBeat(0);
             GetGuiUpdate().UpdateOnce();

@@ -172,6 +172,8 @@ private:
     // playerLock); false once they may have been played or dropped.
     bool primed_ = false;
     uint64_t primedGeneration_ = 0;
+    // Whether those buffers were filled in conductor mode (a caesura is then passed, not stopped at).
+    bool primedConductor_ = false;
     std::mutex outputMutex_;
     std::atomic<bool> hasConductBeat_{false};
     TempoDifference tempoDifference_;

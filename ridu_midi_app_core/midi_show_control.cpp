@@ -522,6 +522,16 @@ void MidiShowControl::FillMidiBuffer(ridu_midi::MidiBuffer& buffer) {
         return;  // no data: the output stops before this buffer
     }
     RequireStream_();
+    bool startsAtCaesura = false;
+    {
+        std::lock_guard lock(GetShowControlLock());
+        startsAtCaesura = conductorMode_ && HasPendingCaesura() && GetPendingCaesuraTickIndex() == GetTickIndex();
+    }
+    if (startsAtCaesura) {
+        // A seek in conductor mode left the caesura at the position pending: the clock starts there with the
+        // conductor's beat, so it is not met again in this step.
+        ShowControl::OnCaesuraStop();
+    }
     uint32_t start = GetTickIndex();
     bool attacca = false;
     bool more = AdvanceClock(0);
