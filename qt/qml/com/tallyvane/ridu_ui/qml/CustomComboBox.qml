@@ -4,8 +4,8 @@ import QtQuick.Window
 import Qt5Compat.GraphicalEffects
 import com.tallyvane.ridu_ui
 
-// The drop-down list of the interface. The model may be a JS array or QVariantList of numbers, texts
-// or maps, or a QAbstractItemModel in a QVariant; the list is an in-window popup that is raised when it
+// The drop-down list of the interface. The model may be a JS array or any list from C++ (QVariantList,
+// QStringList, QList<uint> and the like) of numbers, texts or maps, or a QAbstractItemModel in a QVariant; the list is an in-window popup that is raised when it
 // would leave the window.
 //
 // Keys of the inner box: with the list closed, Return/Enter emits enterPressed() and Space opens the
@@ -23,7 +23,8 @@ Item {
     property alias count: combo.count
     property alias textRole: combo.textRole
     property alias valueRole: combo.valueRole
-    property alias model: combo.model
+    // What users and controllers set; the inner box shows viewModel(model).
+    property var model
     property alias displayText: combo.displayText
     property alias delegate: combo.delegate
     property alias choices: listPopup
@@ -48,6 +49,13 @@ Item {
 
     function valueAt(index) {
         return combo.valueAt(index)
+    }
+
+    // Lists from C++ whose element type the view cannot walk by itself (QList<uint>, the form of the
+    // controllers' beat lists, shows as an empty list) reach JavaScript as array-like sequences; the view
+    // gets a plain copy of every list. Item models, counts and JS objects pass unchanged.
+    function viewModel(value) {
+        return Array.isArray(value) ? Array.from(value) : value
     }
 
     function forceActiveFocus() {
@@ -128,6 +136,7 @@ Item {
         width: root.width
         height: root.height
         implicitHeight: 30
+        model: root.viewModel(root.model)
         padding: 6
         hoverEnabled: true
         font: root.font
