@@ -225,9 +225,9 @@ class TestFactory : public ridu::PlayerFactory {
 
   std::unique_ptr<Interface> createPlayer(const QString& showFolder,
                                           std::shared_ptr<ridu::PlayerOscCallback> callback) override {
-    log->Add("createPlayer " + showFolder.toStdString() + (callback ? " with callback" : ""));
     auto made = std::make_unique<RecordingInterface>(showFolder.toStdString(), playerDataDirectory().toStdString(),
                                                      rig.Options(), log);
+    log->Add("createPlayer " + showFolder.toStdString() + (callback ? " with callback" : ""));
     player = made.get();
     return made;
   }

@@ -1,0 +1,398 @@
+#include "musical_main_controller.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QDebug>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QMetaMethod>
+#include <QtCore/QSettings>
+#include <QtCore/QUrl>
+#include <QtQml/QQmlApplicationEngine>
+
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <stdexcept>
+
+#include "about_window_controller.h"
+#include "app_settings.h"
+#include "dialog_controller.h"
+#include "mixer_controller.h"
+#include "player_factory.h"
+#include "responsive_menu_controller.h"
+#include "ridu_core/cl_editor.h"
+#include "ridu_core/notify_event_observer.h"
+#include "ridu_core/qt_metatypes.h"
+#include "ridu_player_core/interface.h"
+#include "show_manager.h"
+
+namespace ridu::qt {
+
+namespace {
+
+const char* const kMainWindowUrl = "qrc:/qt/qml/com/tallyvane/musical_ui/qml/MusicalMain.qml";
+const char* const kSettingsFileName = "general_settings.ridu";
+const char* const kAlbumArtFileName = "AlbumArtwork.jpg";
+const char* const kUpgradeToEditMessage =
+    "This show's data needs a newer version of Pal|lado. You can still play the music, but editing is not "
+    "possible until you upgrade the application.";
+
+QVariantMap InitialWindowProperties(const ridu::PlayerFactory* factory) {
+  if (factory == nullptr) return {};
+  return {{"showAlbumArtImage", factory->showAlbumArtImage()}, {"showFade", factory->showFade()}};
+}
+
+// The member part of a SIGNAL()/SLOT() text, normalised: "2play()" -> "play()".
+QByteArray MemberSignature(const char* member) { return QMetaObject::normalizedSignature(member + 1); }
+
+}  // namespace
+
+MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, ridu::PlayerFactory* factory)
+    : QmlController(engine, QUrl(kMainWindowUrl), nullptr, true, InitialWindowProperties(factory)),
+      factory_(factory) {
+  // First of all: failures reported during construction must reach a dialog.
+  connect(this, &QmlController::error, this, &MusicalMainController::onError);
+  connect(this, &QmlController::information, this, &MusicalMainController::onInformation);
+  RegisterMetaTypes();
+  qRegisterMetaType<Permissions>("Permissions");
+  qRegisterMetaType<Permissions>("ridu::qt::Permissions");
+
+  if (factory_ == nullptr) throw std::invalid_argument("The main window needs a player factory.");
+  if (GetQmlObject() == nullptr) throw std::runtime_error("The main window could not be loaded.");
+  qmlWiringEnabled_ = true;
+
+  try {
+    CreateEventObserver_();
+    ApplyFeatureFlags_();
+    LoadShow_();
+    SetCornerLogo_();
+    CreateAboutWindow_();
+    CreateMenu_();
+    WireQml_();
+    SetPermissions(permissions_);
+    SetWindowProperty_("oscEnable", factory_->oscEnable());
+    OpenAppSettings_();
+  } catch (...) {
+    TearDown_();
+    throw;
+  }
+}
+
+MusicalMainController::~MusicalMainController() {
+  qmlWiringEnabled_ = false;
+  TearDown_();
+  // The members follow in reverse order: the current dialog goes before the window, which the base
+  // releases last.
+}
+
+void MusicalMainController::TearDown_() {
+  eventObserver_.reset();
+  try {
+    if (player_ && !player_->IsStopped()) player_->Stop();
+  } catch (const std::exception& e) {
+    std::cerr << "Stopping the player failed: " << e.what() << '\n';
+  } catch (...) {
+    std::cerr << "Stopping the player failed.\n";
+  }
+  if (showManager_) {
+    showManager_->Shutdown();
+  } else if (player_) {
+    try {
+      player_->Shutdown();
+    } catch (...) {
+      std::cerr << "Shutting the player down failed.\n";
+    }
+  }
+}
+
+// --- Construction steps ---
+
+void MusicalMainController::CreateEventObserver_() {
+  eventObserver_ = std::make_unique<notify::EventObserver>();
+  eventObserver_->SetCallbackFunc(&PlayerEventCallback, this);
+  eventObserver_->RegisterPageNum(12);
+  eventObserver_->RegisterPlayhead(13);
+  eventObserver_->RegisterPlaybackStarted(0);
+  eventObserver_->RegisterPlaybackStopped(1);
+  eventObserver_->RegisterPlaybackPaused(2);
+  eventObserver_->RegisterPlaybackFading(3);
+  eventObserver_->RegisterKey(5);
+  eventObserver_->RegisterTempo(6);
+  eventObserver_->RegisterMeter(7);
+  eventObserver_->RegisterTransposition(8);
+  eventObserver_->RegisterTempoScale(9);
+  eventObserver_->RegisterVampOn(19);
+  eventObserver_->RegisterVampOff(20);
+  eventObserver_->RegisterBarBeat(10);
+  eventObserver_->RegisterSongTitle(14);
+  eventObserver_->RegisterSongLoaded(15);
+  eventObserver_->RegisterStatusFlowControl(4);
+  eventObserver_->RegisterMidiNotification(18);
+  eventObserver_->RegisterLearnedMIDICommand(16);
+  eventObserver_->RegisterMIDICommandCanceled(17);
+  eventObserver_->RegisterStatusVolume(21);
+  eventObserver_->RegisterMarker(11);
+}
+
+void MusicalMainController::ApplyFeatureFlags_() {
+  SetWindowProperty_("showMixer", factory_->showMixer());
+  SetWindowProperty_("showScore", factory_->showScore());
+}
+
+void MusicalMainController::SetCornerLogo_() { SetWindowProperty_("cornerLogoSource", factory_->iconUrl()); }
+
+void MusicalMainController::CreateAboutWindow_() {
+  QObject* about = GetQmlObject()->property("aboutWindow").value<QObject*>();
+  const QString acknowledgements =
+      ":/qt/qml/com/tallyvane/" + factory_->identifier() + "2_ui/resources/text/acknowledgements.txt";
+  aboutWindow_ = std::make_unique<AboutWindowController>(about, Engine(), factory_->versionString(),
+                                                         factory_->logoUrl(), acknowledgements,
+                                                         factory_->buildTag());
+}
+
+void MusicalMainController::CreateMenu_() {
+  QObject* menu = GetQmlObject()->property("menu").value<QObject*>();
+  menu_ = std::make_unique<ResponsiveMenuController>(factory_->showAudioManager(), factory_->displayName(),
+                                                     Engine(), menu, factory_->oscEnable());
+}
+
+void MusicalMainController::OpenAppSettings_() {
+  try {
+    const QString path = QDir(QString::fromStdString(dataFolder_)).filePath(kSettingsFileName);
+    const bool exists = QFileInfo::exists(path);
+    appSettings_ = std::make_shared<ridu::AppSettings>(std::make_unique<QSettings>(path, QSettings::IniFormat));
+    if (!exists) return;
+    appSettings_->Load();
+    if (player_) {
+      player_->SetOutputDeviceUid(appSettings_->GetDefaultOutputDeviceString().toStdString().c_str());
+      player_->SetVolume(appSettings_->GetDefaultVolume(), ridu_audio::VolumeType::Linear);
+    }
+  } catch (const std::exception& e) {
+    onError(e.what(), "Error Setting Audio");
+  }
+}
+
+// --- Show load ---
+
+void MusicalMainController::LoadShow_() {
+  // A load may follow another: what the previous show left is released first.
+  if (showManager_) showManager_->Shutdown();
+  ShowWindow_();
+  ReadShowRecord_();
+  ReleaseShow_();
+  CreatePlayer_();
+  SetWindowTitle_();
+  ComputePermissions_();
+  SetAlbumArt_();
+  WireQml_();
+}
+
+void MusicalMainController::ShowWindow_() { SetWindowProperty_("visible", true); }
+
+void MusicalMainController::ReadShowRecord_() {
+  // Cleaned: the factory's folder reads ".../<application>/../<identifier>".
+  const QString dataFolder = QDir::cleanPath(factory_->playerDataDirectory());
+  QDir().mkpath(dataFolder);
+  dataFolder_ = dataFolder.toStdString();
+
+  showRecordStore_ = std::make_shared<ShowRecordStore>(factory_->appDataDirectory());
+  showRecord_ = showRecordStore_->GetCurrentShowRecord();
+  showCredentials_ = showRecord_.GetCredentials();
+  // A relative record folder lies in the data folder; an absolute one stays as it is.
+  showFolder_ = (std::filesystem::path(dataFolder_) / showRecord_.GetShowFolder()).lexically_normal().string();
+  showName_ = QString::fromStdString(showRecord_.GetShowName());
+}
+
+void MusicalMainController::ReleaseShow_() {
+  mixer_.reset();
+  if (showManager_) showManager_->Shutdown();
+  showManager_.reset();
+  if (player_) {
+    try {
+      player_->Shutdown();
+    } catch (...) {
+      std::cerr << "Shutting the previous player down failed.\n";
+    }
+    player_.reset();
+  }
+}
+
+void MusicalMainController::CreatePlayer_() {
+  std::unique_ptr<Interface> player = factory_->createPlayer(QString::fromStdString(showFolder_), nullptr);
+  if (!player) throw std::runtime_error("The player factory made no player.");
+  player_ = std::move(player);
+  showManager_ = std::make_shared<ridu::ShowManager>(player_);
+}
+
+void MusicalMainController::SetWindowTitle_() {
+  SetWindowProperty_("title", factory_->displayName() + " - " + showName_ + " - " +
+                                  QString::fromStdString(showRecord_.GetCustomerName()));
+}
+
+void MusicalMainController::ComputePermissions_() {
+  try {
+    CL::Editor* editor = showManager_ ? showManager_->GetEditor() : nullptr;
+    if (editor == nullptr) throw std::logic_error("No changelog editor.");
+    if (!editor->ChangelogIsReadOnly()) {
+      SetAdminPermission(true);
+    } else {
+      SetAdminPermission(false);
+      ShowDialog_(kUpgradeToEditMessage, "Upgrade to Edit", static_cast<int>(DialogType::Error));
+    }
+  } catch (...) {
+    SetAdminPermission(false);
+  }
+  SetSfxPermission(true);
+}
+
+void MusicalMainController::SetAlbumArt_() {
+  if (!factory_->showAlbumArtImage()) return;
+  const std::filesystem::path art = std::filesystem::path(showFolder_) / kAlbumArtFileName;
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(art, ec)) {
+    SetWindowProperty_("albumArtImageUrl", QUrl::fromLocalFile(QString::fromStdString(art.string())));
+    return;
+  }
+  qDebug() << "Artwork file not found at:" << QString::fromStdString(art.string());
+  SetWindowProperty_("albumArtImageUrl", QUrl());
+  SetWindowProperty_("showAlbumArtImage", false);
+}
+
+// --- QML wiring ---
+
+bool MusicalMainController::ConnectUnique_(QObject* sender, const char* signal, QObject* receiver,
+                                           const char* member) {
+  if (sender == nullptr || receiver == nullptr) return false;
+  const QByteArray signalSignature = MemberSignature(signal);
+  const QByteArray memberSignature = MemberSignature(member);
+  const bool receiverIsSignal = member[0] == '0' + QSIGNAL_CODE;
+  const int signalIndex = sender->metaObject()->indexOfSignal(signalSignature);
+  const int memberIndex = receiverIsSignal ? receiver->metaObject()->indexOfSignal(memberSignature)
+                                           : receiver->metaObject()->indexOfSlot(memberSignature);
+  if (signalIndex < 0 || memberIndex < 0) {
+    std::cerr << "Cannot connect " << sender->metaObject()->className() << "::" << signalSignature.constData()
+              << " to " << receiver->metaObject()->className() << "::" << memberSignature.constData() << '\n';
+    return false;
+  }
+  // False here means the connection exists already.
+  connect(sender, signal, receiver, member, Qt::UniqueConnection);
+  return true;
+}
+
+void MusicalMainController::WireQml_() {
+  if (!qmlWiringEnabled_) return;
+  QObject* window = GetQmlObject();
+  if (window == nullptr) return;
+
+  ConnectUnique_(window, SIGNAL(play()), this, SLOT(Play_()));
+  ConnectUnique_(window, SIGNAL(stop()), this, SLOT(Stop_()));
+  ConnectUnique_(window, SIGNAL(pause()), this, SLOT(PauseToggle_()));
+  ConnectUnique_(window, SIGNAL(fade(int)), this, SLOT(Fade_(int)));
+  ConnectUnique_(window, SIGNAL(continueFlow()), this, SLOT(ContinueFlow_()));
+  ConnectUnique_(window, SIGNAL(nextSong()), this, SLOT(NextSong_()));
+  ConnectUnique_(window, SIGNAL(prevSong()), this, SLOT(PrevSong_()));
+  ConnectUnique_(window, SIGNAL(jumpToBar(QString)), this, SLOT(JumpToBar_(QString)));
+
+  ConnectUnique_(this, SIGNAL(PlayStarted()), window, SIGNAL(playStarted()));
+  ConnectUnique_(this, SIGNAL(Stopped()), window, SIGNAL(stopped()));
+  ConnectUnique_(this, SIGNAL(Paused()), window, SIGNAL(paused()));
+  ConnectUnique_(this, SIGNAL(Fading()), window, SIGNAL(fading()));
+  ConnectUnique_(this, SIGNAL(JumpToBarResult(bool)), window, SIGNAL(jumpToBarResult(bool)));
+  ConnectUnique_(this, SIGNAL(FadeComplete(bool)), this, SLOT(FadeComplete_(bool)));
+
+  ConnectUnique_(window, SIGNAL(closing(QQuickCloseEvent*)), this, SIGNAL(Closing()));
+  ConnectUnique_(this, SIGNAL(AdminPermissionSet(bool)), window, SIGNAL(setAdminPermission(bool)));
+
+  if (menu_ && menu_->GetQmlObject() != nullptr) {
+    ResponsiveMenuController* menu = menu_.get();
+    ConnectUnique_(this, SIGNAL(AdminPermissionSet(bool)), menu, SLOT(SetAdminPermission(bool)));
+    ConnectUnique_(menu, SIGNAL(StopRequested()), this, SLOT(Stop_()));
+    ConnectUnique_(menu, SIGNAL(PlayPauseRequested()), this, SLOT(PauseToggle_()));
+    ConnectUnique_(menu, SIGNAL(ContinuePlayRequested()), this, SLOT(ContinuePlay_()));
+    ConnectUnique_(menu, SIGNAL(JumpToBarStartRequested()), this, SLOT(JumpToBarStartRequested()));
+    ConnectUnique_(menu, SIGNAL(JumpToBarStartRequested()), this, SLOT(onClearOscQueue()));
+    ConnectUnique_(menu, SIGNAL(SeekNextMarkerRequested()), this, SLOT(SeekNextMarkerRequested_()));
+    ConnectUnique_(menu, SIGNAL(SeekNextMarkerRequested()), this, SLOT(onClearOscQueue()));
+    ConnectUnique_(menu, SIGNAL(SeekPrevMarkerRequested()), this, SLOT(SeekPrevMarkerRequested_()));
+    ConnectUnique_(menu, SIGNAL(SeekPrevMarkerRequested()), this, SLOT(onClearOscQueue()));
+    ConnectUnique_(menu, SIGNAL(SeekNextBarRequested()), this, SLOT(SeekNextBarRequested_()));
+    ConnectUnique_(menu, SIGNAL(SeekNextBarRequested()), this, SLOT(onClearOscQueue()));
+    ConnectUnique_(menu, SIGNAL(SeekPrevBarRequested()), this, SLOT(SeekPrevBarRequested_()));
+    ConnectUnique_(menu, SIGNAL(SeekPrevBarRequested()), this, SLOT(onClearOscQueue()));
+    ConnectUnique_(menu, SIGNAL(ZoomInRequested()), this, SLOT(ZoomInRequested_()));
+    ConnectUnique_(menu, SIGNAL(ZoomOutRequested()), this, SLOT(ZoomOutRequested_()));
+  }
+}
+
+// --- Permissions ---
+
+void MusicalMainController::SetPermissions(Permissions permissions) {
+  SetAdminPermission(permissions.admin);
+  SetSfxPermission(permissions.sfx);
+}
+
+void MusicalMainController::SetAdminPermission(bool admin) {
+  permissions_.admin = admin;
+  emit AdminPermissionSet(admin);
+}
+
+void MusicalMainController::SetSfxPermission(bool sfx) {
+  permissions_.sfx = sfx;
+  SetWindowProperty_("sfxPermissions", sfx);
+  if (menu_) menu_->SetSfxPermission(sfx);
+}
+
+// --- Unsaved changes, dialogs, files ---
+
+bool MusicalMainController::HasUnsavedChanges() const { return unsavedChangesForTesting_; }
+
+void MusicalMainController::SetUnsavedChangesForTesting(bool unsaved) { unsavedChangesForTesting_ = unsaved; }
+
+void MusicalMainController::onSaveButton() {
+  onError("Saving edits is not available in this version.", "Save Failed");
+}
+
+void MusicalMainController::onError(std::string message, std::string title) {
+  ShowDialog_(std::move(message), std::move(title), static_cast<int>(DialogType::Error));
+}
+
+void MusicalMainController::onInformation(std::string message, std::string title) {
+  ShowDialog_(std::move(message), std::move(title), static_cast<int>(DialogType::Info));
+}
+
+void MusicalMainController::ShowDialog_(std::string message, std::string title, int kind) {
+  try {
+    currentDialog_.reset();
+    currentDialog_ = std::make_unique<DialogController>(message, title, static_cast<DialogType>(kind),
+                                                        GetQmlObject(), Engine());
+  } catch (const std::exception& e) {
+    std::cerr << title << ": " << message << " (the dialog failed: " << e.what() << ")\n";
+  } catch (...) {
+    std::cerr << title << ": " << message << '\n';
+  }
+}
+
+bool MusicalMainController::TouchFile_(QString path) {
+  QFile file(path);
+  if (!file.exists()) return false;
+  if (!file.open(QIODevice::ReadWrite)) return false;
+  return file.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);
+}
+
+// --- Window helpers ---
+
+void MusicalMainController::SetWindowProperty_(const char* name, const QVariant& value) {
+  if (QObject* window = GetQmlObject()) window->setProperty(name, value);
+}
+
+void MusicalMainController::InvokeOnBanner_(const char* function) {
+  QObject* window = GetQmlObject();
+  if (window == nullptr) return;
+  QObject* banner = window->property("statusBannerControl").value<QObject*>();
+  if (banner == nullptr || !QMetaObject::invokeMethod(banner, function)) {
+    std::cerr << "The status banner has no " << function << "()\n";
+  }
+}
+
+}  // namespace ridu::qt

@@ -1,0 +1,212 @@
+#pragma once
+
+#include <QtCore/QObject>
+#include <QtCore/QString>
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "permissions.h"
+#include "qml_controller.h"
+#include "ridu_core/show_record.h"
+
+class Interface;
+class QQmlApplicationEngine;
+class QQuickCloseEvent;
+
+namespace notify {
+class EventObserver;
+}
+
+namespace ridu {
+class AppSettings;
+class PlayerFactory;
+class ShowManager;
+}  // namespace ridu
+
+namespace ridu::qt {
+
+class AboutWindowController;
+class DialogController;
+class MixerController;
+class ResponsiveMenuController;
+
+// The player's event callback (notify::EventObserver): context is the MusicalMainController. Engine threads.
+void PlayerEventCallback(int kind, int value, const char* text, void* context);
+
+// The hub of the program: loads the main window "MusicalMain.qml", opens the show given at start and holds
+// its player, owns the controllers of the window, wires the window's signals to the transport slots, shows
+// the player's events in the window and keeps the user's permissions.
+//
+// Threads: everything runs on the GUI thread except OnPlayerEvent_ (engine threads) and the completion of a
+// fade (engine thread); both only post queued calls to the GUI thread. The player factory is lent and must
+// outlive the controller; the engine is not owned.
+//
+// Destruction: the event observer goes first (no player event runs once it is gone), then a player that is
+// not stopped is stopped, then the show manager shuts the player down (its threads end, no fade completion
+// can follow), then the members in reverse order and the window last. Deletions the window and dialogs
+// scheduled (deleteLater) must be flushed before the engine goes.
+class MusicalMainController : public QmlController {
+  Q_OBJECT
+
+ public:
+  // Loads the window and opens the show: the current record of the show-record store in the factory's
+  // application data folder. Exceptions of the player's creation (for example CL::ChangeLogVersionError)
+  // leave the constructor after the player, if any, was shut down.
+  MusicalMainController(QQmlApplicationEngine* engine, ridu::PlayerFactory* factory);
+  ~MusicalMainController() override;
+
+  // Whether the show has edits that are not saved. Until an editing controller exists, the flag set by
+  // SetUnsavedChangesForTesting.
+  bool HasUnsavedChanges() const;
+  void SetUnsavedChangesForTesting(bool unsaved);
+
+  // Shows a message dialog over the main window (kind: 0 error, 1 warning, 2 information) and keeps it as
+  // the current dialog, releasing the previous one. Never throws.
+  void ShowDialog_(std::string message, std::string title, int kind);
+
+  // Sets the modification time of an existing file to now; false for a missing file or a failure.
+  bool TouchFile_(QString path);
+
+  // --- What the window's other controllers read ---
+  QObject* MainWindow() const { return GetQmlObject(); }
+  std::shared_ptr<Interface> GetPlayer() const { return player_; }
+  std::shared_ptr<ridu::ShowManager> GetShowManager() const { return showManager_; }
+  std::shared_ptr<ridu::AppSettings> GetAppSettings() const { return appSettings_; }
+  std::shared_ptr<ShowRecordStore> GetShowRecordStore() const { return showRecordStore_; }
+  const ShowRecord& GetShowRecord() const { return showRecord_; }
+  const ShowCredentials& GetShowCredentials() const { return showCredentials_; }
+  // The absolute folder of the open show.
+  const std::string& GetShowFolder() const { return showFolder_; }
+  // The player data folder: settings files live there.
+  const std::string& GetDataFolder() const { return dataFolder_; }
+  const QString& GetShowName() const { return showName_; }
+  ridu::PlayerFactory* GetFactory() const { return factory_; }
+  // One instance for the controller's life: its address may be kept.
+  const Permissions& GetPermissions() const { return permissions_; }
+  DialogController* CurrentDialog() const { return currentDialog_.get(); }
+  MixerController* GetMixerController() const { return mixer_.get(); }
+  ResponsiveMenuController* GetMenuController() const { return menu_.get(); }
+  AboutWindowController* GetAboutWindowController() const { return aboutWindow_.get(); }
+
+  // --- Player events ---
+  // Any thread: copies the text and posts the display update to the GUI thread; nothing else.
+  void OnPlayerEvent_(int kind, int value, const char* text);
+  // GUI thread: shows one player event (kinds 0-21; others change nothing). Failures go to standard error.
+  void UpdateDisplay_(int kind, int value, QString text);
+
+ signals:
+  void Closing();
+  void SaveCompleted();
+  void PlayStarted();
+  void Stopped();
+  void Paused();
+  void Fading();
+  void JumpToBarResult(bool success);
+  void FadeComplete(bool gotoNextSong);
+  void AdminPermissionSet(bool admin);
+  void SignalAttaccaUpdate();
+  void MidiLearned(int commandId, int midiStatus, int channel, int note);
+  void MidiUnlearned(int commandId);
+
+ public slots:
+  void onError(std::string message, std::string title);
+  void onInformation(std::string message, std::string title);
+
+  void SetPermissions(ridu::qt::Permissions permissions);
+  void SetAdminPermission(bool admin);
+  void SetSfxPermission(bool sfx);
+
+  // Saving edits needs the editing controllers, which this build does not have: reports "Save Failed" and
+  // emits nothing.
+  void onSaveButton();
+
+  // --- Transport (GUI thread; without a player each does nothing; player failures become an error
+  // dialog "Playback Error") ---
+  void Play_();
+  void Stop_();
+  void PauseToggle_();
+  void PauseToggle_(bool fadeCompleted);
+  void PauseToggleSlot_();
+  void ContinuePlay_();
+  void ContinueFlow_();
+  void NextSong_();
+  void PrevSong_();
+  // Fades out over fadeTimeMs milliseconds, only while playing; on completion, the next song.
+  void Fade_(int fadeTimeMs);
+  // Fades to targetVolumerPercent (linear gain) over fadeTimeMs milliseconds, playing or not.
+  void FadeTo_(int fadeTimeMs, double targetVolumerPercent);
+  // Fades out, only while playing, then stops.
+  void FadeToStop_(int fadeTimeMs);
+  void FadeComplete_(bool gotoNextSong);
+  void JumpToBarStartRequested();
+  void JumpToBar_(QString barNum);
+  void SeekNextBarRequested_();
+  void SeekPrevBarRequested_();
+  void SeekNextMarkerRequested_();
+  void SeekPrevMarkerRequested_();
+  void ZoomInRequested_();
+  void ZoomOutRequested_();
+
+  // The OSC cue queue: no OSC cues are queued in this build, so both have nothing to do.
+  void FlushOscQueue_();
+  void onClearOscQueue();
+
+ private:
+  // Construction steps.
+  void CreateEventObserver_();
+  void ApplyFeatureFlags_();
+  void SetCornerLogo_();
+  void CreateAboutWindow_();
+  void CreateMenu_();
+  void OpenAppSettings_();
+
+  // Show load and its steps.
+  void LoadShow_();
+  void ShowWindow_();
+  void ReadShowRecord_();
+  void ReleaseShow_();
+  void CreatePlayer_();
+  void SetWindowTitle_();
+  void ComputePermissions_();
+  void SetAlbumArt_();
+
+  void WireQml_();
+  // One connection by signature text, made once: false (and a line on standard error) when the sender or
+  // the receiver lacks the member.
+  bool ConnectUnique_(QObject* sender, const char* signal, QObject* receiver, const char* member);
+
+  // Stops and shuts the player down; the event observer first. Never throws; idempotent.
+  void TearDown_();
+
+  void SetWindowProperty_(const char* name, const QVariant& value);
+  void InvokeOnBanner_(const char* function);
+  void ShowFlowControl_(int value, QString text);
+  void SongLoaded_(const QString& songNumber);
+  // Runs one transport action on the player, when there is one; failures become an error dialog.
+  template <typename Action>
+  void WithPlayer_(Action action);
+
+  std::atomic<bool> qmlWiringEnabled_{false};
+  ridu::PlayerFactory* factory_ = nullptr;
+  std::unique_ptr<DialogController> currentDialog_;
+  std::shared_ptr<Interface> player_;
+  std::shared_ptr<ridu::ShowManager> showManager_;
+  std::shared_ptr<ShowRecordStore> showRecordStore_;
+  ShowRecord showRecord_;
+  ShowCredentials showCredentials_;
+  std::unique_ptr<AboutWindowController> aboutWindow_;
+  std::unique_ptr<MixerController> mixer_;
+  std::unique_ptr<ResponsiveMenuController> menu_;
+  std::string dataFolder_;
+  std::string showFolder_;
+  Permissions permissions_;
+  std::shared_ptr<ridu::AppSettings> appSettings_;
+  QString showName_;
+  bool unsavedChangesForTesting_ = false;
+  // Last, so that it goes first also when the constructor throws.
+  std::unique_ptr<notify::EventObserver> eventObserver_;
+};
+
+}  // namespace ridu::qt

@@ -1,0 +1,58 @@
+import QtQuick
+import com.tallyvane.ridu_ui
+
+// One label and value cell of the status banner. The background shows only while there is something to
+// show; the value text is hidden while empty.
+Item {
+    id: root
+
+    property int spaceAroundText: 0
+    property color labelColor: "#959595"
+    property color backgroundColor: "transparent"
+    property color valueColor: "white"
+    property int labelFontSize: 12
+    property real barBackgroundOpacity: 1.0
+    property string labelText: ""
+    property string valueText: ""
+
+    readonly property bool hasContent: labelText !== "" || valueText !== ""
+    readonly property color shownBackgroundColor: hasContent ? backgroundColor : "transparent"
+
+    implicitWidth: row.implicitWidth + 2 * spaceAroundText
+    implicitHeight: row.implicitHeight + 2 * spaceAroundText
+
+    RiduTheme { id: theme }
+
+    Rectangle {
+        objectName: "cellBackground"
+        anchors.fill: parent
+        color: root.shownBackgroundColor
+        opacity: root.barBackgroundOpacity
+        radius: 2
+    }
+
+    Row {
+        id: row
+        anchors.verticalCenter: parent.verticalCenter
+        x: root.spaceAroundText
+        spacing: 4
+
+        Text {
+            objectName: "label"
+            text: root.labelText
+            color: root.labelColor
+            font.pixelSize: root.labelFontSize
+            anchors.verticalCenter: parent.verticalCenter
+        }
+
+        Text {
+            objectName: "value"
+            text: root.valueText
+            visible: root.valueText !== ""
+            color: root.valueColor
+            font.pixelSize: root.labelFontSize + 2
+            font.bold: true
+            anchors.verticalCenter: parent.verticalCenter
+        }
+    }
+}
