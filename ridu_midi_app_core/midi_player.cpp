@@ -189,6 +189,8 @@ void MidiPlayer::Play() {
     }
     if (!IsPlaying()) {
         SetState(Playing);
+        songEnded_ = false;
+        pausedAtCaesura_ = false;
         MidiShowControl& showControl = GetMidiShowControl();
         const bool conduct = GetHasConductBeat() && !showControl.GetHitCaesuraInAutoPilot();
         if (primed_ && primedConductor_ != conduct) {
@@ -296,6 +298,8 @@ bool MidiPlayer::DoLoadSongAndGetIsFinished_(const std::string& songNumber) {
     if (!GetMidiShowControl().GetShowData().HasSong(songNumber)) {
         throw std::out_of_range("Song " + songNumber + " is not part of this show.");
     }
+    songEnded_ = false;
+    pausedAtCaesura_ = false;
     SetActiveSongNumber(songNumber);
     GetMidiShowControl().LoadSong();
     notify::callbackDispatcher.Notify(notify::names::songLoaded, this);
@@ -398,6 +402,10 @@ void MidiPlayer::SeekToNextMeasure() {
 
 void MidiPlayer::DoSeek_(uint32_t tick) {
     std::lock_guard lock(playerLock_);
+    if (!refreshing_) {
+        songEnded_ = false;
+        pausedAtCaesura_ = false;
+    }
     MidiShowControl& showControl = GetMidiShowControl();
     showControl.Seek(tick);
     if (!output_) {
@@ -445,6 +453,7 @@ void MidiPlayer::NotifyOutputHasStopped() {
         const uint32_t caesura = showControl.GetPendingCaesuraTickIndex();
         showControl.OnCaesuraStop();
         SetState(Paused);
+        pausedAtCaesura_ = true;
         GetGuiUpdate().UpdateOnce();
         notify::guiDispatcher.SendCaesura(caesura);
         GetGuiUpdate().MarkCaesuraShown();
@@ -456,6 +465,7 @@ void MidiPlayer::NotifyOutputHasStopped() {
         return;
     }
     SetState(Stopped);
+    songEnded_ = true;
     notify::callbackDispatcher.Notify(notify::names::stopped_at_end_of_song, this);
 }
 
@@ -472,7 +482,29 @@ void MidiPlayer::ProcessJumpToCaesura() {
 
 uint32_t MidiPlayer::ShownTick_() { return GetGuiUpdate().GetTickIndex(); }
 
-void MidiPlayer::SeekToShownTick_() { Seek(ShownTick_()); }
+bool MidiPlayer::GetSongEnded_() {
+    std::lock_guard lock(playerLock_);
+    return songEnded_;
+}
+
+void MidiPlayer::RefreshPosition_() {
+    std::lock_guard lock(playerLock_);
+    MidiShowControl& showControl = GetMidiShowControl();
+    uint32_t target = ShownTick_();
+    if (songEnded_) {
+        target = showControl.GetStartTickIndex();
+    } else if (pausedAtCaesura_ && IsPaused()) {
+        target = showControl.GetArmTickIndex();
+    }
+    refreshing_ = true;
+    try {
+        Seek(target);
+    } catch (...) {
+        refreshing_ = false;
+        throw;
+    }
+    refreshing_ = false;
+}
 
 // --- Queries ---
 
@@ -559,7 +591,7 @@ void MidiPlayer::SetTrackProgramId(uint16_t trackId, uint8_t program) {
     }
     GetMidiShowControl().SetUserProgramChange(trackId, DataByte(program));
     if (!IsPlaying()) {
-        SeekToShownTick_();
+        RefreshPosition_();
     }
 }
 
@@ -593,7 +625,7 @@ void MidiPlayer::SetTrackIsMuted(uint16_t trackId, bool muted) {
         }
     }
     if (!IsPlaying()) {
-        SeekToShownTick_();
+        RefreshPosition_();
     }
 }
 
@@ -615,7 +647,7 @@ void MidiPlayer::SetMutedTracks(const std::map<uint16_t, bool>& mutedByTrack) {
     if (IsPlaying()) {
         showControl.SendAllNotesOffForMutedTracks();
     } else {
-        SeekToShownTick_();
+        RefreshPosition_();
     }
 }
 
@@ -627,7 +659,7 @@ void MidiPlayer::SetTempoScale(double scale) {
             GetMidiClock().SetClockTime(GetMidiShowControl().GetClockTime(), 0);
         }
     } else {
-        SeekToShownTick_();
+        RefreshPosition_();
     }
 }
 
@@ -635,7 +667,7 @@ void MidiPlayer::SetTransposition(int halfSteps) {
     std::lock_guard lock(playerLock_);
     GetUserControls().SetTransposition(halfSteps);
     if (!IsPlaying()) {
-        SeekToShownTick_();
+        RefreshPosition_();
     }
 }
 

@@ -159,10 +159,16 @@ protected:
     void OnOutputGainChanged(double gain) override;
     void OnOutputDeviceUidChanged(const std::string& uid) override;
 
+    // The song played to its end and the position has not been set since (under playerLock).
+    bool GetSongEnded_();
+    // A change to the mix, tempo or transposition while not playing: the position is sought again so the next
+    // Play is heard with it. After the song's end that is the song's start; paused at a caesura, the caesura
+    // (so that Play goes on past it); otherwise the shown position.
+    void RefreshPosition_();
+
 private:
     void ProcessJumpToCaesura();
     uint32_t ShownTick_();
-    void SeekToShownTick_();
 
     // Under playerLock: disarms the output (its unplayed buffers are dropped).
     void DisarmOutput_();
@@ -174,6 +180,11 @@ private:
     uint64_t primedGeneration_ = 0;
     // Whether those buffers were filled in conductor mode (a caesura is then passed, not stopped at).
     bool primedConductor_ = false;
+    // Under playerLock: how the output last stopped by itself, until the position is set again (a refresh of
+    // the position keeps them).
+    bool songEnded_ = false;
+    bool pausedAtCaesura_ = false;
+    bool refreshing_ = false;
     std::mutex outputMutex_;
     std::atomic<bool> hasConductBeat_{false};
     TempoDifference tempoDifference_;

@@ -27,22 +27,11 @@ PalladoPlayer::~PalladoPlayer() { TearDown_(); }
 
 void PalladoPlayer::Play() {
     std::lock_guard lock(GetPlayerLock());
-    if (IsStopped() && ended_ && endedGeneration_ == showControl_->GetPositionGeneration()) {
-        // The song ended and nothing moved the position since: play it again from its start.
+    if (IsStopped() && GetSongEnded_()) {
+        // The song ended and nothing set the position since: play it again from its start.
         Seek(showControl_->GetStartTickIndex());
     }
-    ended_ = false;
     StandardMidiPlayer::Play();
-}
-
-void PalladoPlayer::NotifyOutputHasStopped() {
-    std::lock_guard lock(GetPlayerLock());
-    const bool atCaesura = showControl_->HasPendingCaesura();
-    if (!atCaesura) {
-        ended_ = true;
-        endedGeneration_ = showControl_->GetPositionGeneration();
-    }
-    StandardMidiPlayer::NotifyOutputHasStopped();
 }
 
 void PalladoPlayer::Shutdown() {

@@ -33,7 +33,6 @@ public:
     ridu_midi::MidiStreamCollection& GetMidiStreams() { return streams_; }
 
     void Play() override;
-    void NotifyOutputHasStopped() override;
     // Runs the shutdown hook (the product saves its mixer there), then shuts the player down.
     void Shutdown() override;
     // Called at the start of each Shutdown, on the caller's thread with no lock of the player held.
@@ -46,9 +45,6 @@ private:
     ridu_midi::MidiStreamCollection streams_;
     std::unique_ptr<HowToPlayWithMidiClock> howToPlay_;
     std::unique_ptr<PalladoShowControl> showControl_;
-    // The song ended at this position generation of the show control (under the player lock).
-    bool ended_ = false;
-    uint64_t endedGeneration_ = 0;
     std::mutex hookMutex_;
     std::function<void()> shutdownHook_;
 };
