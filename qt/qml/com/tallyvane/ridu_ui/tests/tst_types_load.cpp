@@ -48,7 +48,12 @@ class TypesLoadTest : public QObject {
 
   void moduleDeclaresTheWidgetTypes() {
     const QStringList types = moduleTypes();
-    for (const char* name : {"RiduTheme", "FlatButton", "CustomComboBox", "RiduCustomMenu", "CustomScrollBar"})
+    for (const char* name : {"RiduTheme", "FlatButton", "CustomComboBox", "RiduCustomMenu", "CustomScrollBar",
+                             "RiduCustomSlider", "RiduCustomVolumeSlider", "RiduCustomDial", "CustomTabBar",
+                             "CustomTabButton", "ModeTabButton", "TabButtom", "CustomTwoColumnListView", "EditTool",
+                             "BarAndBeatPanel", "EventIdLabel", "StandardEditButtons", "TextInputControl",
+                             "DirectoryInputControl", "FileInputControl", "FileDisplay", "RecessedTextArea",
+                             "PackageControl", "PackagerWindow"})
       QVERIFY2(types.contains(QString::fromLatin1(name)), name);
   }
 

@@ -439,12 +439,12 @@ Item {
         }
 
         function test_keysReachTheToolsButtons() {
-            const tool = createTemporaryObject(keyToolComponent, root)
+            // Without a transient parent, `active` tells whether the tool itself has the focus.
+            const tool = createTemporaryObject(keyToolComponent, root, { transientParent: null })
             const ok = spyOn(tool.buttons, "okayClicked")
             tool.visible = true
             tool.requestActivate()
-            // `active` holds already while the tool's transient parent, the test window, has the focus.
-            tryVerify(() => tool.contentItem.activeFocus)
+            tryCompare(tool, "active", true)
             tool.buttons.cancelButton.forceActiveFocus()
             verify(tool.buttons.cancelButton.activeFocus)
             keyClick(Qt.Key_Return)
