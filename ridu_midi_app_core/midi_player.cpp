@@ -471,7 +471,9 @@ void MidiPlayer::NotifyOutputHasStopped() {
 
 void MidiPlayer::ProcessJumpToCaesura() {
     std::lock_guard lock(playerLock_);
-    if (!output_) {
+    MidiShowControl& showControl = GetMidiShowControl();
+    // Only a conducted playback jumps (a stray notification must not arm a stopped output).
+    if (!output_ || !IsPlaying() || !showControl.HasSong() || !showControl.GetConductorMode()) {
         return;
     }
     DisarmOutput_();
