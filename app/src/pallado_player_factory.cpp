@@ -1,8 +1,9 @@
 #include "pallado_player_factory.h"
 
-#include <stdexcept>
+#include <string>
 
 #include "mixer_controller.h"
+#include "ridu_pallado2/pallado2_interface.h"
 
 namespace ridu::qt {
 
@@ -27,8 +28,11 @@ PalladoPlayerFactory::PalladoPlayerFactory() {
 
 PalladoPlayerFactory::~PalladoPlayerFactory() = default;
 
-std::unique_ptr<Interface> PalladoPlayerFactory::createPlayer(const QString&, std::shared_ptr<ridu::PlayerOscCallback>) {
-  throw ridu::PlayerUnavailableError("The show player is not available in this build.");
+std::unique_ptr<Interface> PalladoPlayerFactory::createPlayer(const QString& showFolder,
+                                                              std::shared_ptr<ridu::PlayerOscCallback> callback) {
+  const std::string show = showFolder.toStdString();
+  const std::string data = playerDataDirectory().toStdString();
+  return std::make_unique<ridu::Pallado2Interface>(show, data, std::move(callback));
 }
 
 std::unique_ptr<MixerController> PalladoPlayerFactory::createMixerController(

@@ -10,7 +10,9 @@ class PalladoPlayerFactory : public ridu::PlayerFactory {
   PalladoPlayerFactory();
   ~PalladoPlayerFactory() override;
 
-  // Throws ridu::PlayerUnavailableError (a std::logic_error): this build carries no player for the product yet.
+  // The product's player (ridu::Pallado2Interface) over the show folder, with the player data folder and the
+  // OSC cue callback (may be empty). It opens the show and plays on the default outputs; whatever it throws
+  // (a show folder it cannot read, a changelog that needs a newer program) passes to the caller.
   std::unique_ptr<Interface> createPlayer(const QString& showFolder,
                                           std::shared_ptr<ridu::PlayerOscCallback> callback) override;
   // No product mixer panel yet: null, like the base.
