@@ -67,6 +67,8 @@ Item {
         anchors.top: input.top
         width: 60
         height: input.height
+        // The narrow button keeps room for its whole caption.
+        horizontalPadding: 2
         text: qsTr("Choose")
         onClicked: fileDialog.open()
         Keys.onReturnPressed: fileDialog.open()

@@ -375,7 +375,9 @@ ApplicationWindow {
                         selectByMouse: true
                     }
 
-                    ScrollBar.vertical: CustomScrollBar {}
+                    ScrollBar.vertical: CustomScrollBar {
+                        visible: detailFlick.contentHeight > detailFlick.height
+                    }
                 }
             }
 
