@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import com.tallyvane.ridu_ui
 
 // The in and out bar-and-beat pickers of the edit tools, with optional micro-shift sliders and a
@@ -79,8 +78,10 @@ Item {
     RiduTheme { id: theme }
 
     component PanelLabel: Text {
-        font: theme.default_font
-        color: theme.default_text_color
+        font: labelTheme.default_font
+        color: labelTheme.default_text_color
+
+        RiduTheme { id: labelTheme }
     }
 
     Column {

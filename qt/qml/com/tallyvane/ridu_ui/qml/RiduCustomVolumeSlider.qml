@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import com.tallyvane.ridu_ui
 
 // A slider for volumes. A position s (0 < s <= 1) stands for 25 × ln(s) decibels and a figure d for the

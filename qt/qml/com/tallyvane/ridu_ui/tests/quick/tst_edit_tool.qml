@@ -131,6 +131,8 @@ Item {
             verify(panel.inShiftEnabled)
             compare(panel.inMinMicroshift, 0)
             compare(panel.inMaxMicroshift, 1)
+            compare(String(box(panel, "inBarLabel").color), "#a4a4a4")
+            compare(box(panel, "outBeatLabel").font.pixelSize, 14)
             compare(panel.panelHeight, panel.implicitHeight)
             verify(panel.height > 0)
             const selectAll = box(panel, "selectAllButton")
