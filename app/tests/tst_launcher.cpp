@@ -32,6 +32,7 @@
 #include "ridu_midi/midi_sink_factory.h"
 #include "ridu_networking_http/api_config.h"
 #include "ridu_pallado2/pallado2_interface.h"
+#include "ridu_player_core/engine_errors.h"
 #include "ridu_player_core/player_options.h"
 #include "show_downloader_controller.h"
 #include "test_support.h"
@@ -337,6 +338,24 @@ class LauncherTest : public QObject {
     QFETCH(DownloadPlan, plan);
     QFETCH(QString, notice);
     QCOMPARE(Launcher::ComposeUpdateNotice_(plan), notice);
+  }
+
+  void productFactoryOpensTheShowFolderWithItsPlayer() {
+    ridu::qt::PalladoPlayerFactory factory;
+    const ShowRecordStore store(dataFolder_);
+    std::unique_ptr<Interface> player =
+        factory.createPlayer(QString::fromStdString(store.GetCurrentShowFolderPath().string()), nullptr);
+    QVERIFY(player != nullptr);
+    QVERIFY(dynamic_cast<ridu::Pallado2Interface*>(player.get()) != nullptr);
+    const Interface::SongNames songs = player->GetSongNamesBySongNumber();
+    QCOMPARE(songs.size(), size_t(4));
+    QCOMPARE(QString::fromStdString(songs.begin()->second), QString("Overture"));
+    player->Shutdown();
+    player.reset();
+
+    const QString empty = QDir(dataHome_).filePath("no show here");
+    QVERIFY(QDir().mkpath(empty));
+    QVERIFY_THROWS_EXCEPTION(ridu_engine::ShowLoadError, factory.createPlayer(empty, nullptr));
   }
 
   // --- The download window ---

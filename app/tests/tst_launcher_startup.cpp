@@ -6,6 +6,7 @@
 #include <QtTest/QtTest>
 
 
+#include "ridu_core/show_record.h"
 #include "test_support.h"
 
 // Runs the real program, headless, on data folders that make the launcher fail while it is built: the
@@ -59,15 +60,19 @@ class LauncherStartupTest : public QObject {
 
   void failureWhileTheLauncherIsBuiltIsLoggedInTheDataFolder_data() {
     QTest::addColumn<QByteArray>("recordsFile");  // empty: none
+    QTest::addColumn<bool>("emptyShow");          // a current show whose folder holds no show
     QTest::addColumn<QString>("exceptionType");
     QTest::addColumn<QString>("exceptionText");
-    QTest::newRow("no current show") << QByteArray() << "std::runtime_error" << "";
+    QTest::newRow("no current show") << QByteArray() << false << "std::runtime_error" << "";
     QTest::newRow("unreadable show records")
-        << QByteArray("this is not a records file") << "ShowRecordFileError" << "show_records.json";
+        << QByteArray("this is not a records file") << false << "ShowRecordFileError" << "show_records.json";
+    // The update check fails (no service is configured), then the player cannot open the folder.
+    QTest::newRow("show folder without a show") << QByteArray() << true << "ridu_engine::ShowLoadError" << "";
   }
 
   void failureWhileTheLauncherIsBuiltIsLoggedInTheDataFolder() {
     QFETCH(QByteArray, recordsFile);
+    QFETCH(bool, emptyShow);
     QFETCH(QString, exceptionType);
     QFETCH(QString, exceptionText);
     const QString tag = QTest::currentDataTag();
@@ -76,6 +81,12 @@ class LauncherStartupTest : public QObject {
     const QString logPath = QDir(dataFolder).filePath("ridu_dr_error_log.txt");
     WriteFile(logPath, "OLD CONTENT OF AN EARLIER RUN\n");
     if (!recordsFile.isEmpty()) WriteFile(QDir(dataFolder).filePath("show_records.json"), recordsFile);
+    if (emptyShow) {
+      ShowRecordStore store(dataFolder.toStdString());
+      store.SetCurrentRecord(ShowRecord("empty", "Empty Show", "Nobody", CredentialType::Pallado,
+                                        ShowCredentials(ridu::core::DataVector(32, 7)), 1700000000));
+      store.Save();
+    }
 
     const QString work = root_.filePath("work " + tag);
     const Run run = RunProgram(work, dataHome);
