@@ -43,7 +43,10 @@ void MidiInterface::SetHighSpeed() { GetMidiPlayer().SetHighSpeed(); }
 void MidiInterface::StartListening_() {
     notify::callbackDispatcher.AddCallback(this, notify::names::midiCommandLearned, [this](void*) {
         try {
-            RefreshConductBeat();
+            // On the MIDI input's thread, inside its callback: the learning message came from the connected
+            // source, so only the learned commands are asked (asking the input whether a source is connected
+            // would take the input's lock in the opposite order to the control thread).
+            GetMidiPlayer().SetHasConductBeat(GetLearnedCommands().count(kCommandConductBeat) != 0);
         } catch (const std::exception& e) {
             std::cerr << "MidiInterface: midiCommandLearned: " << e.what() << std::endl;
         }

@@ -51,6 +51,12 @@ void PalladoPlayer::SetShutdownHook(std::function<void()> hook) {
     shutdownHook_ = std::move(hook);
 }
 
-void PalladoPlayer::SetClickVolume(uint8_t velocity) { showControl_->SetClickVolume(velocity); }
+void PalladoPlayer::SetClickVolume(uint8_t velocity) {
+    std::lock_guard lock(GetPlayerLock());
+    showControl_->SetClickVolume(velocity);
+    if (!IsPlaying() && GetMidiOutput()) {
+        RefreshPosition_();  // the buffers filled ahead get the click as it is now
+    }
+}
 
 uint8_t PalladoPlayer::GetClickVolume() { return showControl_->GetClickVolume(); }
