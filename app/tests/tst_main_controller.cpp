@@ -311,6 +311,9 @@ class MainControllerTest : public QObject {
       }
     });
     while (sent < 200) QCoreApplication::processEvents();
+    // A long fade runs on a thread of its own, which the shutdown must end.
+    controller.Fade_(60000);
+    QVERIFY(main_test::EngineThreads() != threadsBefore_);
 
     Close();
     running = false;

@@ -190,16 +190,14 @@ ApplicationWindow {
                 objectName: "modeTabs"
                 background: Item {}
 
-                TabButton {
+                ModeTabButton {
                     objectName: "musicEditTab"
                     text: qsTr("Music Edit")
-                    width: implicitWidth
                 }
-                TabButton {
+                ModeTabButton {
                     objectName: "scoreTab"
                     text: qsTr("Score")
                     visible: root.showScore
-                    width: root.showScore ? implicitWidth : 0
                 }
             }
 
