@@ -56,6 +56,8 @@ thread_local uint64_t tAllocations = 0;
 }  // namespace
 
 #if MIDI_TIMING_COUNTS_ALLOCATIONS
+// The replacements below pair malloc with free on purpose; GCC cannot see that they are the global pair.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
     ++tAllocations;
     if (void* p = std::malloc(size ? size : 1)) {
