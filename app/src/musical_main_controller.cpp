@@ -271,8 +271,8 @@ bool MusicalMainController::ConnectUnique_(QObject* sender, const char* signal, 
   const int memberIndex = receiverIsSignal ? receiver->metaObject()->indexOfSignal(memberSignature)
                                            : receiver->metaObject()->indexOfSlot(memberSignature);
   if (signalIndex < 0 || memberIndex < 0) {
-    std::cerr << "Cannot connect " << sender->metaObject()->className() << "::" << signalSignature.constData()
-              << " to " << receiver->metaObject()->className() << "::" << memberSignature.constData() << '\n';
+    qWarning("Cannot connect %s::%s to %s::%s", sender->metaObject()->className(), signalSignature.constData(),
+             receiver->metaObject()->className(), memberSignature.constData());
     return false;
   }
   // False here means the connection exists already.

@@ -173,8 +173,8 @@ class MusicalMainController : public QmlController {
   void SetAlbumArt_();
 
   void WireQml_();
-  // One connection by signature text, made once: false (and a line on standard error) when the sender or
-  // the receiver lacks the member.
+  // One connection by signature text, made once: false (and a warning) when the sender or the receiver
+  // lacks the member.
   bool ConnectUnique_(QObject* sender, const char* signal, QObject* receiver, const char* member);
 
   // Stops and shuts the player down; the event observer first. Never throws; idempotent.

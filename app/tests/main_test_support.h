@@ -328,8 +328,8 @@ class WarningTrap {
   static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     WarningTrap* trap = Instance();
     if (trap != nullptr) {
-      if (type != QtDebugMsg && (message.contains("QObject::connect") || message.contains("No such signal") ||
-                                 message.contains("No such slot"))) {
+      if (type != QtDebugMsg && (message.contains("connect", Qt::CaseInsensitive) ||
+                                 message.contains("No such signal") || message.contains("No such slot"))) {
         QMutexLocker lock(&trap->mutex_);
         trap->connectWarnings_ << message;
       }

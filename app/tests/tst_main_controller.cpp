@@ -54,6 +54,7 @@ class MainControllerTest : public QObject {
   std::unique_ptr<QQmlApplicationEngine> engine_;
   std::unique_ptr<MusicalMainController> controller_;
   std::set<std::string> threadsBefore_;
+  std::unique_ptr<main_test::WarningTrap> warnings_;
 
   MusicalMainController& Open() {
     controller_ = std::make_unique<MusicalMainController>(engine_.get(), factory_.get());
@@ -77,10 +78,13 @@ class MainControllerTest : public QObject {
     engine_ = std::make_unique<QQmlApplicationEngine>();
     engine_->addImportPath("qrc:/qt/qml");
     threadsBefore_ = main_test::EngineThreads();
+    warnings_ = std::make_unique<main_test::WarningTrap>();
   }
 
   void cleanup() {
     Close();
+    QCOMPARE(warnings_->ConnectWarnings(), QStringList{});
+    warnings_.reset();
     engine_.reset();
     test_support::FlushDeletes();
     QCOMPARE(main_test::EngineThreads(), threadsBefore_);
@@ -208,7 +212,6 @@ class MainControllerTest : public QObject {
   }
 
   void everySignalIsConnectedOnce() {
-    main_test::WarningTrap warnings;
     MusicalMainController& controller = Open();
     factory_->log->Clear();
 
@@ -225,7 +228,6 @@ class MainControllerTest : public QObject {
     QCOMPARE(factory_->log->Only({"Play", "Stop", "Continue", "SeekRight", "SeekLeft", "SeekToNextMeasure",
                                   "SeekToPreviousMeasure", "Pause"}),
              expected);
-    QCOMPARE(warnings.ConnectWarnings(), QStringList{});
   }
 
   void closingTheWindowIsLeftToTheOwner() {

@@ -184,6 +184,13 @@ class MainEndToEndTest : public QObject {
     QVERIFY(!factory_->player->GetIsFaded());
   }
 
+  void thePlusKeyZoomsTheTimelineIn() {
+    QObject* timeline = Window()->property("timelineControl").value<QObject*>();
+    QCOMPARE(timeline->property("viewScale").toDouble(), 1.0);
+    QTest::keyClick(Window(), Qt::Key_Plus);
+    QCOMPARE(timeline->property("viewScale").toDouble(), 1.6);
+  }
+
   void theProductWithoutFadesHidesTheButton() {
     controller_.reset();
     test_support::FlushDeletes();
