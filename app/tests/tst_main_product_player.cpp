@@ -1,0 +1,175 @@
+#include <QtQml/QQmlApplicationEngine>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QtTest>
+
+#include <atomic>
+#include <thread>
+
+#include "main_test_support.h"
+#include "musical_main_controller.h"
+#include "ridu_core/notify_gui_dispatcher.h"
+#include "ridu_midi/fake_midi_input.h"
+#include "ridu_midi/manual_midi_clock.h"
+#include "ridu_midi/midi_sink_factory.h"
+#include "ridu_pallado2/pallado2_interface.h"
+#include "test_support.h"
+
+using main_test::CallLog;
+using main_test::DemoData;
+using ridu::qt::MusicalMainController;
+
+namespace {
+
+// The product's player as the program makes it, with the position polled on its own thread as in the
+// program, but on the manual clock and the null sink; records the device and volume it is given.
+class RecordingPallado2 : public ridu::Pallado2Interface {
+ public:
+  RecordingPallado2(const std::string& show, const std::string& data, ridu::PlayerOptions options,
+                    std::shared_ptr<CallLog> log)
+      : Pallado2Interface(show, data, nullptr, std::move(options)), log_(std::move(log)) {}
+
+  void SetOutputDeviceUid(const char* uid) override {
+    log_->Add(std::string("SetOutputDeviceUid ") + uid);
+    Pallado2Interface::SetOutputDeviceUid(uid);
+  }
+  void SetVolume(double volume, ridu_audio::VolumeType type) override {
+    log_->Add("SetVolume " + QString::number(volume).toStdString() + " " + std::to_string(static_cast<int>(type)));
+    Pallado2Interface::SetVolume(volume, type);
+  }
+
+ private:
+  std::shared_ptr<CallLog> log_;
+};
+
+class ProductFactory : public main_test::TestFactory {
+ public:
+  std::unique_ptr<Interface> createPlayer(const QString& showFolder,
+                                          std::shared_ptr<ridu::PlayerOscCallback>) override {
+    ridu::PlayerOptions options;
+    options.clockFactory = [this] {
+      auto made = std::make_unique<ridu_midi::ManualMidiClock>();
+      clock = made.get();
+      return made;
+    };
+    options.sinkFactory = ridu_midi::MakeNullMidiSinkFactory();
+    options.midiInputFactory = [] { return std::make_unique<ridu_midi::FakeMidiInput>(); };
+    options.guiUpdatePeriodMs = 30;
+    return std::make_unique<RecordingPallado2>(showFolder.toStdString(), playerDataDirectory().toStdString(),
+                                               std::move(options), log);
+  }
+
+  ridu_midi::ManualMidiClock* clock = nullptr;
+};
+
+}  // namespace
+
+class MainProductPlayerTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<DemoData> data_;
+  std::unique_ptr<ProductFactory> factory_;
+  std::unique_ptr<QQmlApplicationEngine> engine_;
+  std::unique_ptr<MusicalMainController> controller_;
+  std::set<std::string> threadsBefore_;
+
+  QObject* Window() const { return controller_->MainWindow(); }
+  QString Shown(const char* name) const { return Window()->property(name).toString(); }
+  bool Control(const char* name) const {
+    return Window()->property("playControl").value<QObject*>()->property(name).toBool();
+  }
+
+ private slots:
+  void init() {
+    data_ = std::make_unique<DemoData>();
+    factory_ = std::make_unique<ProductFactory>();
+    data_->Create(*factory_);
+    engine_ = std::make_unique<QQmlApplicationEngine>();
+    engine_->addImportPath("qrc:/qt/qml");
+    threadsBefore_ = main_test::EngineThreads();
+  }
+
+  void cleanup() {
+    controller_.reset();
+    QCoreApplication::processEvents();
+    test_support::FlushDeletes();
+    engine_.reset();
+    test_support::FlushDeletes();
+    QCOMPARE(main_test::EngineThreads(), threadsBefore_);
+    factory_.reset();
+    data_.reset();
+  }
+
+  void theWindowFollowsTheProductPlayer() {
+    controller_ = std::make_unique<MusicalMainController>(engine_.get(), factory_.get());
+    QCOMPARE(Shown("title"), QString("Pal|lado - Demo Show - Demo Theatre"));
+    // The product shows the song at opening, before anything plays.
+    QTRY_COMPARE(Shown("songTitle"), QString("Overture"));
+    QTRY_COMPARE(Shown("meter"), QString("4/4"));
+
+    QVERIFY(QMetaObject::invokeMethod(Window(), "play"));
+    QTRY_VERIFY(Control("pauseEnabled"));
+    // 200 clocks of 20 ticks after a pickup beat of 480: bar 2, beat 4.
+    QCOMPARE(factory_->clock->Pulse(200), 200);
+    QTRY_COMPARE(Shown("measure"), QString("0002"));
+    QTRY_COMPARE(Shown("beat"), QString("04"));
+
+    QVERIFY(QMetaObject::invokeMethod(Window(), "stop"));
+    QTRY_VERIFY(!Control("pauseEnabled"));
+    QVERIFY(QMetaObject::invokeMethod(Window(), "nextSong"));
+    QTRY_COMPARE(Shown("songTitle"), QString("Opening Number"));
+  }
+
+  void audioSettingsReachTheProductPlayer_data() {
+    QTest::addColumn<bool>("withFile");
+    QTest::addColumn<QStringList>("calls");
+    QTest::newRow("settings file") << true << QStringList{"SetOutputDeviceUid hw:3", "SetVolume 0.25 1"};
+    QTest::newRow("no settings file") << false << QStringList{};
+  }
+
+  void audioSettingsReachTheProductPlayer() {
+    QFETCH(bool, withFile);
+    QFETCH(QStringList, calls);
+    if (withFile) {
+      QFile settings(QDir(factory_->playerDataDirectory()).filePath("general_settings.ridu"));
+      QVERIFY(settings.open(QIODevice::WriteOnly));
+      settings.write("defaultOutputDeviceString=hw:3\ndefaultVolume=0.25\n");
+    }
+    controller_ = std::make_unique<MusicalMainController>(engine_.get(), factory_.get());
+    QStringList made;
+    for (const std::string& call : factory_->log->Calls()) made << QString::fromStdString(call);
+    QCOMPARE(made, calls);
+  }
+
+  void destroyedWhilePlayingAndEventsPourInItStopsAndShutsDown() {
+    controller_ = std::make_unique<MusicalMainController>(engine_.get(), factory_.get());
+    std::shared_ptr<Interface> player = controller_->GetPlayer();
+    QVERIFY(QMetaObject::invokeMethod(Window(), "play"));
+    QVERIFY(player->GetIsPlaying());
+    controller_->FadeTo_(60000, 0.1);
+
+    std::atomic<bool> running{true};
+    std::atomic<int> sent{0};
+    std::thread engine([&] {
+      while (running) {
+        notify::guiDispatcher.SendPlayhead(static_cast<uint32_t>(sent.load()));
+        notify::guiDispatcher.SendBarBeat("0001:02");
+        ++sent;
+      }
+    });
+    while (sent < 200) {
+      factory_->clock->Pulse(1);
+      QCoreApplication::processEvents();
+    }
+
+    controller_.reset();
+    running = false;
+    engine.join();
+    QVERIFY(player->IsShutDown());
+    QVERIFY(player->IsStopped());
+    player.reset();
+  }
+};
+
+QTEST_MAIN(MainProductPlayerTest)
+#include "tst_main_product_player.moc"
