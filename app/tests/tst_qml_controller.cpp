@@ -49,8 +49,7 @@ class QmlControllerTest : public QObject {
     QTest::addColumn<QUrl>("url");
     QTest::addColumn<QString>("expectedError");
     QTest::newRow("missing file") << QUrl("qrc:/test/qml/Nowhere.qml") << "Nowhere.qml";
-    // A remote document is still loading when creation begins.
-    QTest::newRow("not ready") << QUrl("http://127.0.0.1:9/Remote.qml") << "Failed to create http://127.0.0.1:9/Remote.qml";
+    QTest::newRow("syntax error") << QUrl("qrc:/test/qml/Broken.qml") << "Broken.qml";
   }
 
   void missingDocumentLeavesANullObject() {
