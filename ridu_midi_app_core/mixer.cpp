@@ -10,13 +10,12 @@
 #include <iterator>
 #include <sstream>
 #include <string_view>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "ridu_core/directories.h"
 #include "ridu_core/notify_callback_dispatcher.h"
 #include "ridu_core/notify_names.h"
 #include "ridu_midi_app_core/mixer_errors.h"
+#include "utilo/atomic_file.h"
 #include "utilo/path.h"
 
 namespace {
@@ -29,44 +28,13 @@ std::string FolderOf(const std::string& path) { return utilo::path::Split(path).
 // Writes bytes to "<folder>/mixersettings.tmp", flushes it to disk, renames it over path and flushes the
 // folder. On failure the temporary file is removed and path is untouched.
 void WriteAtomically(const std::string& path, std::string_view bytes) {
-    const std::string folder = FolderOf(path);
-    const std::string temporary = utilo::path::Join(folder, Mixer::kTemporaryFileName);
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        throw MixerIoError(mixer_messages::kUnableToWrite);
-    }
-    auto fail = [&](bool open) {
-        if (open) {
-            ::close(fd);
+    try {
+        utilo::WriteFileAtomically(path, bytes, utilo::path::Join(FolderOf(path), Mixer::kTemporaryFileName));
+    } catch (const utilo::AtomicWriteError& error) {
+        if (error.step() == utilo::AtomicWriteError::Step::Create) {
+            throw MixerIoError(mixer_messages::kUnableToWrite);
         }
-        std::remove(temporary.c_str());
         throw MixerIoError(mixer_messages::kWriteFailed);
-    };
-    size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            fail(true);
-        }
-        written += static_cast<size_t>(n);
-    }
-    if (::fsync(fd) != 0) {
-        fail(true);
-    }
-    if (::close(fd) != 0) {
-        fail(false);
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        fail(false);
-    }
-    // The rename itself reaches the disk with the folder.
-    const int dirFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -11,6 +10,7 @@
 #include "ridu_core/internal/cl_json.h"
 #include "ridu_security/cipher.h"
 #include "ridu_security/show_key_file.h"
+#include "utilo/atomic_file.h"
 #include "utilo/errors.h"
 
 namespace CL {
@@ -115,28 +115,19 @@ ridu::core::DataVector ChangeLog::SaveToVector(const ridu::core::DataVector& key
 void ChangeLog::SaveToFile(const std::string& path, const ridu::core::DataVector& key1,
                            const ridu::core::DataVector& key2) const {
   const ridu::core::DataVector bytes = SaveToVector(key1, key2);
-  const std::string temporary = path + ".saving";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      throw utilo::IoError("The event log file \"" + temporary + "\" could not be created: " + std::strerror(errno) +
-                           ".");
+  try {
+    utilo::WriteFileAtomically(path, bytes, path + ".saving");
+  } catch (const utilo::AtomicWriteError& error) {
+    switch (error.step()) {
+      case utilo::AtomicWriteError::Step::Create:
+        throw utilo::IoError("The event log file \"" + error.temporaryPath() + "\" could not be created: " +
+                             error.reason() + ".");
+      case utilo::AtomicWriteError::Step::Write:
+        throw utilo::IoError("The event log file \"" + error.temporaryPath() + "\" could not be written.");
+      case utilo::AtomicWriteError::Step::Replace:
+        break;
     }
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      throw utilo::IoError("The event log file \"" + temporary + "\" could not be written.");
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    throw utilo::IoError("The event log file \"" + path + "\" could not be replaced: " + error.message() + ".");
+    throw utilo::IoError("The event log file \"" + path + "\" could not be replaced: " + error.reason() + ".");
   }
 }
 

@@ -1,14 +1,11 @@
 #include "ridu_core/core_helpers.h"
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <system_error>
 
-#include <unistd.h>
-
+#include "utilo/atomic_file.h"
 #include "utilo/errors.h"
 
 namespace ridu {
@@ -22,12 +19,6 @@ bool IsForbiddenInFileName(unsigned char c) {
         default:
             return false;
     }
-}
-
-// A name no other writer in this process or another one picks at the same time.
-std::string TemporaryPathFor(const std::string& path) {
-    static std::atomic<unsigned long> counter{0};
-    return path + "." + std::to_string(static_cast<long>(::getpid())) + "-" + std::to_string(++counter) + ".tmp";
 }
 
 }  // namespace
@@ -44,24 +35,18 @@ std::string ForceAllowed(const std::string& text) {
 }
 
 void WriteBinaryFile(const std::string& path, const uint8_t* data, size_t size) {
-    const std::string temporary = TemporaryPathFor(path);
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) throw utilo::IoError("The file \"" + path + "\" could not be written: its folder is not writable.");
-        if (size > 0) out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            throw utilo::IoError("The file \"" + path + "\" could not be written completely.");
+    try {
+        utilo::WriteFileAtomically(path, std::span<const uint8_t>(data, size));
+    } catch (const utilo::AtomicWriteError& error) {
+        switch (error.step()) {
+            case utilo::AtomicWriteError::Step::Create:
+                throw utilo::IoError("The file \"" + path + "\" could not be written: its folder is not writable.");
+            case utilo::AtomicWriteError::Step::Write:
+                throw utilo::IoError("The file \"" + path + "\" could not be written completely.");
+            case utilo::AtomicWriteError::Step::Replace:
+                break;
         }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        throw utilo::IoError("The file \"" + path + "\" could not be replaced: " + error.message() + ".");
+        throw;
     }
 }
 

@@ -2,13 +2,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <system_error>
 
 #include "ridu_security/cipher.h"
+#include "utilo/atomic_file.h"
 #include "utilo/errors.h"
 
 namespace ridu_sec {
@@ -133,28 +132,20 @@ void write_show_key_file(const std::string& path, const ShowKeyData& keys) {
         text += '\n';
     }
 
-    // A temporary name of its own per call, so that two writers of the same file never share one.
-    const std::string temporary = path + ".tmp-" + EncodeHex(GenerateRandomVector(8));
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!file) {
-            throw utilo::IoError("The show key file " + Quoted(path) + " cannot be written: " +
-                                 std::strerror(errno) + ".");
+    // The default temporary name is one of its own per call, so that two writers of the same file never share one.
+    try {
+        utilo::WriteFileAtomically(path, std::string_view(text));
+    } catch (const utilo::AtomicWriteError& error) {
+        switch (error.step()) {
+            case utilo::AtomicWriteError::Step::Create:
+                throw utilo::IoError("The show key file " + Quoted(path) + " cannot be written: " + error.reason() +
+                                     ".");
+            case utilo::AtomicWriteError::Step::Write:
+                throw utilo::IoError("The show key file " + Quoted(path) + " cannot be written.");
+            case utilo::AtomicWriteError::Step::Replace:
+                break;
         }
-        file.write(text.data(), static_cast<std::streamsize>(text.size()));
-        file.close();
-        if (!file) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            throw utilo::IoError("The show key file " + Quoted(path) + " cannot be written.");
-        }
-    }
-    std::error_code err;
-    std::filesystem::rename(temporary, path, err);
-    if (err) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        throw utilo::IoError("The show key file " + Quoted(path) + " cannot be replaced: " + err.message() + ".");
+        throw utilo::IoError("The show key file " + Quoted(path) + " cannot be replaced: " + error.reason() + ".");
     }
 }
 
