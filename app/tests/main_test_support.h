@@ -13,6 +13,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QTemporaryDir>
+#include <QtQml/QQmlApplicationEngine>
 
 #include <algorithm>
 #include <filesystem>
@@ -35,6 +36,7 @@
 #include "ridu_core/show_record.h"
 #include "ridu_security/cipher.h"
 #include "test_player.h"
+#include "test_support.h"
 
 namespace main_test {
 
@@ -364,7 +366,32 @@ inline std::set<std::string> EngineThreads() {
   return threads;
 }
 
-// Runs the deletions that deleteLater() scheduled.
-inline void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+// What a main window opens over: a fresh data folder holding the demo show, a factory of Factory's kind and
+// a QML engine that finds the compiled-in modules. Open() makes them; Close() ends them in the order the
+// window's leftovers need (the engine and the deletions it scheduled, then the factory, then the data).
+// CloseEngine() alone lets a test check what the engine left behind before the factory goes.
+template <class Factory = TestFactory>
+struct WindowRig {
+  std::unique_ptr<DemoData> data;
+  std::unique_ptr<Factory> factory;
+  std::unique_ptr<QQmlApplicationEngine> engine;
+
+  void Open() {
+    data = std::make_unique<DemoData>();
+    factory = std::make_unique<Factory>();
+    data->Create(*factory);
+    engine = std::make_unique<QQmlApplicationEngine>();
+    engine->addImportPath("qrc:/qt/qml");
+  }
+  void CloseEngine() {
+    engine.reset();
+    test_support::FlushDeletes();
+  }
+  void Close() {
+    CloseEngine();
+    factory.reset();
+    data.reset();
+  }
+};
 
 }  // namespace main_test

@@ -19,6 +19,8 @@ using ridu::qt::DialogController;
 using ridu::qt::DialogType;
 using ridu::qt::InputDialogController;
 
+using test_support::CerrCapture;
+
 namespace {
 
 const QUrl kDialogUrl("qrc:/qt/qml/com/tallyvane/ridu_ui/qml/FlatDialogWindow.qml");
@@ -47,17 +49,6 @@ class AnswerLog : public QObject {
 
  private:
   QHash<int, QString> names_;
-};
-
-class CerrCapture {
- public:
-  CerrCapture() : old_(std::cerr.rdbuf(buffer_.rdbuf())) {}
-  ~CerrCapture() { std::cerr.rdbuf(old_); }
-  QString Text() const { return QString::fromStdString(buffer_.str()); }
-
- private:
-  std::ostringstream buffer_;
-  std::streambuf* old_;
 };
 
 bool Activate(QQuickWindow* window) {

@@ -41,6 +41,8 @@ using ridu::qt::Launcher;
 
 Q_DECLARE_METATYPE(DownloadPlan)
 
+using test_support::CerrCapture;
+
 namespace {
 
 const char* const kMainWindowTitle = "Pal|lado - Demo Show - Demo Theatre";
@@ -80,20 +82,6 @@ class TestFactory : public ridu::qt::PalladoPlayerFactory {
 
  private:
   const PlayerMode mode_;
-};
-
-// Collects what is written to std::cerr while it lives.
-class CerrCapture {
- public:
-  CerrCapture() : previous_(std::cerr.rdbuf(text_.rdbuf())) {}
-  ~CerrCapture() { std::cerr.rdbuf(previous_); }
-  CerrCapture(const CerrCapture&) = delete;
-  CerrCapture& operator=(const CerrCapture&) = delete;
-  std::string Text() const { return text_.str(); }
-
- private:
-  std::ostringstream text_;
-  std::streambuf* previous_;
 };
 
 // Runs steps inside QCoreApplication::exec(), each after the events the previous one caused, so that the
@@ -292,7 +280,7 @@ class LauncherTest : public QObject {
     {
       CerrCapture capture;
       launcher_ = MakeLauncher(PlayerMode::Product);
-      errors = capture.Text();
+      errors = capture.Text().toStdString();
     }
     // Opened inside the constructor, before any event loop: no download, no notice.
     if (expectedError.isEmpty()) {

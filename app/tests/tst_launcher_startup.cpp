@@ -17,35 +17,8 @@ class LauncherStartupTest : public QObject {
  private:
   QTemporaryDir root_;
 
-  struct Run {
-    int exitCode = -1;
-    QProcess::ExitStatus status = QProcess::CrashExit;
-    QString standardError;
-  };
-
-  Run RunProgram(const QString& workingFolder, const QString& dataHome) {
-    QDir().mkpath(workingFolder);
-    const QString runtime = root_.filePath("runtime");
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("XDG_RUNTIME_DIR", runtime);
-    environment.insert("XDG_DATA_HOME", dataHome);
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(workingFolder);
-    process.start(PALLADO2_PATH, QStringList{});
-    Run run;
-    if (!process.waitForFinished(120000)) {
-      process.kill();
-      process.waitForFinished();
-      return run;
-    }
-    run.exitCode = process.exitCode();
-    run.status = process.exitStatus();
-    run.standardError = QString::fromLocal8Bit(process.readAllStandardError());
-    return run;
+  test_support::ProgramRun RunProgram(const QString& workingFolder, const QString& dataHome) {
+    return test_support::RunProgram(PALLADO2_PATH, {}, workingFolder, dataHome, root_.filePath("runtime"));
   }
 
   static void WriteFile(const QString& path, const QByteArray& content) {
@@ -89,7 +62,7 @@ class LauncherStartupTest : public QObject {
     }
 
     const QString work = root_.filePath("work " + tag);
-    const Run run = RunProgram(work, dataHome);
+    const test_support::ProgramRun run = RunProgram(work, dataHome);
     QCOMPARE(run.status, QProcess::NormalExit);
     QVERIFY2(run.exitCode == 0, qPrintable(run.standardError));
     QVERIFY(!QFile::exists(QDir(work).filePath("ridu_dr_error_log.txt")));

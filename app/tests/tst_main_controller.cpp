@@ -19,8 +19,6 @@
 #include "show_manager.h"
 #include "test_support.h"
 
-using main_test::DemoData;
-using main_test::TestFactory;
 using ridu::qt::MusicalMainController;
 
 namespace {
@@ -49,15 +47,13 @@ class MainControllerTest : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<DemoData> data_;
-  std::unique_ptr<TestFactory> factory_;
-  std::unique_ptr<QQmlApplicationEngine> engine_;
+  main_test::WindowRig<> rig_;
   std::unique_ptr<MusicalMainController> controller_;
   std::set<std::string> threadsBefore_;
   std::unique_ptr<main_test::WarningTrap> warnings_;
 
   MusicalMainController& Open() {
-    controller_ = std::make_unique<MusicalMainController>(engine_.get(), factory_.get());
+    controller_ = std::make_unique<MusicalMainController>(rig_.engine.get(), rig_.factory.get());
     return *controller_;
   }
 
@@ -67,16 +63,12 @@ class MainControllerTest : public QObject {
   }
 
   QString SettingsPath() const {
-    return QDir(factory_->playerDataDirectory()).filePath("general_settings.ridu");
+    return QDir(rig_.factory->playerDataDirectory()).filePath("general_settings.ridu");
   }
 
  private slots:
   void init() {
-    data_ = std::make_unique<DemoData>();
-    factory_ = std::make_unique<TestFactory>();
-    data_->Create(*factory_);
-    engine_ = std::make_unique<QQmlApplicationEngine>();
-    engine_->addImportPath("qrc:/qt/qml");
+    rig_.Open();
     threadsBefore_ = main_test::EngineThreads();
     warnings_ = std::make_unique<main_test::WarningTrap>();
   }
@@ -85,18 +77,17 @@ class MainControllerTest : public QObject {
     Close();
     QCOMPARE(warnings_->ConnectWarnings(), QStringList{});
     warnings_.reset();
-    engine_.reset();
-    test_support::FlushDeletes();
+    rig_.CloseEngine();
     QCOMPARE(main_test::EngineThreads(), threadsBefore_);
-    factory_.reset();
-    data_.reset();
+    rig_.Close();
   }
 
   void theDataFoldersCoincide() {
     // The show records live in the application data folder, the settings in the player data folder; without
     // an organisation name the two are one folder on this platform.
     QVERIFY(QCoreApplication::organizationName().isEmpty());
-    QCOMPARE(QDir::cleanPath(factory_->playerDataDirectory()), QString::fromStdString(factory_->appDataDirectory()));
+    QCOMPARE(QDir::cleanPath(rig_.factory->playerDataDirectory()),
+             QString::fromStdString(rig_.factory->appDataDirectory()));
   }
 
   void opensTheShowInTheMainWindow() {
@@ -106,12 +97,12 @@ class MainControllerTest : public QObject {
     QVERIFY(qobject_cast<QQuickWindow*>(window)->isVisible());
     QCOMPARE(WindowText(controller, "title"), QString("Pal|lado - Demo Show - Demo Theatre"));
     QCOMPARE(controller.GetShowName(), QString("Demo Show"));
-    QCOMPARE(controller.GetShowFolder(), data_->ShowFolder().string());
-    QCOMPARE(factory_->log->Only({"createPlayer"}),
-             std::vector<std::string>{"createPlayer " + data_->ShowFolder().string()});
-    QVERIFY(controller.GetPlayer().get() == factory_->player);
+    QCOMPARE(controller.GetShowFolder(), rig_.data->ShowFolder().string());
+    QCOMPARE(rig_.factory->log->Only({"createPlayer"}),
+             std::vector<std::string>{"createPlayer " + rig_.data->ShowFolder().string()});
+    QVERIFY(controller.GetPlayer().get() == rig_.factory->player);
     QCOMPARE(controller.GetShowManager()->GetInterface(), controller.GetPlayer());
-    QCOMPARE(controller.GetShowRecord().GetIdentifier(), data_->Record().GetIdentifier());
+    QCOMPARE(controller.GetShowRecord().GetIdentifier(), rig_.data->Record().GetIdentifier());
 
     QCOMPARE(WindowText(controller, "cornerLogoSource"), QString("qrc:/images/pallado"));
     QCOMPARE(window->property("showMixer").toBool(), true);
@@ -130,7 +121,7 @@ class MainControllerTest : public QObject {
     QVERIFY(controller.GetAppSettings() != nullptr);
 
     // The song's display comes from the player's events.
-    factory_->player->UpdateOnce();
+    rig_.factory->player->UpdateOnce();
     QTRY_COMPARE(WindowText(controller, "songTitle"), QString("Overture"));
     QCOMPARE(WindowText(controller, "measure"), QString("0000"));
   }
@@ -148,11 +139,11 @@ class MainControllerTest : public QObject {
     QFETCH(bool, flag);
     QFETCH(bool, present);
     QFETCH(bool, shown);
-    factory_->SetShowAlbumArtImage(flag);
-    if (!present) data_->RemoveFile("AlbumArtwork.jpg");
+    rig_.factory->SetShowAlbumArtImage(flag);
+    if (!present) rig_.data->RemoveFile("AlbumArtwork.jpg");
     MusicalMainController& controller = Open();
-    const QUrl expected =
-        shown ? QUrl::fromLocalFile(QString::fromStdString((data_->ShowFolder() / "AlbumArtwork.jpg").string())) : QUrl();
+    const QString artwork = QString::fromStdString((rig_.data->ShowFolder() / "AlbumArtwork.jpg").string());
+    const QUrl expected = shown ? QUrl::fromLocalFile(artwork) : QUrl();
     QCOMPARE(controller.MainWindow()->property("albumArtImageUrl").toUrl(), expected);
     QCOMPARE(controller.MainWindow()->property("showAlbumArtImage").toBool(), shown);
   }
@@ -177,7 +168,7 @@ class MainControllerTest : public QObject {
     }
     Open();
     QStringList made;
-    for (const std::string& call : factory_->log->Only({"SetOutputDeviceUid", "SetVolume"})) {
+    for (const std::string& call : rig_.factory->log->Only({"SetOutputDeviceUid", "SetVolume"})) {
       made << QString::fromStdString(call);
     }
     QCOMPARE(made, calls);
@@ -185,7 +176,7 @@ class MainControllerTest : public QObject {
   }
 
   void aReadOnlyChangelogPlaysButCannotBeEdited() {
-    data_->MakeChangelogNewer(0, 1);
+    rig_.data->MakeChangelogNewer(0, 1);
     MusicalMainController& controller = Open();
     QCOMPARE(controller.GetPermissions(), (ridu::qt::Permissions{false, true}));
     QCOMPARE(Menu(controller)->property("adminPermission").toBool(), false);
@@ -197,11 +188,11 @@ class MainControllerTest : public QObject {
     QVERIFY(dialog->property("visible").toBool());
 
     QMetaObject::invokeMethod(controller.MainWindow(), "play");
-    QVERIFY(factory_->player->GetIsPlaying());
+    QVERIFY(rig_.factory->player->GetIsPlaying());
   }
 
   void aChangelogOfANewerProgramLeavesNothingBehind() {
-    data_->MakeChangelogNewer(1, 0);
+    rig_.data->MakeChangelogNewer(1, 0);
     const int windowsBefore = VisibleWindows();
     QVERIFY_THROWS_EXCEPTION(CL::ChangeLogVersionError, Open());
     test_support::FlushDeletes();
@@ -213,7 +204,7 @@ class MainControllerTest : public QObject {
 
   void everySignalIsConnectedOnce() {
     MusicalMainController& controller = Open();
-    factory_->log->Clear();
+    rig_.factory->log->Clear();
 
     QMetaObject::invokeMethod(controller.MainWindow(), "play");
     QMetaObject::invokeMethod(Menu(controller), "stop");
@@ -225,7 +216,7 @@ class MainControllerTest : public QObject {
     QMetaObject::invokeMethod(Menu(controller), "previousBar");
     const std::vector<std::string> expected{"Play",     "Stop",      "Play",     "Continue",
                                             "SeekRight", "SeekLeft", "SeekToNextMeasure", "SeekToPreviousMeasure"};
-    QCOMPARE(factory_->log->Only({"Play", "Stop", "Continue", "SeekRight", "SeekLeft", "SeekToNextMeasure",
+    QCOMPARE(rig_.factory->log->Only({"Play", "Stop", "Continue", "SeekRight", "SeekLeft", "SeekToNextMeasure",
                                   "SeekToPreviousMeasure", "Pause"}),
              expected);
   }
@@ -283,7 +274,7 @@ class MainControllerTest : public QObject {
 
   void touchingAFileMakesItNew() {
     MusicalMainController& controller = Open();
-    const QString path = QDir(data_->Home()).filePath("touched.logdata");
+    const QString path = QDir(rig_.data->Home()).filePath("touched.logdata");
     QVERIFY(!controller.TouchFile_(path));
     {
       QFile file(path);
@@ -299,8 +290,8 @@ class MainControllerTest : public QObject {
     MusicalMainController& controller = Open();
     QPointer<QObject> window = controller.MainWindow();
     QMetaObject::invokeMethod(window, "play");
-    QVERIFY(factory_->player->GetIsPlaying());
-    factory_->log->Clear();
+    QVERIFY(rig_.factory->player->GetIsPlaying());
+    rig_.factory->log->Clear();
 
     std::atomic<bool> running{true};
     std::atomic<int> sent{0};
@@ -324,11 +315,11 @@ class MainControllerTest : public QObject {
     test_support::FlushDeletes();
 
     // Stopped first, then shut down (which may stop again on its own).
-    const std::vector<std::string> calls = factory_->log->Only({"Stop", "Shutdown"});
+    const std::vector<std::string> calls = rig_.factory->log->Only({"Stop", "Shutdown"});
     QVERIFY(calls.size() >= 2);
     QCOMPARE(calls.front(), std::string("Stop"));
     QCOMPARE(calls.back(), std::string("Shutdown"));
-    QCOMPARE(factory_->log->Count("Shutdown"), 1);
+    QCOMPARE(rig_.factory->log->Count("Shutdown"), 1);
     QVERIFY(window.isNull());
   }
 };

@@ -9,8 +9,6 @@
 #include "ridu_core/notify_gui_dispatcher.h"
 #include "test_support.h"
 
-using main_test::DemoData;
-using main_test::TestFactory;
 using ridu::qt::MusicalMainController;
 
 namespace {
@@ -46,24 +44,18 @@ class MainDisplayTest : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<DemoData> data_;
-  std::unique_ptr<TestFactory> factory_;
-  std::unique_ptr<QQmlApplicationEngine> engine_;
+  main_test::WindowRig<> rig_;
   std::unique_ptr<MusicalMainController> controller_;
 
   QObject* Window() const { return controller_->MainWindow(); }
 
  private slots:
   void initTestCase() {
-    data_ = std::make_unique<DemoData>();
-    factory_ = std::make_unique<TestFactory>();
-    data_->Create(*factory_);
-    engine_ = std::make_unique<QQmlApplicationEngine>();
-    engine_->addImportPath("qrc:/qt/qml");
+    rig_.Open();
   }
 
   void init() {
-    controller_ = std::make_unique<MusicalMainController>(engine_.get(), factory_.get());
+    controller_ = std::make_unique<MusicalMainController>(rig_.engine.get(), rig_.factory.get());
     // Whatever the player announced at opening is shown before each case starts.
     QCoreApplication::processEvents();
   }
@@ -74,10 +66,7 @@ class MainDisplayTest : public QObject {
   }
 
   void cleanupTestCase() {
-    engine_.reset();
-    test_support::FlushDeletes();
-    factory_.reset();
-    data_.reset();
+    rig_.Close();
   }
 
   void eachEventKindShowsWhatItSays_data() {
@@ -174,7 +163,7 @@ class MainDisplayTest : public QObject {
     });
     connect(c, &MusicalMainController::MidiUnlearned, this,
             [&](int command) { emitted << QString("MidiUnlearned %1").arg(command); });
-    const int mixerRequests = factory_->mixerRequests;
+    const int mixerRequests = rig_.factory->mixerRequests;
 
     const QMap<QString, QString> start = Snapshot(Window());
     controller_->UpdateDisplay_(kind, value, text);
@@ -183,7 +172,7 @@ class MainDisplayTest : public QObject {
 
     QCOMPARE(Snapshot(Window()), expected);
     QCOMPARE(emitted, signal.isEmpty() ? QStringList{} : QStringList{signal});
-    QCOMPARE(factory_->mixerRequests, mixerRequests);
+    QCOMPARE(rig_.factory->mixerRequests, mixerRequests);
   }
 
   void eventsFromAnEngineThreadArriveInOrderAndTrimmed() {
@@ -212,7 +201,7 @@ class MainDisplayTest : public QObject {
     controller_.reset();
     test_support::FlushDeletes();
     QCoreApplication::processEvents();
-    controller_ = std::make_unique<MusicalMainController>(engine_.get(), factory_.get());
+    controller_ = std::make_unique<MusicalMainController>(rig_.engine.get(), rig_.factory.get());
     QCoreApplication::processEvents();
     QVERIFY(Window()->property("songTitle").toString() != "Too late");
   }

@@ -7,8 +7,6 @@
 #include "musical_main_controller.h"
 #include "test_support.h"
 
-using main_test::DemoData;
-using main_test::TestFactory;
 using ridu::qt::MusicalMainController;
 
 // The main window over the demo show, driven as the user drives it: clicks on the transport bar, the jump
@@ -17,9 +15,7 @@ class MainEndToEndTest : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<DemoData> data_;
-  std::unique_ptr<TestFactory> factory_;
-  std::unique_ptr<QQmlApplicationEngine> engine_;
+  main_test::WindowRig<> rig_;
   std::unique_ptr<MusicalMainController> controller_;
 
   QQuickWindow* Window() const { return qobject_cast<QQuickWindow*>(controller_->MainWindow()); }
@@ -38,9 +34,9 @@ class MainEndToEndTest : public QObject {
 
   // Plays up to count MIDI clocks (fewer when playback stops), showing the position after each.
   void Advance(int count) {
-    for (int i = 0; i < count && factory_->player->GetIsPlaying(); ++i) {
-      factory_->rig.clock->Pulse(1);
-      factory_->player->UpdateOnce();
+    for (int i = 0; i < count && rig_.factory->player->GetIsPlaying(); ++i) {
+      rig_.factory->rig.clock->Pulse(1);
+      rig_.factory->player->UpdateOnce();
     }
     QCoreApplication::processEvents();
   }
@@ -51,21 +47,17 @@ class MainEndToEndTest : public QObject {
 
   // What a player shows of its position without moving (a poll thread does it in the program).
   void Poll() {
-    factory_->player->UpdateOnce();
+    rig_.factory->player->UpdateOnce();
     QCoreApplication::processEvents();
   }
 
  private slots:
   void initTestCase() {
-    data_ = std::make_unique<DemoData>();
-    factory_ = std::make_unique<TestFactory>();
-    data_->Create(*factory_);
-    engine_ = std::make_unique<QQmlApplicationEngine>();
-    engine_->addImportPath("qrc:/qt/qml");
+    rig_.Open();
   }
 
   void init() {
-    controller_ = std::make_unique<MusicalMainController>(engine_.get(), factory_.get());
+    controller_ = std::make_unique<MusicalMainController>(rig_.engine.get(), rig_.factory.get());
     QVERIFY(QTest::qWaitForWindowExposed(Window()));
     Poll();
   }
@@ -77,10 +69,7 @@ class MainEndToEndTest : public QObject {
   }
 
   void cleanupTestCase() {
-    engine_.reset();
-    test_support::FlushDeletes();
-    factory_.reset();
-    data_.reset();
+    rig_.Close();
   }
 
   void playPauseAndStopFromTheTransportBar() {
@@ -92,7 +81,7 @@ class MainEndToEndTest : public QObject {
     QTRY_VERIFY(Control("pauseEnabled"));
     QVERIFY(Control("stopToggled"));
     QVERIFY(Control("fadeEnabled"));
-    QVERIFY(factory_->player->GetIsPlaying());
+    QVERIFY(rig_.factory->player->GetIsPlaying());
 
     // The pickup is one beat (480 ticks), bars are 1920 ticks: 200 clocks of 20 ticks end in bar 2, beat 4.
     Advance(200);
@@ -104,17 +93,17 @@ class MainEndToEndTest : public QObject {
     Click("pauseButton");
     QTRY_VERIFY(Control("pauseToggled"));
     QVERIFY(!Control("fadeEnabled"));
-    QVERIFY(factory_->player->GetIsPaused());
+    QVERIFY(rig_.factory->player->GetIsPaused());
 
     Click("pauseButton");
     QTRY_VERIFY(!Control("pauseToggled"));
-    QVERIFY(factory_->player->GetIsPlaying());
+    QVERIFY(rig_.factory->player->GetIsPlaying());
 
     Click("stopButton");
     QTRY_VERIFY(!Control("pauseEnabled"));
     QVERIFY(!Control("stopToggled"));
     QVERIFY(!Control("fadeEnabled"));
-    QVERIFY(factory_->player->IsStopped());
+    QVERIFY(rig_.factory->player->IsStopped());
   }
 
   void nextAndPreviousChangeTheSong() {
@@ -141,7 +130,7 @@ class MainEndToEndTest : public QObject {
     Advance(2000);
     QTRY_COMPARE(stopped.count(), 1);
     QVERIFY(!Control("pauseEnabled"));
-    QVERIFY(factory_->player->IsStopped());
+    QVERIFY(rig_.factory->player->IsStopped());
   }
 
   void jumpingToABarThroughThePrompt() {
@@ -177,11 +166,11 @@ class MainEndToEndTest : public QObject {
     Click("playButton");
     QTRY_VERIFY(Control("fadeEnabled"));
     QVERIFY(QMetaObject::invokeMethod(Window(), "fade", Q_ARG(int, 0)));
-    QTRY_COMPARE(QString::fromStdString(factory_->player->GetCurrentSongNumber()), QString("2"));
+    QTRY_COMPARE(QString::fromStdString(rig_.factory->player->GetCurrentSongNumber()), QString("2"));
     QTRY_VERIFY(!Control("fadeEnabled"));
     Poll();
     QTRY_COMPARE(Shown("songTitle"), QString("Opening Number"));
-    QVERIFY(!factory_->player->GetIsFaded());
+    QVERIFY(!rig_.factory->player->GetIsFaded());
   }
 
   void thePlusKeyZoomsTheTimelineIn() {
@@ -194,9 +183,9 @@ class MainEndToEndTest : public QObject {
   void theProductWithoutFadesHidesTheButton() {
     controller_.reset();
     test_support::FlushDeletes();
-    factory_->SetShowFade(false);
-    controller_ = std::make_unique<MusicalMainController>(engine_.get(), factory_.get());
-    factory_->SetShowFade(true);
+    rig_.factory->SetShowFade(false);
+    controller_ = std::make_unique<MusicalMainController>(rig_.engine.get(), rig_.factory.get());
+    rig_.factory->SetShowFade(true);
     QVERIFY(QTest::qWaitForWindowExposed(Window()));
     QVERIFY(!Item("fadeButton")->isVisible());
     QVERIFY(Item("playButton")->isVisible());

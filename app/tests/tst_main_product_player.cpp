@@ -15,7 +15,6 @@
 #include "test_support.h"
 
 using main_test::CallLog;
-using main_test::DemoData;
 using ridu::qt::MusicalMainController;
 
 namespace {
@@ -67,9 +66,7 @@ class MainProductPlayerTest : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<DemoData> data_;
-  std::unique_ptr<ProductFactory> factory_;
-  std::unique_ptr<QQmlApplicationEngine> engine_;
+  main_test::WindowRig<ProductFactory> rig_;
   std::unique_ptr<MusicalMainController> controller_;
   std::set<std::string> threadsBefore_;
 
@@ -81,11 +78,7 @@ class MainProductPlayerTest : public QObject {
 
  private slots:
   void init() {
-    data_ = std::make_unique<DemoData>();
-    factory_ = std::make_unique<ProductFactory>();
-    data_->Create(*factory_);
-    engine_ = std::make_unique<QQmlApplicationEngine>();
-    engine_->addImportPath("qrc:/qt/qml");
+    rig_.Open();
     threadsBefore_ = main_test::EngineThreads();
   }
 
@@ -93,15 +86,13 @@ class MainProductPlayerTest : public QObject {
     controller_.reset();
     QCoreApplication::processEvents();
     test_support::FlushDeletes();
-    engine_.reset();
-    test_support::FlushDeletes();
+    rig_.CloseEngine();
     QCOMPARE(main_test::EngineThreads(), threadsBefore_);
-    factory_.reset();
-    data_.reset();
+    rig_.Close();
   }
 
   void theWindowFollowsTheProductPlayer() {
-    controller_ = std::make_unique<MusicalMainController>(engine_.get(), factory_.get());
+    controller_ = std::make_unique<MusicalMainController>(rig_.engine.get(), rig_.factory.get());
     QCOMPARE(Shown("title"), QString("Pal|lado - Demo Show - Demo Theatre"));
     // The product shows the song at opening, before anything plays.
     QTRY_COMPARE(Shown("songTitle"), QString("Overture"));
@@ -110,7 +101,7 @@ class MainProductPlayerTest : public QObject {
     QVERIFY(QMetaObject::invokeMethod(Window(), "play"));
     QTRY_VERIFY(Control("pauseEnabled"));
     // 200 clocks of 20 ticks after a pickup beat of 480: bar 2, beat 4.
-    QCOMPARE(factory_->clock->Pulse(200), 200);
+    QCOMPARE(rig_.factory->clock->Pulse(200), 200);
     QTRY_COMPARE(Shown("measure"), QString("0002"));
     QTRY_COMPARE(Shown("beat"), QString("04"));
 
@@ -131,18 +122,18 @@ class MainProductPlayerTest : public QObject {
     QFETCH(bool, withFile);
     QFETCH(QStringList, calls);
     if (withFile) {
-      QFile settings(QDir(factory_->playerDataDirectory()).filePath("general_settings.ridu"));
+      QFile settings(QDir(rig_.factory->playerDataDirectory()).filePath("general_settings.ridu"));
       QVERIFY(settings.open(QIODevice::WriteOnly));
       settings.write("defaultOutputDeviceString=hw:3\ndefaultVolume=0.25\n");
     }
-    controller_ = std::make_unique<MusicalMainController>(engine_.get(), factory_.get());
+    controller_ = std::make_unique<MusicalMainController>(rig_.engine.get(), rig_.factory.get());
     QStringList made;
-    for (const std::string& call : factory_->log->Calls()) made << QString::fromStdString(call);
+    for (const std::string& call : rig_.factory->log->Calls()) made << QString::fromStdString(call);
     QCOMPARE(made, calls);
   }
 
   void destroyedWhilePlayingAndEventsPourInItStopsAndShutsDown() {
-    controller_ = std::make_unique<MusicalMainController>(engine_.get(), factory_.get());
+    controller_ = std::make_unique<MusicalMainController>(rig_.engine.get(), rig_.factory.get());
     std::shared_ptr<Interface> player = controller_->GetPlayer();
     QVERIFY(QMetaObject::invokeMethod(Window(), "play"));
     QVERIFY(player->GetIsPlaying());
@@ -158,7 +149,7 @@ class MainProductPlayerTest : public QObject {
       }
     });
     while (sent < 200) {
-      factory_->clock->Pulse(1);
+      rig_.factory->clock->Pulse(1);
       QCoreApplication::processEvents();
     }
 

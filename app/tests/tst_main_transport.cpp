@@ -8,8 +8,6 @@
 #include "show_manager.h"
 #include "test_support.h"
 
-using main_test::DemoData;
-using main_test::TestFactory;
 using ridu::qt::MusicalMainController;
 
 using Calls = std::vector<std::string>;
@@ -29,14 +27,12 @@ class MainTransportTest : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<DemoData> data_;
-  std::unique_ptr<TestFactory> factory_;
-  std::unique_ptr<QQmlApplicationEngine> engine_;
+  main_test::WindowRig<> rig_;
   std::unique_ptr<MusicalMainController> controller_;
 
-  main_test::RecordingInterface& Player() { return *factory_->player; }
-  Calls Made() const { return factory_->log->Only(kTransport); }
-  void Forget() { factory_->log->Clear(); }
+  main_test::RecordingInterface& Player() { return *rig_.factory->player; }
+  Calls Made() const { return rig_.factory->log->Only(kTransport); }
+  void Forget() { rig_.factory->log->Clear(); }
 
   QString DialogTitle() const {
     auto* dialog = controller_->CurrentDialog();
@@ -53,15 +49,11 @@ class MainTransportTest : public QObject {
 
  private slots:
   void initTestCase() {
-    data_ = std::make_unique<DemoData>();
-    factory_ = std::make_unique<TestFactory>();
-    data_->Create(*factory_);
-    engine_ = std::make_unique<QQmlApplicationEngine>();
-    engine_->addImportPath("qrc:/qt/qml");
+    rig_.Open();
   }
 
   void init() {
-    controller_ = std::make_unique<MusicalMainController>(engine_.get(), factory_.get());
+    controller_ = std::make_unique<MusicalMainController>(rig_.engine.get(), rig_.factory.get());
     Forget();
   }
 
@@ -72,10 +64,7 @@ class MainTransportTest : public QObject {
   }
 
   void cleanupTestCase() {
-    engine_.reset();
-    test_support::FlushDeletes();
-    factory_.reset();
-    data_.reset();
+    rig_.Close();
   }
 
   void pauseTogglesByThePlayersState_data() {
@@ -148,7 +137,7 @@ class MainTransportTest : public QObject {
     if (fade == "fade") controller_->Fade_(2500);
     if (fade == "fadeToStop") controller_->FadeToStop_(2500);
     if (fade == "fadeTo") controller_->FadeTo_(2500, 0.5);
-    QCOMPARE(factory_->log->Only({"Fade"}), calls);
+    QCOMPARE(rig_.factory->log->Only({"Fade"}), calls);
   }
 
   void aCompletedFadeIsHandledOnTheGuiThread_data() {
@@ -181,7 +170,7 @@ class MainTransportTest : public QObject {
     QCOMPARE(completed.at(0).at(0).toBool(), gotoNextSong);
     QCOMPARE(completionThread, guiThread);
 
-    const Calls handled = factory_->log->Only({"NextSong", "CancelFade"});
+    const Calls handled = rig_.factory->log->Only({"NextSong", "CancelFade"});
     QCOMPARE(handled, gotoNextSong ? (Calls{"NextSong", "CancelFade"}) : Calls{"CancelFade"});
     QCOMPARE(QString::fromStdString(Player().GetCurrentSongNumber()), song);
     QCOMPARE(Player().IsStopped(), stopped);
@@ -196,8 +185,8 @@ class MainTransportTest : public QObject {
     controller_.reset();
     QCoreApplication::processEvents();
     test_support::FlushDeletes();
-    QCOMPARE(factory_->log->Count("NextSong"), 0);
-    controller_ = std::make_unique<MusicalMainController>(engine_.get(), factory_.get());
+    QCOMPARE(rig_.factory->log->Count("NextSong"), 0);
+    controller_ = std::make_unique<MusicalMainController>(rig_.engine.get(), rig_.factory.get());
   }
 
   void jumpingToABarAnswersWhetherItExists_data() {

@@ -13,19 +13,9 @@
 
 using ridu::qt::QmlController;
 
+using test_support::CerrCapture;
+
 namespace {
-
-// Captures what is written to std::cerr while it lives.
-class CerrCapture {
- public:
-  CerrCapture() : old_(std::cerr.rdbuf(buffer_.rdbuf())) {}
-  ~CerrCapture() { std::cerr.rdbuf(old_); }
-  QString Text() const { return QString::fromStdString(buffer_.str()); }
-
- private:
-  std::ostringstream buffer_;
-  std::streambuf* old_;
-};
 
 const QUrl kProbeItem("qrc:/test/qml/ProbeItem.qml");
 const QUrl kProbeWindow("qrc:/test/qml/ProbeWindow.qml");

@@ -27,23 +27,13 @@ using ridu::fake::FakeWebService;
 using ridu::fake::FileFault;
 using ridu::qt::ShowDownloaderController;
 
+using test_support::CerrCapture;
+
 namespace {
 
 constexpr int kWaitLimitMs = 60000;  // a bound against hangs, not a timing check
 constexpr int64_t kTick100ms = ShowDownloaderController::kProgressInterval;
 const ShowCredentials kHash(ridu::core::DataVector{0x0a, 0x1b, 0xff});
-
-// Captures what is written to std::cerr while it lives.
-class CerrCapture {
- public:
-  CerrCapture() : old_(std::cerr.rdbuf(buffer_.rdbuf())) {}
-  ~CerrCapture() { std::cerr.rdbuf(old_); }
-  QString Text() const { return QString::fromStdString(buffer_.str()); }
-
- private:
-  std::ostringstream buffer_;
-  std::streambuf* old_;
-};
 
 // A clock the test sets by hand.
 struct ManualClock {

@@ -11,19 +11,11 @@
 
 #include "app_settings.h"
 #include "ridu_networking_http/api_config.h"
+#include "test_support.h"
+
+using test_support::CerrCapture;
 
 namespace {
-
-class CerrCapture {
- public:
-  CerrCapture() : old_(std::cerr.rdbuf(buffer_.rdbuf())) {}
-  ~CerrCapture() { std::cerr.rdbuf(old_); }
-  QString Text() const { return QString::fromStdString(buffer_.str()); }
-
- private:
-  std::ostringstream buffer_;
-  std::streambuf* old_;
-};
 
 void WriteFile(const QString& path, const QByteArray& content) {
   QFile file(path);

@@ -14,36 +14,16 @@ class StartupTest : public QObject {
  private:
   QTemporaryDir root_;
 
-  struct Run {
-    int exitCode = -1;
-    QProcess::ExitStatus status = QProcess::CrashExit;
+  struct Run : test_support::ProgramRun {
     QString log;  // the error log in the working folder, empty when there is none
     bool logExists = false;
   };
 
   Run RunProgram(const QString& workingFolder, const QString& dataHome, const QStringList& arguments = {}) {
-    QDir().mkpath(workingFolder);
-    const QString runtime = root_.filePath("runtime");
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("XDG_RUNTIME_DIR", runtime);
-    environment.insert("XDG_DATA_HOME", dataHome);
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(workingFolder);
-    process.start(PALLADO2_PATH, arguments);
     Run run;
-    if (!process.waitForFinished(120000)) {
-      process.kill();
-      process.waitForFinished();
-      return run;
-    }
-    run.exitCode = process.exitCode();
-    run.status = process.exitStatus();
-    if (run.status != QProcess::NormalExit || run.exitCode != 0)
-      qWarning().noquote() << process.readAllStandardError();
+    static_cast<test_support::ProgramRun&>(run) =
+        test_support::RunProgram(PALLADO2_PATH, arguments, workingFolder, dataHome, root_.filePath("runtime"));
+    if (run.status != QProcess::NormalExit || run.exitCode != 0) qWarning().noquote() << run.standardError;
     QFile log(QDir(workingFolder).filePath("ridu_dr_error_log.txt"));
     run.logExists = log.exists();
     if (log.open(QIODevice::ReadOnly)) run.log = QString::fromLocal8Bit(log.readAll());
