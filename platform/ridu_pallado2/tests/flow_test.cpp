@@ -32,17 +32,11 @@ TEST_P(Flows, PlayAsTheChangelogSays) {
     iface.LoadSong(c.song);
     iface.Seek(c.seekTick);
     iface.Play();
-    std::vector<uint32_t> shown;
-    for (int pulse = 0; pulse < c.pulses; ++pulse) {
-        const std::vector<uint32_t> one = Advance(1);
-        if (one.empty()) {
-            break;
-        }
-        shown.push_back(one.front());
+    const std::vector<uint32_t> shown = AdvanceEach(c.pulses, [&](int pulse, uint32_t tick) {
         if (c.during) {
-            c.during(iface, pulse, one.front());
+            c.during(iface, pulse, tick);
         }
-    }
+    });
     EXPECT_EQ(Jumps(shown), c.jumps);
     EXPECT_EQ(iface.GetPalladoPlayer().GetState(), c.endState);
     EXPECT_EQ(iface.GetCurrentSongNumber(), c.endSong);

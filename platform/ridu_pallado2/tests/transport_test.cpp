@@ -29,13 +29,7 @@ TEST_P(Transport, ReportsItsStates) {
     GetParam().steps(iface);
     EXPECT_EQ(iface.GetPalladoPlayer().GetState(), GetParam().state);
     EXPECT_EQ(iface.GetCurrentSongNumber(), GetParam().song);
-    std::vector<int> kinds;
-    for (const auto& e : events.Events()) {
-        if (e.kind <= 3) {
-            kinds.push_back(e.kind);
-        }
-    }
-    EXPECT_EQ(kinds, GetParam().kinds);
+    EXPECT_EQ(PlaybackKinds(events), GetParam().kinds);
 }
 
 INSTANTIATE_TEST_SUITE_P(

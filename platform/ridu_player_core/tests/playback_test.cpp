@@ -33,17 +33,11 @@ TEST_P(Flows, PlayAsTheChangelogSays) {
     iface.LoadSong(c.song);
     iface.Seek(c.seekTick);
     iface.Play();
-    std::vector<uint32_t> shown;
-    for (int pulse = 0; pulse < c.pulses; ++pulse) {
-        const std::vector<uint32_t> one = Advance(1);
-        if (one.empty()) {
-            break;
-        }
-        shown.push_back(one.front());
+    const std::vector<uint32_t> shown = AdvanceEach(c.pulses, [&](int pulse, uint32_t tick) {
         if (c.during) {
-            c.during(iface, pulse, one.front());
+            c.during(iface, pulse, tick);
         }
-    }
+    });
     EXPECT_EQ(Jumps(shown), c.jumps);
     EXPECT_EQ(iface.GetTestPlayer().GetState(), c.endState);
     EXPECT_EQ(iface.GetCurrentSongNumber(), c.endSong);
@@ -220,13 +214,7 @@ TEST_P(Transport, ReportsItsStates) {
     notify::EventRecorder events;
     GetParam().steps(iface);
     EXPECT_EQ(iface.GetTestPlayer().GetState(), GetParam().state);
-    std::vector<int> kinds;
-    for (const auto& e : events.Events()) {
-        if (e.kind <= 3) {
-            kinds.push_back(e.kind);
-        }
-    }
-    EXPECT_EQ(kinds, GetParam().kinds);
+    EXPECT_EQ(PlaybackKinds(events), GetParam().kinds);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -507,21 +507,4 @@ Interface::SongNames TestInterface::GetSongNamesBySongNumber() {
 
 uint32_t TestInterface::GetCurrentStartTickIndex() { return player_->GetShowControl().GetStartTickIndex(); }
 
-ridu::PlayerOptions TestRig::Options() {
-    ridu::PlayerOptions options;
-    options.clockFactory = [this] {
-        auto clock = std::make_unique<ridu_midi::ManualMidiClock>();
-        this->clock = clock.get();
-        return clock;
-    };
-    options.sinkFactory = ridu_midi::MakeRecordingMidiSinkFactory(recording);
-    options.midiInputFactory = [this]() -> std::unique_ptr<ridu_midi::MidiInput> {
-        auto input = std::make_unique<ridu_midi::FakeMidiInput>();
-        this->input = input.get();
-        return input;
-    };
-    options.guiUpdatePeriodMs = 0;
-    return options;
-}
-
 }  // namespace engine_test

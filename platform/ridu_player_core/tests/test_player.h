@@ -17,6 +17,7 @@
 #include "ridu_player_core/interface.h"
 #include "ridu_player_core/player.h"
 #include "ridu_player_core/show_control.h"
+#include "test_rig.h"
 
 namespace engine_test {
 
@@ -111,15 +112,6 @@ public:
 
 private:
     std::unique_ptr<TestPlayer> player_;
-};
-
-// Options for a test player: the manual clock (its address in *clock), the recording sink and the fake MIDI
-// input (its address in *input), no polling thread.
-struct TestRig {
-    ridu_midi::ManualMidiClock* clock = nullptr;
-    ridu_midi::MidiInput* input = nullptr;
-    std::shared_ptr<ridu_midi::MidiRecording> recording = std::make_shared<ridu_midi::MidiRecording>();
-    ridu::PlayerOptions Options();
 };
 
 }  // namespace engine_test
