@@ -3,6 +3,7 @@
 #include <iostream>
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "ridu_core/internal/notify_subscription_list.h"
 
@@ -11,15 +12,14 @@ namespace {
 
 struct CallbackEntry {
     const void* owner = nullptr;
-    std::string name;
-    CallbackDispatcher::Callback fn;
+    CallbackDispatcher::Callback fn;  // never changed after Add
     bool removed = false;
 };
 
 }  // namespace
 
 struct CallbackDispatcher::State {
-    internal::SubscriptionList<CallbackEntry> list;
+    internal::SubscriptionList<CallbackEntry, std::string> list;  // keyed by name
 };
 
 constinit CallbackDispatcher callbackDispatcher{CallbackDispatcher::ProcessWideTag{}};
@@ -37,20 +37,22 @@ CallbackDispatcher::State& CallbackDispatcher::State_() const {
     return *state;
 }
 
-void CallbackDispatcher::AddCallback(const void* target, const std::string& name, Callback callback) {
+void CallbackDispatcher::AddCallback(const void* target, std::string_view name, Callback callback) {
     if (target == nullptr) throw std::invalid_argument("A bus callback needs a target.");
-    if (!callback) throw std::invalid_argument("A bus callback for \"" + name + "\" has no function.");
+    if (!callback) {
+        throw std::invalid_argument("A bus callback for \"" + std::string(name) + "\" has no function.");
+    }
     auto entry = std::make_shared<CallbackEntry>();
     entry->owner = target;
-    entry->name = name;
     entry->fn = std::move(callback);
-    State_().list.Add(std::move(entry));
+    State_().list.Add(std::string(name), std::move(entry));
 }
 
-void CallbackDispatcher::Notify(const std::string& name, void* data) {
+void CallbackDispatcher::Notify(std::string_view name, void* data) {
     auto& list = State_().list;
-    const auto entries = list.Snapshot([&](const CallbackEntry& e) { return e.name == name; });
-    for (const auto& entry : entries) {
+    const auto entries = list.Take(name);
+    if (!entries) return;
+    for (const auto& entry : *entries) {
         list.Call(
             entry, [](CallbackEntry& e) { return std::optional<const Callback*>(&e.fn); },
             [&](const Callback* fn) {
@@ -67,11 +69,11 @@ void CallbackDispatcher::Notify(const std::string& name, void* data) {
 }
 
 size_t CallbackDispatcher::RemoveCallbacksForTarget(const void* target) {
-    return State_().list.Remove(target, [](const CallbackEntry&) { return true; });
+    return State_().list.Remove(target, [](const std::string&, const CallbackEntry&) { return true; });
 }
 
-size_t CallbackDispatcher::RemoveCallback(const void* target, const std::string& name) {
-    return State_().list.Remove(target, [&](const CallbackEntry& e) { return e.name == name; });
+size_t CallbackDispatcher::RemoveCallback(const void* target, std::string_view name) {
+    return State_().list.Remove(target, [&](const std::string& key, const CallbackEntry&) { return key == name; });
 }
 
 size_t CallbackDispatcher::CallbackCount() const {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace notify {
 
@@ -36,13 +37,14 @@ public:
 
     // target identifies the receiver for removal and is never dereferenced; it must not be null (null
     // throws std::invalid_argument, as does an empty function).
-    void AddCallback(const void* target, const std::string& name, Callback callback);
-    // data is handed to every function unchanged; its type is fixed per name (notify_names.h).
-    void Notify(const std::string& name, void* data = nullptr);
+    void AddCallback(const void* target, std::string_view name, Callback callback);
+    // data is handed to every function unchanged; its type is fixed per name (notify_names.h). Allocates
+    // nothing once the name's functions are registered (the MIDI clock publishes on every pulse).
+    void Notify(std::string_view name, void* data = nullptr);
     // Returns how many functions were removed.
     size_t RemoveCallbacksForTarget(const void* target);
     // Removes the target's functions under one name only.
-    size_t RemoveCallback(const void* target, const std::string& name);
+    size_t RemoveCallback(const void* target, std::string_view name);
     // How many functions are registered (all names).
     size_t CallbackCount() const;
 

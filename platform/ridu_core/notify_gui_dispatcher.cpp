@@ -31,7 +31,9 @@ uint32_t KindBit(int kind) {
 }  // namespace
 
 struct GuiDispatcher::State {
-    internal::SubscriptionList<internal::ObserverEntry> list;
+    // One group holds every observer; the kinds are checked per call, since observers change them at will.
+    static constexpr int kAllObservers = 0;
+    internal::SubscriptionList<internal::ObserverEntry, int> list;
 };
 
 constinit GuiDispatcher guiDispatcher{GuiDispatcher::ProcessWideTag{}};
@@ -53,12 +55,13 @@ void GuiDispatcher::Send(EventKind kind, int value, const std::string& text) {
     const int k = static_cast<int>(kind);
     const uint32_t bit = KindBit(k);
     auto& list = State_().list;
-    const auto entries = list.Snapshot([&](const internal::ObserverEntry& e) { return (e.kinds & bit) != 0; });
-    for (const auto& entry : entries) {
+    const auto entries = list.Take(State::kAllObservers);
+    if (!entries) return;
+    for (const auto& entry : *entries) {
         list.Call(
             entry,
             [&](internal::ObserverEntry& e) {
-                // Unsubscribed or without a function since the snapshot: skip.
+                // Not subscribed to this kind (now), or without a function: skip.
                 using Taken = std::optional<std::shared_ptr<const ObserverFn>>;
                 return (e.kinds & bit) != 0 && e.fn && *e.fn ? Taken(e.fn) : Taken();
             },
@@ -115,7 +118,7 @@ std::unique_ptr<GuiDispatcher::Attachment> GuiDispatcher::Attach(ObserverFn fn) 
     entry->owner = entry.get();
     if (fn) entry->fn = std::make_shared<const ObserverFn>(std::move(fn));
     State& state = State_();
-    state.list.Add(entry);
+    state.list.Add(State::kAllObservers, entry);
     return std::unique_ptr<Attachment>(new Attachment(state, std::move(entry)));
 }
 
@@ -127,7 +130,7 @@ GuiDispatcher::Attachment::Attachment(GuiDispatcher::State& state, std::shared_p
     : state_(state), entry_(std::move(entry)) {}
 
 GuiDispatcher::Attachment::~Attachment() {
-    state_.list.Remove(entry_->owner, [](const internal::ObserverEntry&) { return true; });
+    state_.list.Remove(entry_->owner, [](int, const internal::ObserverEntry&) { return true; });
 }
 
 void GuiDispatcher::Attachment::Subscribe(int kind) {

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -11,11 +14,17 @@
 
 namespace notify::internal {
 
-// The registry under both buses: subscriptions that are called on a snapshot without holding the lock, and
-// that can be removed safely while a call is in flight.
+// The registry under both buses: subscriptions grouped by a key (the bus name, or one group for all), called
+// on a snapshot without holding the lock, and removable safely while a call is in flight.
 //
 // Entry needs `const void* owner` and `bool removed`; `removed` and any field the caller changes after Add
 // are guarded by this list's mutex (read them in Call's take step).
+//
+// Storage: each key's entries are an immutable vector, replaced as a whole on Add and Remove (copy on
+// write; both are rare). A snapshot is a shared pointer to that vector, so publishing allocates nothing;
+// entries are shared pointers too, so a removed entry's `removed` flag stays readable by a dispatch that
+// still holds it. The in-flight marks live in a vector whose capacity is kept, so steady-state calls
+// allocate nothing either.
 //
 // Rules:
 //   - Call runs nothing for an entry already removed; the check and the in-flight mark are one step under
@@ -23,29 +32,36 @@ namespace notify::internal {
 //   - Remove waits until no call of the owner is in flight on another thread. It never waits for calls on its
 //     own thread (a callback removing itself, or a removal from inside a nested call).
 //   - The lock is never held while a callback runs, so callbacks may publish, add and remove freely.
-template <class Entry>
+template <class Entry, class Key>
 class SubscriptionList {
 public:
-    void Add(std::shared_ptr<Entry> entry) {
+    using Entries = std::vector<std::shared_ptr<Entry>>;
+    using Snapshot = std::shared_ptr<const Entries>;
+
+    void Add(const Key& key, std::shared_ptr<Entry> entry) {
         std::lock_guard lock(mutex_);
-        entries_.push_back(std::move(entry));
+        auto it = groups_.find(key);
+        if (it == groups_.end()) it = groups_.emplace(key, nullptr).first;
+        auto grown = it->second ? std::make_shared<Entries>(*it->second) : std::make_shared<Entries>();
+        grown->push_back(std::move(entry));
+        it->second = std::move(grown);
+        ++size_;
     }
 
-    // The live entries that pred accepts (pred runs under the lock), in the order they were added.
-    template <class Pred>
-    std::vector<std::shared_ptr<Entry>> Snapshot(Pred pred) const {
+    // The entries under key as they were when called, in the order they were added (null when there are
+    // none). Some may be removed by the time they are called; Call skips those. Allocates nothing: K only
+    // needs to compare with Key (a std::string_view for std::string keys).
+    template <class K>
+    Snapshot Take(const K& key) const {
         std::lock_guard lock(mutex_);
-        std::vector<std::shared_ptr<Entry>> out;
-        for (const auto& e : entries_) {
-            if (!e->removed && pred(*e)) out.push_back(e);
-        }
-        return out;
+        const auto it = groups_.find(key);
+        return it == groups_.end() ? nullptr : it->second;
     }
 
     // take(entry) runs under the lock and returns an optional value; when the entry is live and the value is
     // present, run(value) runs without the lock while the call counts as in flight for the entry's owner.
-    template <class Take, class Run>
-    void Call(const std::shared_ptr<Entry>& entry, Take take, Run run) {
+    template <class TakeFn, class Run>
+    void Call(const std::shared_ptr<Entry>& entry, TakeFn take, Run run) {
         std::unique_lock lock(mutex_);
         if (entry->removed) return;
         auto taken = take(*entry);
@@ -68,19 +84,37 @@ public:
         change(entry);
     }
 
-    // Removes the owner's entries that pred accepts, then waits as described above. Returns how many were
-    // removed.
+    // Removes the owner's entries that pred(key, entry) accepts, then waits as described above. Returns how
+    // many were removed.
     template <class Pred>
     size_t Remove(const void* owner, Pred pred) {
         std::unique_lock lock(mutex_);
         size_t removed = 0;
-        auto keep = std::remove_if(entries_.begin(), entries_.end(), [&](const std::shared_ptr<Entry>& e) {
-            if (e->owner != owner || !pred(*e)) return false;
-            e->removed = true;
-            ++removed;
-            return true;
-        });
-        entries_.erase(keep, entries_.end());
+        for (auto it = groups_.begin(); it != groups_.end();) {
+            const Entries& old = *it->second;
+            const auto hit = [&](const std::shared_ptr<Entry>& e) { return e->owner == owner && pred(it->first, *e); };
+            if (std::none_of(old.begin(), old.end(), hit)) {
+                ++it;
+                continue;
+            }
+            auto kept = std::make_shared<Entries>();
+            kept->reserve(old.size());
+            for (const auto& e : old) {
+                if (hit(e)) {
+                    e->removed = true;
+                    ++removed;
+                } else {
+                    kept->push_back(e);
+                }
+            }
+            if (kept->empty()) {
+                it = groups_.erase(it);
+            } else {
+                it->second = std::move(kept);
+                ++it;
+            }
+        }
+        size_ -= removed;
         const auto self = std::this_thread::get_id();
         idle_.wait(lock, [&] {
             return std::none_of(inFlight_.begin(), inFlight_.end(),
@@ -91,7 +125,7 @@ public:
 
     size_t Size() const {
         std::lock_guard lock(mutex_);
-        return entries_.size();
+        return size_;
     }
 
 private:
@@ -104,15 +138,18 @@ private:
     void Finish_(const InFlight& mark) {
         {
             std::lock_guard lock(mutex_);
-            auto it = std::find(inFlight_.begin(), inFlight_.end(), mark);
-            if (it != inFlight_.end()) inFlight_.erase(it);
+            // The newest equal mark: with nested calls of one owner on one thread, any equal mark will do.
+            auto it = std::find(inFlight_.rbegin(), inFlight_.rend(), mark);
+            if (it != inFlight_.rend()) inFlight_.erase(std::next(it).base());
         }
         idle_.notify_all();
     }
 
     mutable std::mutex mutex_;
     std::condition_variable idle_;
-    std::vector<std::shared_ptr<Entry>> entries_;
+    // Transparent comparison, so Take finds a std::string key from a std::string_view.
+    std::map<Key, Snapshot, std::less<>> groups_;
+    size_t size_ = 0;
     std::vector<InFlight> inFlight_;
 };
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -43,6 +44,33 @@ TEST(CallbackDispatcherTest, ProcessWideBusUsesTheNamesAsTexts) {
     notify::callbackDispatcher.Notify("editModelChangeLogNeedsSave", &value);
     EXPECT_TRUE(needsSave);
     EXPECT_EQ(notify::callbackDispatcher.RemoveCallbacksForTarget(&target), 1u);
+}
+
+// Names are matched by their characters alone (a view into a longer text works), and removing under one name
+// leaves the target's other names and the other targets under that name in place, in their order.
+TEST(CallbackDispatcherTest, RemovingOneNameKeepsTheRest) {
+    CallbackDispatcher bus;
+    int a = 0, b = 0;
+    std::vector<std::string> calls;
+    bus.AddCallback(&a, "pulse", [&](void*) { calls.push_back("a-pulse"); });
+    bus.AddCallback(&b, "pulse", [&](void*) { calls.push_back("b-pulse"); });
+    bus.AddCallback(&a, "pulse", [&](void*) { calls.push_back("a-pulse2"); });
+    bus.AddCallback(&a, "stop", [&](void*) { calls.push_back("a-stop"); });
+    const std::string text = "pulse and more";
+    bus.Notify(std::string_view(text).substr(0, 5));
+    EXPECT_EQ(calls, (std::vector<std::string>{"a-pulse", "b-pulse", "a-pulse2"}));
+    EXPECT_EQ(bus.RemoveCallback(&a, "pulse"), 2u);
+    EXPECT_EQ(bus.RemoveCallback(&a, "pulse"), 0u);
+    EXPECT_EQ(bus.CallbackCount(), 2u);
+    calls.clear();
+    bus.Notify("pulse");
+    bus.Notify("stop");
+    bus.Notify("puls");
+    EXPECT_EQ(calls, (std::vector<std::string>{"b-pulse", "a-stop"}));
+    EXPECT_EQ(bus.RemoveCallbacksForTarget(&b), 1u);
+    bus.AddCallback(&b, "pulse", [&](void*) { calls.push_back("b-again"); });
+    bus.Notify("pulse");
+    EXPECT_EQ(calls.back(), "b-again");
 }
 
 TEST(CallbackDispatcherTest, RefusesANullTargetOrAnEmptyFunction) {
