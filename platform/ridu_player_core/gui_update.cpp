@@ -47,8 +47,7 @@ void GuiUpdate::SendGuiUpdateWithTickIndex(uint32_t tick) {
     std::lock_guard lock(queueMutex_);
     if (pendingTiming_ && tick < lastReported_) {
         // The output reached the song that runs on: what was queued belongs to the song before.
-        timing_ = std::move(pendingTiming_);
-        pendingTiming_.reset();
+        AdoptPendingTiming_();
         queue_.clear();
         resendAll_ = true;
         discontinuity_ = true;
@@ -101,24 +100,14 @@ bool GuiUpdate::DefaultSource_(uint32_t* tick) {
 
 void GuiUpdate::ResetAndSeekToTickIndex(uint32_t tick) {
     std::lock_guard lock(queueMutex_);
-    if (pendingTiming_) {
-        timing_ = std::move(pendingTiming_);
-        pendingTiming_.reset();
-    }
-    queue_.clear();
-    lastReported_ = tick;
-    lastTick_ = tick;
-    useCurrent_ = true;
-    discontinuity_ = true;
+    AdoptPendingTiming_();
+    JumpTo_(tick);
     resendAll_ = true;
 }
 
 void GuiUpdate::Reset() {
     std::lock_guard lock(queueMutex_);
-    if (pendingTiming_) {
-        timing_ = std::move(pendingTiming_);
-        pendingTiming_.reset();
-    }
+    AdoptPendingTiming_();
     queue_.clear();
     discontinuity_ = true;
     resendAll_ = true;
@@ -126,13 +115,21 @@ void GuiUpdate::Reset() {
 
 void GuiUpdate::Seek(uint32_t tick) {
     std::lock_guard lock(queueMutex_);
+    if (pendingTiming_ && tick == pendingTiming_->GetStartTick()) {
+        return;  // the song that runs on is placed at its start: the display follows the output there
+    }
+    AdoptPendingTiming_();
+    JumpTo_(tick);
+}
+
+void GuiUpdate::AdoptPendingTiming_() {
     if (pendingTiming_) {
-        if (tick == pendingTiming_->GetStartTick()) {
-            return;  // the song that runs on is placed at its start: the display follows the output there
-        }
         timing_ = std::move(pendingTiming_);
         pendingTiming_.reset();
     }
+}
+
+void GuiUpdate::JumpTo_(uint32_t tick) {
     queue_.clear();
     lastReported_ = tick;
     lastTick_ = tick;

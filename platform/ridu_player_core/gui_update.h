@@ -101,6 +101,10 @@ private:
     bool DefaultSource_(uint32_t* tick);
     void Publish_(uint32_t tick, bool moved);
     void Run_(unsigned periodMs);
+    // queueMutex_ held. The song timing waiting for the output to reach its song takes effect now.
+    void AdoptPendingTiming_();
+    // queueMutex_ held. Drops the queued ticks and shows tick at the next poll, as a discontinuity.
+    void JumpTo_(uint32_t tick);
 
     Player& player_;
     PositionSource source_;

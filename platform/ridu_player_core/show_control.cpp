@@ -459,15 +459,14 @@ bool ShowControl::IsInVamp() const {
     return flow_->IsInVamp(tick_);
 }
 
+std::pair<std::shared_ptr<const ridu_engine::SongTiming>, uint32_t> ShowControl::TimingAndShownTick_() {
+    std::lock_guard lock(lock_);
+    gui::GuiUpdate* gui = FindGuiUpdate();
+    return {timing_, gui ? gui->GetTickIndex() : tick_};
+}
+
 uint32_t ShowControl::GetSeekLeft() {
-    std::shared_ptr<const ridu_engine::SongTiming> timing;
-    uint32_t at;
-    {
-        std::lock_guard lock(lock_);
-        timing = timing_;
-        gui::GuiUpdate* gui = FindGuiUpdate();
-        at = gui ? gui->GetTickIndex() : tick_;
-    }
+    const auto [timing, at] = TimingAndShownTick_();
     if (timing) {
         const auto& markers = timing->GetMarkers();
         for (auto it = markers.rbegin(); it != markers.rend(); ++it) {
@@ -480,14 +479,7 @@ uint32_t ShowControl::GetSeekLeft() {
 }
 
 uint32_t ShowControl::GetSeekRight() {
-    std::shared_ptr<const ridu_engine::SongTiming> timing;
-    uint32_t at;
-    {
-        std::lock_guard lock(lock_);
-        timing = timing_;
-        gui::GuiUpdate* gui = FindGuiUpdate();
-        at = gui ? gui->GetTickIndex() : tick_;
-    }
+    const auto [timing, at] = TimingAndShownTick_();
     if (timing) {
         for (const ridu_engine::MarkerPoint& marker : timing->GetMarkers()) {
             if (marker.tick > at) {

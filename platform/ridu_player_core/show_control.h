@@ -181,6 +181,9 @@ protected:
     void PublishLoopStatuses_();
 
 private:
+    // The song's timing and the tick the display shows (the output's own tick without a display), read
+    // together under lock_.
+    std::pair<std::shared_ptr<const ridu_engine::SongTiming>, uint32_t> TimingAndShownTick_();
     void LoadTiming_(bool keepPosition);
     void EnqueueCuesAt_(uint32_t fromTick, uint32_t toTick);
 

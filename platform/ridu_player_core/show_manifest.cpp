@@ -169,6 +169,20 @@ void WriteString(json::PrettyWriter<json::StringBuffer>& w, const std::string& s
     w.String(s.data(), static_cast<json::SizeType>(s.size()));
 }
 
+// Writes "key": [...] with one object per item; members(item) writes the object's members.
+template <class Items, class Members>
+void WriteObjectArray(json::PrettyWriter<json::StringBuffer>& w, const char* key, const Items& items,
+                      Members members) {
+    w.Key(key);
+    w.StartArray();
+    for (const auto& item : items) {
+        w.StartObject();
+        members(item);
+        w.EndObject();
+    }
+    w.EndArray();
+}
+
 }  // namespace
 
 ShowManifest ParseShowManifest(std::string_view text, const std::string& fileName) {
@@ -229,10 +243,7 @@ std::string WriteShowManifest(const ShowManifest& m) {
     WriteString(w, m.scoreArchive);
     w.Key("changelogBaseName");
     WriteString(w, m.changelogBaseName);
-    w.Key("songs");
-    w.StartArray();
-    for (const ManifestSong& s : m.songs) {
-        w.StartObject();
+    WriteObjectArray(w, "songs", m.songs, [&w](const ManifestSong& s) {
         w.Key("number");
         WriteString(w, s.number);
         w.Key("title");
@@ -245,23 +256,15 @@ std::string WriteShowManifest(const ShowManifest& m) {
         w.Uint(s.startTick);
         w.Key("endTick");
         w.Uint(s.endTick);
-        w.Key("tracks");
-        w.StartArray();
-        for (const ManifestTrack& t : s.tracks) {
-            w.StartObject();
+        WriteObjectArray(w, "tracks", s.tracks, [&w](const ManifestTrack& t) {
             w.Key("id");
             w.Uint(t.id);
             w.Key("name");
             WriteString(w, t.name);
             w.Key("program");
             w.Uint(t.program);
-            w.EndObject();
-        }
-        w.EndArray();
-        w.Key("bars");
-        w.StartArray();
-        for (const ridu_midi::BarLine& b : s.bars) {
-            w.StartObject();
+        });
+        WriteObjectArray(w, "bars", s.bars, [&w](const ridu_midi::BarLine& b) {
             w.Key("tick");
             w.Uint(b.tick);
             w.Key("label");
@@ -270,23 +273,14 @@ std::string WriteShowManifest(const ShowManifest& m) {
                 w.Key("firstBeat");
                 w.Uint(b.firstBeat);
             }
-            w.EndObject();
-        }
-        w.EndArray();
-        w.Key("pages");
-        w.StartArray();
-        for (const ridu_midi::PageStart& p : s.pages) {
-            w.StartObject();
+        });
+        WriteObjectArray(w, "pages", s.pages, [&w](const ridu_midi::PageStart& p) {
             w.Key("page");
             w.Int(p.page);
             w.Key("tick");
             w.Uint(p.tick);
-            w.EndObject();
-        }
-        w.EndArray();
-        w.EndObject();
-    }
-    w.EndArray();
+        });
+    });
     w.EndObject();
     return std::string(buffer.GetString(), buffer.GetSize()) + "\n";
 }
