@@ -48,24 +48,21 @@ void GuiUpdate::SendGuiUpdateWithTickIndex(uint32_t tick) {
     if (pendingTiming_ && tick < lastReported_) {
         // The output reached the song that runs on: what was queued belongs to the song before.
         AdoptPendingTiming_();
-        queue_.clear();
+        queued_.reset();
         resendAll_ = true;
         discontinuity_ = true;
     }
     lastReported_ = tick;
-    if (queue_.size() >= kMaxQueuedTicks) {
-        queue_.pop_front();
-    }
-    queue_.push_back(tick);
+    queued_ = tick;
 }
 
 bool GuiUpdate::TakeNewestQueuedTick(uint32_t* tick) {
     std::lock_guard lock(queueMutex_);
-    if (queue_.empty()) {
+    if (!queued_) {
         return false;
     }
-    *tick = queue_.back();
-    queue_.clear();
+    *tick = *queued_;
+    queued_.reset();
     return true;
 }
 
@@ -83,7 +80,7 @@ uint32_t GuiUpdate::GetTickIndex() const { return GetLastTick(); }
 
 uint32_t GuiUpdate::GetNewestReportedTick() const {
     std::lock_guard lock(queueMutex_);
-    return queue_.empty() ? lastTick_ : queue_.back();
+    return queued_.value_or(lastTick_);
 }
 
 bool GuiUpdate::DefaultSource_(uint32_t* tick) {
@@ -108,7 +105,7 @@ void GuiUpdate::ResetAndSeekToTickIndex(uint32_t tick) {
 void GuiUpdate::Reset() {
     std::lock_guard lock(queueMutex_);
     AdoptPendingTiming_();
-    queue_.clear();
+    queued_.reset();
     discontinuity_ = true;
     resendAll_ = true;
 }
@@ -130,7 +127,7 @@ void GuiUpdate::AdoptPendingTiming_() {
 }
 
 void GuiUpdate::JumpTo_(uint32_t tick) {
-    queue_.clear();
+    queued_.reset();
     lastReported_ = tick;
     lastTick_ = tick;
     useCurrent_ = true;

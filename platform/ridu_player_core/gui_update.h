@@ -2,10 +2,10 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,9 +22,9 @@ namespace gui {
 // transposition 8, tempo scale 9, flow-control status 4, vamp on/off 19/20, song title 14), sent through
 // notify::guiDispatcher.
 //
-// The MIDI output reports each tick as it plays it (SendGuiUpdateWithTickIndex, a bounded queue); a poll
-// (UpdateOnce, on the poll thread after Start or on any caller's thread) asks the position source for the
-// tick to show: it drains the queue and shows the newest tick, reporting the markers and pages passed since
+// The MIDI output reports each tick as it plays it (SendGuiUpdateWithTickIndex, which keeps only the newest);
+// a poll (UpdateOnce, on the poll thread after Start or on any caller's thread) asks the position source for
+// the tick to show: it takes the newest reported tick and shows it, reporting the markers and pages passed since
 // the previous one, so that a slow poll never lags. Statuses (key, tempo...) are sent when they change, also
 // without movement (after a tempo-scale or transposition change, UpdateOnce shows it).
 //
@@ -39,8 +39,6 @@ class GuiUpdate {
 public:
     // Fills *tick with the tick to show; returns whether there is one. Called at each poll.
     using PositionSource = std::function<bool(uint32_t* tick)>;
-
-    static constexpr size_t kMaxQueuedTicks = 256;
 
     // source empty: the default source (newest queued tick; else the last tick after a seek; else nothing).
     GuiUpdate(Player& player, PositionSource source);
@@ -90,7 +88,7 @@ public:
     Player& GetPlayer() { return player_; }
 
 protected:
-    // For position sources: the newest queued tick, draining the queue; false when it is empty.
+    // For position sources: the newest reported tick, taken; false when none came since the last take.
     bool TakeNewestQueuedTick(uint32_t* tick);
     // True after a seek until the next poll has shown the seek's tick.
     bool GetUseCurrentPosition() const;
@@ -110,7 +108,9 @@ private:
     PositionSource source_;
 
     mutable std::mutex queueMutex_;
-    std::deque<uint32_t> queue_;
+    // The newest tick the output reported since the last poll. A poll shows only the newest position, so no
+    // older one is kept; holding one value also keeps the output thread free of allocations.
+    std::optional<uint32_t> queued_;
     uint32_t lastTick_ = 0;
     bool useCurrent_ = false;
     bool discontinuity_ = true;
