@@ -129,14 +129,19 @@ Item {
             const timer = findByName(banner, data.timer)
             verify(timer)
             compare(banner[data.lamp], theme.off_indicator_color)
+            // The timer is stopped at once after each notice, so that a slow machine cannot let the half
+            // second run out before the checks.
             banner[data.notice]()
+            let started = timer.running
+            timer.stop()
+            verify(started)
             compare(banner[data.lamp], Qt.color(data.lit))
             compare(timer.interval, 500)
-            verify(timer.running)
             // A second notice keeps the lamp lit and starts the half second again.
-            timer.stop()
             banner[data.notice]()
-            verify(timer.running)
+            started = timer.running
+            timer.stop()
+            verify(started)
             compare(banner[data.lamp], Qt.color(data.lit))
             timer.triggered()
             compare(banner[data.lamp], theme.off_indicator_color)
