@@ -80,7 +80,9 @@ private:
 // Caesuras: SetCaesura queues a stop; reaching it the clock stops before the pulse at that tick, reports
 // hit-caesura, and tells its receiver. Arming at the caesura's tick later resumes with the caesura's clock
 // time after counting in resumeValue clicks (continuous mode; in conductor mode the next beat resumes). A
-// caesura queued exactly at the tick the clock is armed at is not met (playback starts from it).
+// caesura queued exactly at the tick the clock is armed at is not met (playback starts from it). In conductor
+// mode a caesura right after a beat's last pulse is met one clock time later without another beat, so the next
+// beat is the first after it (a beat that comes before then takes the stop at once and resumes from it).
 //
 // Callbacks (status pulse, hit caesura, downbeat, conductor click) run on the delivering thread with no clock
 // lock held; they may call the clock. They are set before the clock runs (setting one while it delivers is

@@ -110,6 +110,8 @@ void ClockCore::Arm(uint32_t ticksPerClock, int clocksPerClick, double clockTime
     countIn_ = 0;
     hasLast_ = false;
     beatFirstPulse_ = false;
+    beatDone_ = false;
+    beatAtStop_ = false;
     // Entries before the start (left from an earlier position) are stale; a caesura at the start itself is
     // where playback resumes from, not a stop.
     while (!schedule_.empty()) {
@@ -136,6 +138,8 @@ void ClockCore::Disarm() {
     hasLast_ = false;
     resumePending_ = false;
     beatFirstPulse_ = false;
+    beatDone_ = false;
+    beatAtStop_ = false;
     Changed_();
 }
 
@@ -157,6 +161,8 @@ void ClockCore::Continuous(int64_t nowNs) {
     if (mode_ == Mode::AtCaesura && resume_.valid) {
         resumePending_ = true;
     }
+    beatDone_ = false;
+    beatAtStop_ = false;
     countIn_ = 0;
     countInDone_ = 0;
     if (resumePending_) {
@@ -176,6 +182,15 @@ void ClockCore::ConductBeat(int64_t nowNs) {
     if (!armed_ || mode_ == Mode::Continuous) {
         return;
     }
+    if (StopsAfterBeat_()) {
+        // Take the stop now; this beat then resumes from the caesura.
+        beatAtStop_ = true;
+        anchorNs_ = nowNs;
+        n_ = 0;
+        Changed_();
+        return;
+    }
+    beatDone_ = false;
     int leftover = 0;
     if (mode_ == Mode::AtCaesura || resumePending_) {
         if (resume_.valid && resume_.clockTime > 0) {
@@ -197,7 +212,26 @@ void ClockCore::ConductBeat(int64_t nowNs) {
     Changed_();
 }
 
+bool ClockCore::CaesuraDue_() const {
+    uint32_t tick = tick_;
+    for (const Scheduled& item : schedule_) {
+        if (tick < item.tick) {
+            return false;
+        }
+        if (item.kind == Scheduled::Kind::Caesura) {
+            return true;
+        }
+        if (item.kind == Scheduled::Kind::Jump) {
+            tick = item.target;
+        }
+    }
+    return false;
+}
+
 std::optional<int64_t> ClockCore::NextDeadline() const {
+    if (StopsAfterBeat_()) {
+        return anchorNs_ + std::llround(double(std::max<int64_t>(n_, 0)) * clockTime_ * 1e9);
+    }
     if (!armed_ || (mode_ != Mode::Continuous && mode_ != Mode::Conducted)) {
         return std::nullopt;
     }
@@ -255,6 +289,11 @@ ClockStep ClockCore::Step(int64_t deadlineNs) {
                 budget_ = 0;
                 hasLast_ = false;
                 beatFirstPulse_ = false;
+                beatDone_ = false;
+                if (beatAtStop_) {
+                    beatAtStop_ = false;
+                    ConductBeat(deadlineNs);
+                }
                 return step;
         }
     }
@@ -284,6 +323,7 @@ ClockStep ClockCore::Step(int64_t deadlineNs) {
     if (mode_ == Mode::Conducted && --budget_ <= 0) {
         budget_ = 0;
         mode_ = Mode::Waiting;
+        beatDone_ = true;
         step.beatUsedUp = true;
     }
     return step;

@@ -79,6 +79,12 @@ private:
     void RestartAt_(int64_t nowNs);
     void Changed_() { ++generation_; }
     int ClocksPerClick_() const { return clocksPerClick_ > 0 ? clocksPerClick_ : 1; }
+    // Whether the queue, applied from the clock's tick (following jumps), stops at a caesura before the next
+    // pulse.
+    bool CaesuraDue_() const;
+    // A conducted beat's pulses are used up and the next step is the stop at a caesura: it is taken at the
+    // next clock time, so the following beat is the first one after the caesura.
+    bool StopsAfterBeat_() const { return armed_ && mode_ == Mode::Waiting && beatDone_ && CaesuraDue_(); }
 
     bool armed_ = false;
     Mode mode_ = Mode::Waiting;
@@ -93,6 +99,8 @@ private:
     bool hasLast_ = false;
     int budget_ = 0;
     bool beatFirstPulse_ = false;
+    bool beatDone_ = false;    // waiting because a conducted beat was used up (not for the first beat)
+    bool beatAtStop_ = false;  // a beat came before that stop was taken: it resumes from the caesura
     int countIn_ = 0;
     int countInDone_ = 0;
     Resume resume_;

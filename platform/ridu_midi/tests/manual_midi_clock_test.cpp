@@ -207,21 +207,39 @@ TEST(ManualMidiClock, AnEarlyBeatSendsTheLeftoverPulsesAtOnce) {
     EXPECT_NEAR(log.pulses[5].time, beatTime + 0.02, 1e-9);
 }
 
-TEST(ManualMidiClock, ConductorWaitsAtACaesuraUntilTheNextBeat) {
-    ManualMidiClock clock;
-    PulseLog log(clock);
-    clock.ArmPlayback(20, 2, 0.02, 0, 0);
-    clock.SetCaesura(40, 0.01, 2);
-    clock.ConductBeat();
-    EXPECT_EQ(clock.Pulse(10), 2);
-    clock.ConductBeat();
-    EXPECT_EQ(clock.Pulse(10), 0);
-    EXPECT_EQ(log.caesuras, (std::vector<uint32_t>{40}));
-    EXPECT_TRUE(log.lastWaitsForConductor);
-    clock.ConductBeat();
-    EXPECT_EQ(clock.Pulse(10), 2) << "a beat resumes at once, without a count-in";
-    EXPECT_EQ(log.pulses[2].tick, 40u);
-    EXPECT_DOUBLE_EQ(log.pulses[2].clockTime, 0.01);
+TEST(ManualMidiClock, ConductorStopsAtACaesuraRightAfterABeatAndTheNextBeatResumes) {
+    enum class Case { StopTakenFirst, BeatBeforeTheStopIsDue, CaesuraQueuedAfterTheBeat };
+    for (const Case c : {Case::StopTakenFirst, Case::BeatBeforeTheStopIsDue, Case::CaesuraQueuedAfterTheBeat}) {
+        SCOPED_TRACE(int(c));
+        ManualMidiClock clock;
+        PulseLog log(clock);
+        clock.ArmPlayback(20, 2, 0.02, 0, 0);
+        if (c != Case::CaesuraQueuedAfterTheBeat) {
+            clock.SetCaesura(40, 0.01, 2);
+        }
+        clock.ConductBeat();
+        if (c == Case::BeatBeforeTheStopIsDue) {
+            EXPECT_EQ(clock.AdvanceTime(0.03), 2);
+            EXPECT_TRUE(log.caesuras.empty()) << "the stop is due one clock after the beat's last pulse";
+        } else {
+            EXPECT_EQ(clock.Pulse(10), 2);
+            if (c == Case::CaesuraQueuedAfterTheBeat) {
+                clock.SetCaesura(40, 0.01, 2);
+                EXPECT_EQ(clock.Pulse(10), 0);
+            }
+            EXPECT_EQ(log.caesuras, (std::vector<uint32_t>{40})) << "stopped without another beat";
+            EXPECT_TRUE(log.lastWaitsForConductor);
+            EXPECT_FALSE(clock.IsRunning());
+        }
+        clock.ConductBeat();
+        EXPECT_EQ(clock.Pulse(10), 2) << "the next beat resumes at once, without a count-in";
+        EXPECT_EQ(log.caesuras, (std::vector<uint32_t>{40}));
+        EXPECT_TRUE(log.lastWaitsForConductor);
+        ASSERT_EQ(log.pulses.size(), 4u);
+        EXPECT_EQ(log.pulses[2].tick, 40u);
+        EXPECT_TRUE(log.pulses[2].conducted);
+        EXPECT_DOUBLE_EQ(log.pulses[2].clockTime, 0.01);
+    }
 }
 
 TEST(ManualMidiClock, StatusPulseFollowsEveryPulse) {

@@ -85,17 +85,17 @@ TEST_F(Conductor, ACaesuraWaitsForTheConductorWithAPickupBeat) {
     iface.Seek(caesura - 40);
     iface.Play();
     Beat();
-    EXPECT_EQ(PulseAll(), (std::vector<uint32_t>{caesura - 40, caesura - 20})) << "the rest of the click";
-    // The clock meets the caesura when the next beat asks it to go on: it stops there and announces a pickup.
     notify::EventRecorder events;
-    Beat();
-    EXPECT_TRUE(PulseAll().empty());
+    // The beat's last pulse lies just before the caesura: the clock stops there on its own, without waiting
+    // for another beat, and announces a pickup.
+    EXPECT_EQ(PulseAll(), (std::vector<uint32_t>{caesura - 40, caesura - 20})) << "the rest of the click";
     EXPECT_TRUE(iface.GetIsPlaying()) << "the clock waits; playback does not stop";
     // The pickup, the position shown without a banner, then the caesura banner.
-    EXPECT_EQ(FlowTexts(events), (std::vector<std::string>{"PickupBeat", "", "Caesura"}));
+    EXPECT_EQ(FlowTexts(events), (std::vector<std::string>{"ClearPickupBeat", "PickupBeat", "", "Caesura"}));
+    // The very next beat is the first one after the caesura: it releases the click that starts there.
     Beat();
-    const auto after = PulseAll(5);
-    ASSERT_FALSE(after.empty());
+    const auto after = PulseAll();
+    ASSERT_EQ(after.size(), 24u);
     EXPECT_EQ(after.front(), caesura);
     EXPECT_TRUE(Jumps(after).empty());
     iface.Stop();
