@@ -18,6 +18,8 @@ HowToPlay::~HowToPlay() = default;
 
 void HowToPlay::SetTickIndex(uint32_t tick) { tick_ = tick; }
 
+void HowToPlay::OnJump(uint32_t tick) { tick_ = tick; }
+
 void HowToPlay::SetSongTiming(std::shared_ptr<const ridu_engine::SongTiming> timing) {
     timing_ = std::move(timing);
     HowToPlay::OnSeek(timing_ ? timing_->GetStartTick() : 0);
@@ -104,6 +106,12 @@ HowToPlayWithMidiClock::~HowToPlayWithMidiClock() = default;
 void HowToPlayWithMidiClock::SetTickIndex(uint32_t tick) {
     HowToPlay::SetTickIndex(tick);
     Follow_(tick);
+}
+
+void HowToPlayWithMidiClock::OnJump(uint32_t tick) {
+    HowToPlay::OnJump(tick);
+    toldClockTime_ = GetClockTime();
+    toldClocksPerClick_ = GetClocksPerClickAtTickIndex(tick);
 }
 
 void HowToPlayWithMidiClock::SetSongTiming(std::shared_ptr<const ridu_engine::SongTiming> timing) {

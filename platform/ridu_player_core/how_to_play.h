@@ -32,6 +32,9 @@ public:
     // Moves the position (first virtual operation). Derived classes follow changes that start at tick.
     virtual void SetTickIndex(uint32_t tick);
     uint32_t GetTickIndex() const { return tick_; }
+    // A jump moved the position to tick. The jump itself carries the values at tick to whoever follows the
+    // position (a clock takes them when it reaches the jump), so nothing is scheduled here for tick.
+    virtual void OnJump(uint32_t tick);
 
     // A new song (or a new changelog for it); the position goes to the song's start tick.
     virtual void SetSongTiming(std::shared_ptr<const ridu_engine::SongTiming> timing);
@@ -104,6 +107,9 @@ public:
     ~HowToPlayWithMidiClock() override;
 
     void SetTickIndex(uint32_t tick) override;
+    // Takes the values at tick as told: the caller hands them to the clock with the jump, which must not be
+    // held back or preceded by a change scheduled at its target.
+    void OnJump(uint32_t tick) override;
     void SetSongTiming(std::shared_ptr<const ridu_engine::SongTiming> timing) override;
     void OnSeek(uint32_t tick) override;
     // The values read after these calls are the ones the caller hands the clock itself.

@@ -282,7 +282,7 @@ void ShowControl::SetJump(uint32_t tick, const utilo::LockInterface&, bool notif
     jump_ = true;
     jumpVampRepeatOrCut_ = flow_->LastJumpWasVampRepeatOrCut();
     tick_ = tick;
-    GetHowToPlay().SetTickIndex(tick);
+    GetHowToPlay().OnJump(tick);
     if (notifyGui) {
         if (gui::GuiUpdate* gui = FindGuiUpdate()) {
             gui->Seek(tick);
