@@ -18,10 +18,10 @@ function(ridu_add_qttest target)
   set_tests_properties(${target} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
 endfunction()
 
-# ridu_library_sources(<var> <dir>): the sources of a library folder, its tests left out.
+# ridu_library_sources(<var> <dir>): the sources of a library folder, its tests and fuzz targets left out.
 function(ridu_library_sources var dir)
   file(GLOB_RECURSE found CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
-  list(FILTER found EXCLUDE REGEX "/tests/")
+  list(FILTER found EXCLUDE REGEX "/(tests|fuzz)/")
   set(${var} ${found} PARENT_SCOPE)
 endfunction()
 
@@ -54,4 +54,34 @@ function(ridu_add_subdirectories)
       add_subdirectory("${child}")
     endif()
   endforeach()
+endfunction()
+
+# ridu_add_fuzzer(<name> SOURCES ... LIBS ... SEEDS <dir>... [DEPENDS <target>...] [RUNS n]): a libFuzzer target,
+# built only with RIDU_FUZZ, part of the target ridu_fuzzers, with a bounded CTest smoke run (label "fuzz") over its
+# seeds. New inputs go to a folder of the build tree, never into the seed folders. scripts/fuzz reads the seed
+# folders from <build>/fuzz/<name>.seeds.
+function(ridu_add_fuzzer name)
+  if(NOT RIDU_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "RUNS" "SOURCES;LIBS;SEEDS;DEPENDS" ${ARGN})
+  if(NOT ARG_RUNS)
+    set(ARG_RUNS 2000)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/fuzz/bin")
+  if(ARG_DEPENDS)
+    add_dependencies(${name} ${ARG_DEPENDS})
+  endif()
+  add_dependencies(ridu_fuzzers ${name})
+  string(REPLACE ";" "\n" seed_lines "${ARG_SEEDS}")
+  file(WRITE "${CMAKE_BINARY_DIR}/fuzz/${name}.seeds" "${seed_lines}\n")
+  set(out "${CMAKE_BINARY_DIR}/fuzz/smoke/${name}")
+  add_test(NAME ${name}_smoke
+    COMMAND ${CMAKE_COMMAND} -E env "UBSAN_OPTIONS=${RIDU_FUZZ_UBSAN_OPTIONS}" "ASAN_OPTIONS=${RIDU_FUZZ_ASAN_OPTIONS}"
+            sh -c "mkdir -p '${out}' && exec \"$0\" -runs=${ARG_RUNS} -max_len=1048576 -timeout=10 -rss_limit_mb=2048 '${out}' \"$@\""
+            $<TARGET_FILE:${name}> ${ARG_SEEDS})
+  set_tests_properties(${name}_smoke PROPERTIES LABELS fuzz TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
