@@ -2,10 +2,9 @@ import QtQuick
 import QtQuick.Layouts
 import com.tallyvane.ridu_ui
 
-// The edit panel under the timeline: the edit bar above the playlist, the marker list and the event list.
-// This form carries the panel's frame, its contract with the main window (the tool signals, the edit bar
-// "editBar" with its save and share signals, the permission switch) and empty lists; the editing
-// controllers that fill it are not part of this window yet. It has no mixer view: mixerControl is null.
+// The edit panel under the timeline: the edit bar above three panes (the playlist; the marker list, with the
+// mixer behind its own tab when there is one; the event list with the changelog's version). The editing
+// controllers fill the lists and drive the edit bar; the panel relays the tool buttons to the main window.
 Item {
     id: root
 
@@ -17,6 +16,7 @@ Item {
     property bool sfxEnable: false
     property bool oscEnable: true
     property bool showMixer: false
+    // The mixer view, behind the "Mixer  " tab; null while the program has none.
     readonly property Item mixerControl: null
 
     signal markerSelected(int index)
@@ -46,27 +46,27 @@ Item {
         anchors.fill: parent
         spacing: 6
 
-        Item {
+        TimeLineEditorBar {
             id: editBar
             objectName: "editBar"
             Layout.fillWidth: true
             Layout.rightMargin: 15
             Layout.preferredHeight: 56
             enabled: false
-
-            signal saveButton()
-            signal shareButton()
-
-            Text {
-                anchors.verticalCenter: parent.verticalCenter
-                width: 80
-                horizontalAlignment: Text.AlignRight
-                text: qsTr("Controls")
-                color: theme.default_text_color
-                font.pixelSize: 12
-                font.bold: true
-                opacity: editBar.enabled ? 1.0 : 0.4
-            }
+            sfxEnable: root.sfxEnable
+            enableOsc: root.oscEnable
+            onCaesuraButton: root.caesuraButtonPressed()
+            onClickButton: root.clickButtonPressed()
+            onCutButton: root.cutButtonPressed()
+            onSkipButton: root.skipButtonPressed()
+            onMarkerButton: root.markerButtonPressed()
+            onRepeatButton: root.repeatButtonPressed()
+            onTempoScaleButton: root.tempoButtonPressed()
+            onTransposeButton: root.transposeButtonPressed()
+            onVampButton: root.vampButtonPressed()
+            onOscButton: root.oscButtonPressed()
+            onPrimarySFXButton: root.primarySFXButtonPressed()
+            onAmbientSFXButton: root.ambientSFXButtonPressed()
         }
 
         RowLayout {
@@ -74,66 +74,115 @@ Item {
             Layout.fillHeight: true
             spacing: 6
 
-            Repeater {
-                model: [
-                    { title: qsTr("Playlist"), name: "songList" },
-                    { title: qsTr("Marker List"), name: "markerList" },
-                    { title: qsTr("Event List"), name: "eventList" }
-                ]
+            // The playlist.
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.preferredWidth: 1
+                color: theme.default_bg_color
 
-                Rectangle {
-                    required property var modelData
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
-                    Layout.preferredWidth: 1
-                    color: theme.light_background_color
-                    border.color: theme.light_border_color
-
-                    Rectangle {
-                        id: header
-                        width: parent.width
-                        height: 30
-                        color: theme.default_bg_color
-
-                        Text {
-                            anchors.left: parent.left
-                            anchors.leftMargin: 10
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: modelData.title
-                            color: theme.tab_selected_text_color
-                            font: theme.heavy_label
-                        }
+                CustomTabBar {
+                    id: songTabs
+                    width: parent.width
+                    currentIndex: 0
+                    CustomTabButton {
+                        text: qsTr("Playlist")
+                        source: "qrc:/images/single_note.svg"
+                        toolTip.text: qsTr("List of songs")
                     }
                 }
+                SongListView {
+                    id: songList
+                    objectName: "songList"
+                    anchors.top: songTabs.bottom
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    onCurrentItemChanged: root.songIndexChanged()
+                }
+                BasicBevel { anchors.fill: parent }
+            }
+
+            // The marker list, and the mixer behind its tab.
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.preferredWidth: 1
+                color: theme.default_bg_color
+
+                CustomTabBar {
+                    id: markerTabs
+                    width: parent.width
+                    currentIndex: root.showMixer && root.mixerControl !== null ? 1 : 0
+                    CustomTabButton {
+                        text: qsTr("Marker List")
+                        source: "qrc:/images/marker.svg"
+                        toolTip.text: qsTr("Reference markers pre-set to match the score")
+                    }
+                    CustomTabButton {
+                        text: qsTr("Mixer  ")
+                        source: "qrc:/images/mixer.svg"
+                        toolTip.text: qsTr("Control individual output streams")
+                        visible: root.showMixer && root.mixerControl !== null
+                        width: visible ? Math.floor(contentItem.implicitWidth * 1.3) : 0
+                    }
+                }
+                StackLayout {
+                    id: markerStack
+                    anchors.top: markerTabs.bottom
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    currentIndex: markerTabs.currentIndex
+
+                    MarkerListView {
+                        id: markerList
+                        objectName: "markerList"
+                        onItemClicked: root.markerSelected(markerList.currentIndex)
+                        onEditSelectedItem: root.editSelectedMarkerItem()
+                    }
+                }
+                BasicBevel { anchors.fill: parent }
+            }
+
+            // The event list, with the changelog's version at the right of its tab.
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.preferredWidth: 1
+                color: theme.default_bg_color
+
+                CustomTabBar {
+                    id: eventTabs
+                    width: parent.width
+                    currentIndex: 0
+                    CustomTabButton {
+                        text: qsTr("Event List")
+                        source: "qrc:/images/list.svg"
+                        toolTip.text: qsTr("Pre-set and Custom Events. Color coded by function")
+                    }
+                }
+                Text {
+                    id: versionLabel
+                    objectName: "logVersion"
+                    anchors.right: parent.right
+                    anchors.rightMargin: 10
+                    anchors.verticalCenter: eventTabs.verticalCenter
+                    text: qsTr("Log v0.0")
+                    color: theme.default_text_color
+                    font: theme.small_font
+                }
+                EventListView {
+                    id: eventList
+                    objectName: "eventList"
+                    anchors.top: eventTabs.bottom
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    enableOsc: root.oscEnable
+                }
+                BasicBevel { anchors.fill: parent }
             }
         }
-    }
-
-    // The lists: what the list controllers drive. Each lies over its pane.
-    ListView {
-        id: songList
-        objectName: "songList"
-        visible: false
-    }
-    ListView {
-        id: markerList
-        objectName: "markerList"
-        visible: false
-    }
-    ListView {
-        id: eventList
-        objectName: "eventList"
-        visible: false
-    }
-
-    Text {
-        id: versionLabel
-        objectName: "logVersion"
-        anchors.right: parent.right
-        anchors.rightMargin: 10
-        y: 56 + 6 + 8
-        text: qsTr("Log v0.0")
-        color: theme.default_text_color
-        font: theme.small_font
     }
 }
