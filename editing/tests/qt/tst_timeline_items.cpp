@@ -94,6 +94,12 @@ class TimelineItemsTest : public QObject {
     timeline->setProperty("viewScale", 0.5);
     QMetaObject::invokeMethod(timeline, "zoomout", Q_ARG(QVariant, 0.6), Q_ARG(QVariant, true));
     QTRY_COMPARE(timeline->property("viewScale").toDouble(), 0.15);
+    // Quick animated steps add up instead of each starting from the scale the animation has reached.
+    timeline->setProperty("viewScale", 1.0);
+    for (int i = 0; i < 3; ++i) {
+      QMetaObject::invokeMethod(timeline, "zoomin", Q_ARG(QVariant, 0.6), Q_ARG(QVariant, true));
+    }
+    QTRY_VERIFY(qFuzzyCompare(timeline->property("viewScale").toDouble(), 2.8));
   }
 
   void controlWheelZoomsOneStepPerNotch() {

@@ -42,6 +42,9 @@ Item {
     property int paddingBeforeTimelineStart: 30
     property bool sfxEnable: false
     property bool scaling: false
+    property real zoomTarget: 1.0
+    property real zoomFrom: 1.0
+    property double zoomStartTime: 0
     readonly property alias contentX: flick.contentX
 
     signal setViewStart(int val)
@@ -53,17 +56,34 @@ Item {
         return position / root.viewScale * 25
     }
 
+    // A zoom step starts from where a running zoom is heading, so quick steps add up.
+    function zoomBase() {
+        return zoomTimer.running ? root.zoomTarget : root.viewScale
+    }
+
+    // The animation (250 ms, in and out quadratic) runs on a timer, not on the scene graph's animation
+    // driver: a window that draws no frames (hidden, or on a machine without a screen) still zooms.
+    function applyZoom(target, doAnimation) {
+        root.zoomTarget = target
+        if (doAnimation) {
+            root.zoomFrom = root.viewScale
+            root.zoomStartTime = Date.now()
+            root.enableZoomAnimation = true
+            zoomTimer.restart()
+        } else {
+            zoomTimer.stop()
+            root.enableZoomAnimation = false
+            root.viewScale = target
+        }
+    }
+
     function zoomin(delta, doAnimation) {
-        root.enableZoomAnimation = doAnimation
-        const next = root.viewScale + delta
-        root.viewScale = next >= root.maxScale ? root.maxScale : next
-        root.enableZoomAnimation = false
+        const next = root.zoomBase() + delta
+        root.applyZoom(next >= root.maxScale ? root.maxScale : next, doAnimation)
     }
 
     function zoomout(delta, doAnimation) {
-        root.enableZoomAnimation = doAnimation
-        root.viewScale = Math.max(root.viewScale - delta, root.minScale)
-        root.enableZoomAnimation = false
+        root.applyZoom(Math.max(root.zoomBase() - delta, root.minScale), doAnimation)
     }
 
     // Tick values, as the main window's tools use them; the end makes the selection active.
@@ -86,9 +106,21 @@ Item {
 
     onSetViewStart: (val) => { flick.contentX = root.clampContentX(val * root.viewScale) }
 
-    Behavior on viewScale {
-        enabled: root.enableZoomAnimation
-        NumberAnimation { duration: 250; easing.type: Easing.InOutQuad }
+    Timer {
+        id: zoomTimer
+        interval: 16
+        repeat: true
+        onTriggered: {
+            const t = Math.min(1, (Date.now() - root.zoomStartTime) / 250)
+            const eased = t < 0.5 ? 2 * t * t : 1 - Math.pow(-2 * t + 2, 2) / 2
+            if (t >= 1) {
+                stop()
+                root.enableZoomAnimation = false
+                root.viewScale = root.zoomTarget
+            } else {
+                root.viewScale = root.zoomFrom + (root.zoomTarget - root.zoomFrom) * eased
+            }
+        }
     }
 
     onViewScaleChanged: {
@@ -119,6 +151,7 @@ Item {
         height: parent.height
 
         Repeater {
+            id: rowLabels
             model: [qsTr("Bars:Beats"), qsTr("Key"), qsTr("Tempo"), qsTr("Meter"), qsTr("Markers"), qsTr("Events")]
                    .concat(root.sfxEnable ? [qsTr("Primary FX"), qsTr("Ambient FX")] : [qsTr("Effects")])
 
@@ -134,9 +167,9 @@ Item {
             }
         }
 
+        // Under the last row label, never over it.
         Row {
-            anchors.bottom: parent.bottom
-            anchors.bottomMargin: 26
+            y: 8 + rowLabels.count * (root.rowSize + root.rowSpacing) - root.rowSpacing + 4
             spacing: 6
             FlatButton {
                 objectName: "zoomOutButton"
