@@ -323,6 +323,8 @@ SmfFile ReadSmfFile(const std::filesystem::path& path) {
     }
     try {
         return ReadSmf(bytes);
+    } catch (const SmfUnsupportedError& error) {
+        throw SmfUnsupportedError(path.filename().string(), error.GetDetail(), error.GetOffset());
     } catch (const SmfError& error) {
         throw SmfError(path.filename().string(), error.GetDetail(), error.GetOffset());
     }

@@ -1,5 +1,8 @@
 #include "ridu_core/internal/cl_json.h"
 
+#include <locale.h>
+#include <stdlib.h>
+
 #include <rapidjson/document.h>
 #include <rapidjson/encodedstream.h>
 #include <rapidjson/error/en.h>
@@ -10,7 +13,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <set>
 #include <string_view>
@@ -321,6 +326,18 @@ namespace {
 // Builds the document from the reader's events, converting each number's text itself: RapidJSON's own
 // full-precision conversion misbehaves on some number texts, its normal one is not exact, while
 // std::from_chars is exact, so what the writer wrote (shortest form) reads back as the same double.
+// The value of a number text whose magnitude lies below the normal doubles (subnormal or zero after rounding),
+// read in the C locale whatever the program's locale is; NaN when the text is too large instead.
+double TinyValueOf(const std::string& text) {
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  char* end = nullptr;
+  const double value = strtod_l(text.c_str(), &end, c);
+  if (end != text.c_str() + text.size() || std::fabs(value) > std::numeric_limits<double>::min()) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  return value;
+}
+
 class NumberConvertingHandler {
  public:
   explicit NumberConvertingHandler(rapidjson::Document& doc) : doc_(doc) {}
@@ -365,7 +382,14 @@ class NumberConvertingHandler {
       // Too large for 64 bits: a double, as the reader would make it.
     }
     double value = 0;
-    const auto [end, ec] = std::from_chars(first, last, value);
+    auto [end, ec] = std::from_chars(first, last, value);
+    if (ec == std::errc::result_out_of_range && end == last) {
+      // Below the normal range: the library refuses what rounds to a subnormal number (or to zero); the C
+      // locale's strtod gives that value, correctly rounded.
+      value = TinyValueOf(std::string(text));
+      if (value != value) ec = std::errc::result_out_of_range;
+      else ec = std::errc();
+    }
     if (ec != std::errc() || end != last || !std::isfinite(value)) {
       badNumber_ = std::string(text);
       return false;

@@ -31,6 +31,15 @@ using cltest::Key2;
 
 std::string SampleBody() { return CL::internal::EncodeChangeLogBody(cltest::SampleChangeLog()); }
 
+// The sample body with the number text of its tempo scale (the only "float") replaced.
+std::string SampleBodyWithTempoScaleText(const std::string& text) {
+  std::string body = SampleBody();
+  const size_t at = body.find("\"float\":") + 8;
+  const size_t end = body.find_first_of(",}", at);
+  body.replace(at, end - at, text);
+  return body;
+}
+
 TEST(ChangeLogTest, RoundTripKeepsEveryValueAndResavesTheSameBytes) {
   const CL::ChangeLog original = cltest::SampleChangeLog();
   const auto bytes = original.SaveToVector(Key1(), Key2());
@@ -235,9 +244,9 @@ TEST(ChangeLogTest, MalformedBodiesAreReadErrors) {
       {"instance of other kind", replaced("\"instances\":[{\"code\":81", "\"instances\":[{\"code\":69")},
       {"port range", replaced("\"port\":8000", "\"port\":65536")},
       {"output path twice", replaced("\"id\":\"path-2\"", "\"id\":\"path-1\"")},
-      {"NaN with exponent", replaced("\"float\":0.30000000000000004", "\"float\":NaNe5")},
-      {"Infinity with exponent", replaced("\"float\":0.30000000000000004", "\"float\":-Infinity.5e2")},
-      {"number beyond double", replaced("\"float\":0.30000000000000004", "\"float\":1e400")},
+      {"NaN with exponent", SampleBodyWithTempoScaleText("NaNe5")},
+      {"Infinity with exponent", SampleBodyWithTempoScaleText("-Infinity.5e2")},
+      {"number beyond double", SampleBodyWithTempoScaleText("1e400")},
       {"whole number as text", replaced("\"start\":960", "\"start\":\"960\"")},
   };
   for (const auto& [name, body] : bodies) {
@@ -251,9 +260,6 @@ TEST(ChangeLogTest, MalformedBodiesAreReadErrors) {
 // Number texts that RapidJSON's full-precision conversion misreads or crashes on; every text must read as
 // the exact double it names.
 TEST(ChangeLogTest, NumberTextsReadAsTheExactValue) {
-  const std::string good = SampleBody();
-  const std::string from = "\"float\":0.30000000000000004";
-  ASSERT_NE(good.find(from), std::string::npos);
   const std::vector<std::pair<std::string, double>> numbers = {
       {"0e-33", 0.0},
       {"0e-23", 0.0},
@@ -269,8 +275,7 @@ TEST(ChangeLogTest, NumberTextsReadAsTheExactValue) {
   };
   for (const auto& [text, value] : numbers) {
     SCOPED_TRACE(text);
-    std::string body = good;
-    body.replace(body.find(from), from.size(), "\"float\":" + text);
+    const std::string body = SampleBodyWithTempoScaleText(text);
     const CL::ChangeLog log(FileBytes(CL::ChangeLog::kFormatMajor, CL::ChangeLog::kFormatMinor, body), Key1(),
                             Key2());
     const auto& scales = log.GetSongLog("12")->GetEventsOfCode(codes::kTempoScale);
