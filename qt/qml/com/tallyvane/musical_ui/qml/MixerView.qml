@@ -56,7 +56,7 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: CustomScrollBar {
             id: scrollBar
-            policy: ScrollBar.AsNeeded
+            visible: flick.contentHeight > flick.height
         }
 
         ColumnLayout {
