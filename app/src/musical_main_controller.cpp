@@ -27,6 +27,7 @@
 #include "editing/timeline_edit_controller.h"
 #include "editing/timeline_geometry.h"
 #include "mixer_controller.h"
+#include "mixer_model.h"
 #include "player_factory.h"
 #include "responsive_menu_controller.h"
 #include "ridu_core/cl_editor.h"
@@ -63,6 +64,7 @@ MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, ridu
   connect(this, &QmlController::error, this, &MusicalMainController::onError);
   connect(this, &QmlController::information, this, &MusicalMainController::onInformation);
   RegisterEditingMetaTypes();
+  RegisterMixerMetaTypes();
   qRegisterMetaType<Permissions>("Permissions");
   qRegisterMetaType<Permissions>("ridu::qt::Permissions");
 

@@ -3,7 +3,8 @@ import QtQuick.Layouts
 import com.tallyvane.ridu_ui
 
 // The edit panel under the timeline: the edit bar above three panes (the playlist; the marker list, with the
-// mixer behind its own tab when there is one; the event list with the changelog's version). The editing
+// mixer behind its own tab "Mixer  " when showMixer, which also selects it; the event list with the
+// changelog's version). The editing
 // controllers fill the lists and drive the edit bar; the panel relays the tool buttons to the main window.
 Item {
     id: root
@@ -16,8 +17,9 @@ Item {
     property bool sfxEnable: false
     property bool oscEnable: true
     property bool showMixer: false
-    // The mixer view, behind the "Mixer  " tab; null while the program has none.
-    readonly property Item mixerControl: null
+    property alias mixerControl: mixerView
+    // The middle pane's tab: 0 the marker list, 1 the mixer.
+    property int markerPaneIndex: 0
 
     signal markerSelected(int index)
     signal caesuraButtonPressed()
@@ -39,6 +41,9 @@ Item {
     function setAdminPermission(admin: bool) {
         editBar.enabled = admin
     }
+
+    onShowMixerChanged: markerPaneIndex = showMixer ? 1 : 0
+    Component.onCompleted: markerPaneIndex = showMixer ? 1 : 0
 
     RiduTheme { id: theme }
 
@@ -112,34 +117,45 @@ Item {
 
                 CustomTabBar {
                     id: markerTabs
+                    objectName: "markerPaneTabs"
                     width: parent.width
-                    currentIndex: root.showMixer && root.mixerControl !== null ? 1 : 0
+                    currentIndex: root.markerPaneIndex
                     CustomTabButton {
+                        objectName: "markerListTab"
                         text: qsTr("Marker List")
                         source: "qrc:/images/marker.svg"
                         toolTip.text: qsTr("Reference markers pre-set to match the score")
+                        onClicked: root.markerPaneIndex = 0
                     }
                     CustomTabButton {
+                        objectName: "mixerTab"
                         text: qsTr("Mixer  ")
                         source: "qrc:/images/mixer.svg"
                         toolTip.text: qsTr("Control individual output streams")
-                        visible: root.showMixer && root.mixerControl !== null
+                        visible: root.showMixer
                         width: visible ? Math.floor(contentItem.implicitWidth * 1.3) : 0
+                        onClicked: root.markerPaneIndex = 1
                     }
                 }
                 StackLayout {
                     id: markerStack
+                    objectName: "markerPaneStack"
                     anchors.top: markerTabs.bottom
                     anchors.left: parent.left
                     anchors.right: parent.right
                     anchors.bottom: parent.bottom
-                    currentIndex: markerTabs.currentIndex
+                    currentIndex: root.markerPaneIndex
 
                     MarkerListView {
                         id: markerList
                         objectName: "markerList"
                         onItemClicked: root.markerSelected(markerList.currentIndex)
                         onEditSelectedItem: root.editSelectedMarkerItem()
+                    }
+
+                    MixerView {
+                        id: mixerView
+                        objectName: "mixerView"
                     }
                 }
                 BasicBevel { anchors.fill: parent }
