@@ -2,6 +2,7 @@
 // edit bar and the timeline as MusicalMainController builds and wires them, on the recording player.
 
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickItem>
 #include <QtTest/QtTest>

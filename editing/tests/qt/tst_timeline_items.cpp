@@ -1,6 +1,7 @@
 // The timeline's QML: TimeLine's zoom, wheel, selection and clicks; TimeRegion's body and handle drags; the
 // glyph's drag; EventListView's double click on an OSC row. Each item is created alone in a window.
 
+#include <QtGui/QStandardItemModel>
 #include <QtGui/QWheelEvent>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
@@ -230,6 +231,40 @@ class TimelineItemsTest : public QObject {
     marker->setProperty("visibleLabel", false);
     QCOMPARE(marker->height(), 11.0);  // the diamond's diagonal
     QCOMPARE(marker->property("labelWidth").toDouble(), labelWidth);
+  }
+
+  void eventListDoubleClickOpensNoOscToolWhileOscIsOff_data() {
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("enableOsc");
+    QTest::addColumn<int>("edits");
+    QTest::newRow("OSC, off") << "OSC" << false << 0;
+    QTest::newRow("OSC, on") << "OSC" << true << 1;
+    QTest::newRow("Vamp, off") << "Vamp" << false << 1;
+  }
+
+  void eventListDoubleClickOpensNoOscToolWhileOscIsOff() {
+    QFETCH(QString, type);
+    QFETCH(bool, enableOsc);
+    QFETCH(int, edits);
+    QStandardItemModel model;
+    model.setItemRoleNames({{257, "in"}, {258, "out"}, {259, "type"}, {260, "count"}});
+    auto* row = new QStandardItem;
+    row->setData("1", 257);
+    row->setData("-", 258);
+    row->setData(type, 259);
+    row->setData("", 260);
+    model.appendRow(row);
+    QQuickItem* list = Make("EventListView.qml", {{"enableOsc", enableOsc}});
+    list->setSize(QSizeF(400, 200));
+    list->setProperty("model", QVariant::fromValue<QObject*>(&model));
+    QSignalSpy edit(list, SIGNAL(editSelectedItem()));
+    QSignalSpy current(list, SIGNAL(currentItemChanged(int)));
+    const QPoint at = list->mapToScene(QPointF(200, 35 + 2 + 12)).toPoint();
+    QTest::mouseDClick(window_.get(), Qt::LeftButton, Qt::NoModifier, at);
+    QCOMPARE(edit.count(), edits);
+    QCOMPARE(list->property("currentIndex").toInt(), 0);
+    QVERIFY(current.count() >= 1);
+    list->setProperty("model", QVariant());
   }
 
   void timeBarFades() {
