@@ -274,13 +274,16 @@ CL::ChangeLog BuildChangelog(const ridu_engine::ShowManifest& manifest, uint16_t
     editor.AddEvent(CL::Fermata(bar("3", "9"), bar("3", "11"), "", 0));
     editor.AddEvent(CL::Osc(0, "", CL::OscProperties("/lights/preset 3", kDemoNetworkId)));
 
-    // Song 4 shows the remaining kinds of region: a transposition, a tempo scale and a click span, with markers.
+    editor.SelectSongLogForEditing("3");
+    editor.AddEvent(CL::Marker(bar("3", "1"), "Verse", ""));
+    editor.AddEvent(CL::Marker(bar("3", "5"), "Chorus", ""));
+    editor.AddEvent(CL::Marker(bar("3", "11"), "Coda", ""));
+
+    // Song 4 shows the remaining kinds of region, after the bars the engine's tests play: a tempo scale over
+    // both bars "3" and a transposition and a click span over the last bar.
     editor.SelectSongLogForEditing("4");
-    editor.AddEvent(CL::Marker(bar("4", "1"), "Curtain", ""));
-    editor.AddEvent(CL::Marker(bar("4", "2"), "Company Bow", ""));
-    editor.AddEvent(CL::Marker(bar("4", "4"), "Exit", ""));
-    editor.AddEvent(CL::Transpose(bar("4", "1"), bar("4", "2"), "", 2));
-    editor.AddEvent(CL::TempoScale(bar("4", "2"), bar("4", "3"), "", 0.9));
+    editor.AddEvent(CL::TempoScale(bar("4", "3"), bar("4", "4"), "", 0.9));
+    editor.AddEvent(CL::Transpose(bar("4", "4"), bar("4", "5"), "", 2));
     editor.AddEvent(CL::Click(bar("4", "4"), bar("4", "5"), "", 8));
 
     CL::ChangeLog log = editor.GetChangeLog();

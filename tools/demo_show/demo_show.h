@@ -21,9 +21,9 @@
 // The changelog "changes-1.0.logdata" holds: markers "A" (song 1 bar 1) and "B" (song 1 bar 9); a repeat of
 // song 1 bars 5-8 played twice; an endless vamp of song 2 bars 1-2; a caesura at song 2 bar 9 (one click
 // counted in); a cut of song 2 bars 13-14; a skip of song 3 bars 9-10; OSC cues at song 3's lead-in and at
-// song 2 bar 2 to the network "lights"; in song 4, markers "Curtain" (bar 1), "Company Bow" (bar 2) and "Exit"
-// (bar 4), a transposition of bar 1 up two half steps, a tempo scale of bar 2 to 90 % and a click of bar 4 in
-// eighths (8 clicks). The score archive has seven pages (two per song, one for song 4),
+// song 2 bar 2 to the network "lights"; markers "Verse", "Chorus" and "Coda" at song 3 bars 1, 5 and 11; in
+// song 4, a tempo scale to 90 % over both bars "3", and over the last bar a transposition up two half steps and
+// a click in eighths (8 clicks). The score archive has seven pages (two per song, one for song 4),
 // generated as PNG pictures of staves; "AlbumArtwork.jpg" is a generated picture.
 namespace ridu_demo {
 
