@@ -19,6 +19,7 @@
 #include "app_settings.h"
 #include "dialog_controller.h"
 #include "mixer_controller.h"
+#include "mixer_model.h"
 #include "player_factory.h"
 #include "responsive_menu_controller.h"
 #include "ridu_core/cl_editor.h"
@@ -55,6 +56,7 @@ MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, ridu
   connect(this, &QmlController::error, this, &MusicalMainController::onError);
   connect(this, &QmlController::information, this, &MusicalMainController::onInformation);
   RegisterMetaTypes();
+  RegisterMixerMetaTypes();
   qRegisterMetaType<Permissions>("Permissions");
   qRegisterMetaType<Permissions>("ridu::qt::Permissions");
 
