@@ -11,7 +11,7 @@
 // throughput); the whole show of 16 songs of 32 MiB with its cipher work (beside it the cipher's own MiB/s on
 // one core; goal: peak resident memory of the download under 200 MB).
 //
-// Usage: download_bench [--quick] [--runs N] [--work DIR]   (bench/download/run installs nginx and builds)
+// Usage: download_bench [--quick] [--runs N] [--work DIR] [--case 0|1|2]   (bench/download/run installs nginx and builds)
 #include "fake_web_service/fake_web_service.h"
 #include "ridu_core/show_record.h"
 #include "ridu_networking_http/api_config.h"
@@ -350,7 +350,11 @@ int main(int argc, char** argv) {
         {"whole show, 16 x " + std::to_string(songSize >> 20) + " MiB songs, ciphers", "-", 0, 0, showBytes, false,
          200000},
     };
-    for (const Case& c : cases) {
+    int onlyCase = -1;
+    if (const auto i = args.indexOf("--case"); i >= 0 && i + 1 < args.size()) onlyCase = args[i + 1].toInt();
+    for (size_t index = 0; index < cases.size(); ++index) {
+      const Case& c = cases[index];
+      if (onlyCase >= 0 && static_cast<size_t>(onlyCase) != index) continue;
       std::vector<std::string> urls;
       if (c.plainBase != "-") {
         for (const auto& e : PlainPlan(server.Url(), c.count, c.size).entries) urls.push_back(e.link);
