@@ -7,6 +7,7 @@
 
 #include <string>
 
+class QQmlComponent;
 class QQmlEngine;
 class QQuickCloseEvent;
 
@@ -28,6 +29,10 @@ class QmlController : public QObject {
   // GetQmlObject() null.
   QmlController(QQmlEngine* engine, const QUrl& url, QObject* parent, bool ownsObject,
                 const QVariantMap& initialProperties);
+
+  // The same from a component compiled once and shared by many controllers (timeline items: one component per
+  // file, not per item). The component must outlive the call only.
+  QmlController(QQmlComponent* component, QObject* parent, bool ownsObject, const QVariantMap& initialProperties);
 
   // Wraps an existing object without owning it.
   QmlController(QObject* qmlObject, QQmlEngine* engine);
@@ -64,6 +69,8 @@ class QmlController : public QObject {
   void ReportError_(const std::string& message, const std::string& title);
 
  private:
+  void Create_(QQmlComponent& component, QObject* parent, bool ownsObject, const QVariantMap& initialProperties);
+
   QQmlEngine* engine_ = nullptr;
   QPointer<QObject> qmlObject_;
   bool ownsObject_ = false;

@@ -16,13 +16,28 @@ QmlController::QmlController(QQmlEngine* engine, const QUrl& url, QObject* paren
                              const QVariantMap& initialProperties)
     : QObject(nullptr), engine_(engine), ownsObject_(true) {
   QQmlComponent component(engine, url, parent);
+  Create_(component, parent, ownsObject, initialProperties);
+}
+
+QmlController::QmlController(QQmlComponent* component, QObject* parent, bool ownsObject,
+                             const QVariantMap& initialProperties)
+    : QObject(nullptr), engine_(component != nullptr ? component->engine() : nullptr), ownsObject_(true) {
+  if (component == nullptr) {
+    std::cerr << "No QML component to create from.\n";
+    return;
+  }
+  Create_(*component, parent, ownsObject, initialProperties);
+}
+
+void QmlController::Create_(QQmlComponent& component, QObject* parent, bool ownsObject,
+                            const QVariantMap& initialProperties) {
   if (component.isError()) {
     std::cerr << component.errorString().toStdString() << '\n';
     return;
   }
-  QObject* object = component.beginCreate(engine->rootContext());
+  QObject* object = component.beginCreate(engine_->rootContext());
   if (object == nullptr) {
-    std::cerr << "Failed to create " << url.toString().toStdString() << '\n';
+    std::cerr << "Failed to create " << component.url().toString().toStdString() << '\n';
     for (const QQmlError& e : component.errors()) std::cerr << e.toString().toStdString() << '\n';
     ownsObject_ = false;
     return;
