@@ -20,7 +20,9 @@
 //
 // Errors (mixer_errors.h): a file that cannot be opened, read (also cut short) or written raises MixerIoError;
 // a wrong magic text, a duplicate song or track, or bytes after the last song section raise
-// MixerInvalidFileError. A text of 256 bytes or more raises std::length_error on writing.
+// MixerInvalidFileError. A text of 256 bytes or more raises std::length_error on writing. The messages of the
+// file operations are the fixed texts of mixer_errors.h followed by the file's path and, when known, the
+// system's reason.
 //
 // The path is fixed when the mixer is made (the show folder then), so a later change of the process-wide show
 // folder never redirects the save. Saving writes "mixersettings.tmp" beside it, flushes it to disk and renames
@@ -33,6 +35,8 @@ public:
     static constexpr char kFileName[] = "mixersettings";
     static constexpr char kBackupFileName[] = "mixersettings.bak";
     static constexpr char kTemporaryFileName[] = "mixersettings.tmp";
+    // Backups kept of unusable files: "mixersettings.bak" (the newest), ".bak.1", ... ".bak.<count - 1>".
+    static constexpr int kBackupCount = 4;
 
     Mixer(const Mixer&) = delete;
     Mixer& operator=(const Mixer&) = delete;
@@ -53,7 +57,8 @@ public:
     void SaveToFile();
 
     const std::string& GetMixerFileName() const { return fileName_; }
-    std::string GetBackupFileName() const;
+    // The backup of an age: 0 "mixersettings.bak" (the newest), 1 "mixersettings.bak.1", ...
+    std::string GetBackupFileName(int age = 0) const;
     // A file that could not be read was not moved out of the way: this mixer never writes over it.
     bool GetSavingDisabled() const { return savingDisabled_.load(); }
 
@@ -72,8 +77,8 @@ protected:
     // handler running on another thread; do not hold the mixer lock while calling it.
     void UnsubscribeAll_();
 
-    // The file exists but could not be used: it is renamed to "mixersettings.bak" (replacing an older backup)
-    // so that saving defaults cannot destroy it. Returns true when there is nothing left to protect (no file,
+    // The file exists but could not be used: it is renamed to "mixersettings.bak" (older backups move up one
+    // age first, the oldest of kBackupCount is dropped) so that saving defaults cannot destroy it. Returns true when there is nothing left to protect (no file,
     // or it was moved). When the rename fails, saving is disabled for this mixer and the reason is written to
     // standard error.
     bool KeepUnreadableFileAsBackup_();

@@ -15,6 +15,9 @@ namespace ridu {
 
 namespace {
 const char* const kNoticeUrl = "qrc:/qt/qml/com/tallyvane/ridu_ui/qml/MessageBox.qml";
+const char* const kRefusedEventsPreamble =
+    "Some events of the change log break the editing rules. They are kept in the change log, where you can "
+    "correct or delete them; until then, playback treats them as follows.\n\n";
 const char* const kInvertedLoopPreamble =
     "We have detected and automatically fixed some unusual change log edits. Please review the following "
     "changes to ensure that they work as you expect.\n\n";
@@ -43,6 +46,7 @@ void ShowManager::SetPlayer(std::shared_ptr<Interface> player) {
   ShowClickEditNotice_();
   ShowTempoScaleNotice_();
   ShowInvertedLoopNotice_();
+  ShowRefusedEventsNotice_();
 }
 
 void ShowManager::Shutdown() {
@@ -105,6 +109,7 @@ void ShowManager::SetChangelogFilename(const std::string& fileName) {
   ShowClickEditNotice_();
   ShowTempoScaleNotice_();
   ShowInvertedLoopNotice_();
+  ShowRefusedEventsNotice_();
 }
 
 void ShowManager::SelectSongLogForEditing(const std::string& songNumber) {
@@ -139,6 +144,11 @@ void ShowManager::ShowTempoScaleNotice_() {
 void ShowManager::ShowInvertedLoopNotice_() {
   if (player_->GetInvertedLoopEventCount() == 0) return;
   ShowNotice_(kInvertedLoopPreamble + player_->GetInvertedLoopEventDescription());
+}
+
+void ShowManager::ShowRefusedEventsNotice_() {
+  const std::string text = player_->GetRefusedEventNotices();
+  if (!text.empty()) ShowNotice_(kRefusedEventsPreamble + text);
 }
 
 void ShowManager::ShowNotice_(const std::string& text) {

@@ -89,6 +89,7 @@ class ShowManager {
   void ShowClickEditNotice_();
   void ShowTempoScaleNotice_();
   void ShowInvertedLoopNotice_();
+  void ShowRefusedEventsNotice_();
   void ShowNotice_(const std::string& text);
 
   std::shared_ptr<Interface> player_;

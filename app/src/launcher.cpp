@@ -15,6 +15,7 @@
 #include "musical_main_controller.h"
 #include "ridu_core/cl_errors.h"
 #include "ridu_networking_http/api_config.h"
+#include "ridu_player_core/interface.h"
 #include "ridu_networking_http/network_api_interface.h"
 #include "show_downloader_controller.h"
 
@@ -204,7 +205,14 @@ void Launcher::OpenMainWindow_(bool withNotice) {
   connect(mainController_.get(), SIGNAL(Closing()), this, SLOT(ClosingSaveQuery()));
   connect(mainController_.get(), SIGNAL(SaveCompleted()), this, SLOT(CloseAfterSave()));
 
-  if (withNotice && !updateNotice_.isEmpty()) {
+  // A damaged newest changelog was passed over: the show is open, and the user learns which file failed and
+  // which edits are in use (with the update notice, if there is one: one dialog shows at a time).
+  const std::shared_ptr<Interface> player = mainController_->GetPlayer();
+  std::string failure = player ? player->GetChangelogLoadFailure() : std::string();
+  if (!failure.empty()) {
+    if (withNotice && !updateNotice_.isEmpty()) failure += "\n\n" + updateNotice_.toStdString();
+    ShowErrorDialog_(failure, kLoadingEditsFailedTitle, mainController_->GetQmlObject());
+  } else if (withNotice && !updateNotice_.isEmpty()) {
     // The launcher's own dialog, so that it does not displace a message of the main window.
     errorDialog_ = std::make_unique<DialogController>(updateNotice_.toStdString(), kFilesWereUpdatedTitle,
                                                       DialogType::Info, mainController_->GetQmlObject(), engine_);

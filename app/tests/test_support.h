@@ -52,9 +52,10 @@ struct ProgramRun {
 };
 
 // Runs program headless in workingFolder (made if missing), with dataHome as its data folder and
-// runtimeFolder (made private) as its runtime folder.
+// runtimeFolder (made private) as its runtime folder; extraEnvironment holds "NAME=value" entries to add.
 inline ProgramRun RunProgram(const QString& program, const QStringList& arguments, const QString& workingFolder,
-                             const QString& dataHome, const QString& runtimeFolder) {
+                             const QString& dataHome, const QString& runtimeFolder,
+                             const QStringList& extraEnvironment = {}) {
   QDir().mkpath(workingFolder);
   QDir().mkpath(runtimeFolder);
   QFile::setPermissions(runtimeFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -62,6 +63,10 @@ inline ProgramRun RunProgram(const QString& program, const QStringList& argument
   environment.insert("QT_QPA_PLATFORM", "offscreen");
   environment.insert("XDG_RUNTIME_DIR", runtimeFolder);
   environment.insert("XDG_DATA_HOME", dataHome);
+  for (const QString& entry : extraEnvironment) {
+    const qsizetype equals = entry.indexOf('=');
+    environment.insert(entry.left(equals), entry.mid(equals + 1));
+  }
   QProcess process;
   process.setProcessEnvironment(environment);
   process.setWorkingDirectory(workingFolder);

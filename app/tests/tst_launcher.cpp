@@ -28,6 +28,7 @@
 #include "musical_main_controller.h"
 #include "pallado_player_factory.h"
 #include "ridu_core/cl_errors.h"
+#include "ridu_player_core/interface.h"
 #include "ridu_midi/fake_midi_input.h"
 #include "ridu_midi/midi_sink_factory.h"
 #include "ridu_networking_http/api_config.h"
@@ -478,6 +479,33 @@ class LauncherTest : public QObject {
 
     StepRunner steps({[&] { QVERIFY(QMetaObject::invokeMethod(launcher_->MessageWindow(), "acceptDialog")); }});
     QCOMPARE(steps.Exec(), 0);
+  }
+
+  void damagedNewestEditsOpenTheShowWithTheOlderOnesAndSayWhich() {
+    const std::filesystem::path folder = artworkPath_.parent_path();
+    const ridu::core::DataVector good = ReadBytes(folder / ridu_demo::kDemoChangelogFileName);
+    const std::string damaged(reinterpret_cast<const char*>(good.data()), good.size() / 2);
+    std::ofstream(folder / "changes-1.1.logdata", std::ios::binary) << damaged;
+
+    launcher_ = MakeLauncher(PlayerMode::Product);
+    QVERIFY(launcher_->MainController() != nullptr);
+    test_support::FlushDeletes();
+    QCOMPARE(VisibleMainWindows(), 1);
+    QObject* dialog = launcher_->MessageWindow();
+    QVERIFY(dialog != nullptr);
+    QCOMPARE(dialog->property("title").toString(), QString("Loading Edits Failed"));
+    const QString text = dialog->property("text").toString();
+    QVERIFY2(text.contains("\"changes-1.1.logdata\" could not be read"), qPrintable(text));
+    QVERIFY2(text.contains("with the edits of \"changes-1.0.logdata\""), qPrintable(text));
+    QCOMPARE(QString::fromStdString(launcher_->MainController()->GetPlayer()->GetChangelogFilename()),
+             QString("changes-1.0.logdata"));
+    QCOMPARE(ReadBytes(folder / "changes-1.1.logdata").size(), damaged.size());
+
+    // Dismissing the message leaves the show open.
+    QVERIFY(QMetaObject::invokeMethod(dialog, "acceptDialog"));
+    QCoreApplication::processEvents();
+    QVERIFY(launcher_->MainController() != nullptr);
+    QCOMPARE(VisibleMainWindows(), 1);
   }
 
   void failureOnTheQueuedPathIsLoggedAndEndsTheProgram() {

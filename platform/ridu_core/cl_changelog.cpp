@@ -120,10 +120,10 @@ void ChangeLog::SaveToFile(const std::string& path, const ridu::core::DataVector
   } catch (const utilo::AtomicWriteError& error) {
     switch (error.step()) {
       case utilo::AtomicWriteError::Step::Create:
-        throw utilo::IoError("The event log file \"" + error.temporaryPath() + "\" could not be created: " +
-                             error.reason() + ".");
+        throw utilo::IoError("The event log file \"" + path + "\" could not be saved: its temporary file \"" +
+                             error.temporaryPath() + "\" could not be created: " + error.reason() + ".");
       case utilo::AtomicWriteError::Step::Write:
-        throw utilo::IoError("The event log file \"" + error.temporaryPath() + "\" could not be written.");
+        throw utilo::IoError("The event log file \"" + path + "\" could not be written: " + error.reason() + ".");
       case utilo::AtomicWriteError::Step::Replace:
         break;
     }

@@ -118,6 +118,41 @@ void CheckValue(const cmn::RiduEvent& e) {
   }
 }
 
+void CheckPositionRules(const SongLog& log, const cmn::RiduEvent& e, const cmn::RiduEvent* self,
+                      const std::optional<SongBounds>& bounds) {
+  const bool span = e.IsPairedEvent();
+  if (span && e.end() <= e.start()) Refuse(kEndBeforeStart);
+  if (bounds) {
+    const uint32_t last = span ? e.end() : e.start();
+    if (e.start() < bounds->firstTick || last > bounds->endTick) Refuse(kOutsideSong);
+  }
+  if (HasSameKindOverlapRule(e.code())) {
+    for (const auto& other : log.GetEventsOfCode(e.code())) {
+      if (other.get() == self) continue;
+      if (e.start() < other->end() && other->start() < e.end()) {
+        const std::string name = codes::UserNameOfCode(e.code());
+        Refuse("This " + name + " overlaps another " + name + ".");
+      }
+    }
+  }
+  if (IsFlowCode(e.code())) {
+    for (uint8_t code : kFlowCodes) {
+      if (code == e.code()) continue;
+      for (const auto& other : log.GetEventsOfCode(code)) {
+        if (other.get() != self && Crosses(e, *other)) {
+          Refuse("This " + codes::UserNameOfCode(e.code()) + " crosses the edge of a " +
+                 codes::UserNameOfCode(code) + "; flow events may nest but not cross.");
+        }
+      }
+    }
+  }
+  if (e.code() == codes::kCaesura) {
+    for (const auto& other : log.GetCaesuras()) {
+      if (other.get() != self && other->start() == e.start()) Refuse(kTwoCaesuras);
+    }
+  }
+}
+
 std::shared_ptr<const cmn::RiduEvent> Snapshot(const cmn::RiduEvent& event) {
   return std::shared_ptr<const cmn::RiduEvent>(internal::CloneEvent(event));
 }
@@ -128,6 +163,33 @@ std::vector<int> GetAffectedCodes(const std::list<HistoryItem>& history) {
   std::set<int> found;
   for (const auto& item : history) found.insert(item.code);
   return std::vector<int>(found.begin(), found.end());
+}
+
+std::vector<EventRuleBreak> FindRuleBreaks(const SongLog& log, const std::optional<SongBounds>& bounds) {
+  std::vector<EventRuleBreak> breaks;
+  SongLog passed;
+  for (const cmn::RiduEvent* event : log.GetAllEvents()) {
+    EventRuleBreak found{event, EventRuleBreak::Kind::Value, {}};
+    try {
+      CheckValue(*event);
+      found.kind = EventRuleBreak::Kind::Position;
+      CheckPositionRules(passed, *event, nullptr, bounds);
+      passed.Insert(*event);
+      continue;
+    } catch (const EditorError& e) {
+      found.text = e.what();
+    }
+    // An event whose value breaks a rule still takes its place for the position rules of those after it.
+    if (found.kind == EventRuleBreak::Kind::Value) {
+      try {
+        CheckPositionRules(passed, *event, nullptr, bounds);
+        passed.Insert(*event);
+      } catch (const EditorError&) {
+      }
+    }
+    breaks.push_back(std::move(found));
+  }
+  return breaks;
 }
 
 // ---- state ----
@@ -188,39 +250,9 @@ struct Editor::Impl {
   }
 
   void CheckPosition(const SongLog& log, const cmn::RiduEvent& e, const cmn::RiduEvent* self) const {
-    const bool span = e.IsPairedEvent();
-    if (span && e.end() <= e.start()) Refuse(kEndBeforeStart);
-    if (geometry) {
-      if (auto bounds = geometry->GetSongBounds(selected)) {
-        const uint32_t last = span ? e.end() : e.start();
-        if (e.start() < bounds->firstTick || last > bounds->endTick) Refuse(kOutsideSong);
-      }
-    }
-    if (HasSameKindOverlapRule(e.code())) {
-      for (const auto& other : log.GetEventsOfCode(e.code())) {
-        if (other.get() == self) continue;
-        if (e.start() < other->end() && other->start() < e.end()) {
-          const std::string name = codes::UserNameOfCode(e.code());
-          Refuse("This " + name + " overlaps another " + name + ".");
-        }
-      }
-    }
-    if (IsFlowCode(e.code())) {
-      for (uint8_t code : kFlowCodes) {
-        if (code == e.code()) continue;
-        for (const auto& other : log.GetEventsOfCode(code)) {
-          if (other.get() != self && Crosses(e, *other)) {
-            Refuse("This " + codes::UserNameOfCode(e.code()) + " crosses the edge of a " +
-                   codes::UserNameOfCode(code) + "; flow events may nest but not cross.");
-          }
-        }
-      }
-    }
-    if (e.code() == codes::kCaesura) {
-      for (const auto& other : log.GetCaesuras()) {
-        if (other.get() != self && other->start() == e.start()) Refuse(kTwoCaesuras);
-      }
-    }
+    std::optional<SongBounds> bounds;
+    if (geometry) bounds = geometry->GetSongBounds(selected);
+    CheckPositionRules(log, e, self, bounds);
   }
 
   std::string SuggestId(uint32_t tick, uint8_t code) const {

@@ -27,6 +27,20 @@ struct HistoryItem {
     std::shared_ptr<const cmn::RiduEvent> after;
 };
 
+// An event of a loaded log that the editor would refuse, and the refusal's text. Position rules (order of
+// start and end, inside the song, overlaps, crossings, two caesuras at one tick) are checked against the
+// events before it in log order that passed them; value rules (ranges, cue settings) on their own.
+struct EventRuleBreak {
+    enum class Kind { Value, Position };
+    const cmn::RiduEvent* event = nullptr;
+    Kind kind = Kind::Value;
+    std::string text;
+};
+
+// Runs the editor's refusal rules over every event of a log as it was loaded (at most one break per event:
+// the value rule first). bounds: the song's, when known.
+std::vector<EventRuleBreak> FindRuleBreaks(const SongLog& log, const std::optional<SongBounds>& bounds);
+
 // The event codes that the items touch, distinct and ascending.
 std::vector<int> GetAffectedCodes(const std::list<HistoryItem>& history);
 

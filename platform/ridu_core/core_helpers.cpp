@@ -40,9 +40,10 @@ void WriteBinaryFile(const std::string& path, const uint8_t* data, size_t size) 
     } catch (const utilo::AtomicWriteError& error) {
         switch (error.step()) {
             case utilo::AtomicWriteError::Step::Create:
-                throw utilo::IoError("The file \"" + path + "\" could not be written: its folder is not writable.");
+                throw utilo::IoError("The file \"" + path + "\" could not be written: its temporary file could not be "
+                                     "created: " + error.reason() + ".");
             case utilo::AtomicWriteError::Step::Write:
-                throw utilo::IoError("The file \"" + path + "\" could not be written completely.");
+                throw utilo::IoError("The file \"" + path + "\" could not be written: " + error.reason() + ".");
             case utilo::AtomicWriteError::Step::Replace:
                 break;
         }

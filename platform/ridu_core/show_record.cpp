@@ -216,7 +216,8 @@ void ShowRecordStore::Load_() {
         return ShowRecordFileError("The show records file \"" + path + "\" is damaged: " + why);
     };
     rapidjson::Document document;
-    document.Parse(text.data(), text.size());
+    // Iterative: deep nesting cannot exhaust the stack.
+    document.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
     if (document.HasParseError()) throw damaged("it is not valid JSON.");
     if (!document.IsObject()) throw damaged("it does not hold an object.");
 

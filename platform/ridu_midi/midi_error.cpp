@@ -12,4 +12,6 @@ SmfError::SmfError(const std::string& fileName, const std::string& detail, size_
     : MidiError(fileName + ", byte " + std::to_string(offset) + ": " + detail), detail_(detail), offset_(offset) {}
 SmfError::~SmfError() = default;
 
+SmfUnsupportedError::~SmfUnsupportedError() = default;
+
 }  // namespace ridu_midi

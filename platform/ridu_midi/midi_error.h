@@ -31,4 +31,11 @@ private:
     size_t offset_;
 };
 
+// A well-formed file that uses a feature this reader does not support (SMPTE time division).
+class SmfUnsupportedError : public SmfError {
+public:
+    using SmfError::SmfError;
+    ~SmfUnsupportedError() override;
+};
+
 }  // namespace ridu_midi

@@ -262,7 +262,7 @@ SmfFile ReadSmf(std::span<const uint8_t> bytes) {
                        formatOffset + 2);
     }
     if (division & 0x8000) {
-        throw SmfError("SMPTE time division is not supported", divisionOffset);
+        throw SmfUnsupportedError("SMPTE time division is not supported", divisionOffset);
     }
     if (division == 0) {
         throw SmfError("time division of 0 ticks per quarter note", divisionOffset);
@@ -323,6 +323,8 @@ SmfFile ReadSmfFile(const std::filesystem::path& path) {
     }
     try {
         return ReadSmf(bytes);
+    } catch (const SmfUnsupportedError& error) {
+        throw SmfUnsupportedError(path.filename().string(), error.GetDetail(), error.GetOffset());
     } catch (const SmfError& error) {
         throw SmfError(path.filename().string(), error.GetDetail(), error.GetOffset());
     }

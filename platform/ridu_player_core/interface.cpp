@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "ridu_core/cl_active_changelog.h"
+#include "ridu_core/cl_errors.h"
 #include "ridu_core/cl_song_geometry.h"
 #include "ridu_core/directories.h"
 #include "ridu_core/notify_callback_dispatcher.h"
@@ -17,6 +18,7 @@
 #include "ridu_player_core/player.h"
 #include "ridu_player_core/show_control.h"
 #include "ridu_player_core/song_timing.h"
+#include "utilo/errors.h"
 #include "utilo/path.h"
 
 namespace fs = std::filesystem;
@@ -60,28 +62,32 @@ bool ParseChangelogVersion(const std::string& name, uint32_t& major, uint32_t& m
     return number(version.substr(0, dot), major) && number(version.substr(dot + 1), minor);
 }
 
-std::string NewestChangelogFile(const std::string& folder) {
-    std::string best;
-    uint32_t bestMajor = 0;
-    uint32_t bestMinor = 0;
+// The folder's changelog files, newest version first (by number, then by name).
+std::vector<std::string> ChangelogFilesNewestFirst(const std::string& folder) {
+    struct Entry {
+        uint32_t major;
+        uint32_t minor;
+        std::string name;
+    };
+    std::vector<Entry> found;
     std::error_code ec;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
         if (!entry.is_regular_file(ec)) {
             continue;
         }
-        const std::string name = entry.path().filename().string();
-        uint32_t major = 0;
-        uint32_t minor = 0;
-        if (!ParseChangelogVersion(name, major, minor)) {
-            continue;
-        }
-        if (best.empty() || std::tie(major, minor, name) > std::tie(bestMajor, bestMinor, best)) {
-            best = name;
-            bestMajor = major;
-            bestMinor = minor;
+        Entry e{0, 0, entry.path().filename().string()};
+        if (ParseChangelogVersion(e.name, e.major, e.minor)) {
+            found.push_back(std::move(e));
         }
     }
-    return best;
+    std::sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) {
+        return std::tie(a.major, a.minor, a.name) > std::tie(b.major, b.minor, b.name);
+    });
+    std::vector<std::string> names;
+    for (Entry& e : found) {
+        names.push_back(std::move(e.name));
+    }
+    return names;
 }
 
 std::shared_ptr<CL::SongGeometryTable> MakeGeometry(const ridu_midi::ShowData& show) {
@@ -126,10 +132,7 @@ Interface::Interface(const std::string& showDirectory, const std::string& dataDi
     show_ = ridu_engine::LoadShowFolder(showDirectory_, keys_);
     editor_ = std::make_unique<CL::Editor>();
     editor_->SetSongGeometry(MakeGeometry(*show_.data));
-    const std::string newest = NewestChangelogFile(showDirectory_);
-    if (!newest.empty()) {
-        OpenChangeLog_(newest);
-    }
+    OpenNewestReadableChangeLog_();
     ComputeNotices_();
     if (options_.oscCallback) {
         show_.data->GetCueTargets().SetOscCallback(options_.oscCallback);
@@ -581,6 +584,38 @@ void Interface::OpenChangeLog_(const std::string& fileName) {
     changelogFileName_ = fileName;
 }
 
+void Interface::OpenNewestReadableChangeLog_() {
+    // A damaged or unreadable file stays where it is (it still counts as a version); the next older one that
+    // reads opens instead. A log of a newer program is not damage: that refusal passes on.
+    std::vector<std::string> unreadable;
+    std::string firstReason;
+    for (const std::string& name : ChangelogFilesNewestFirst(showDirectory_)) {
+        try {
+            OpenChangeLog_(name);
+            break;
+        } catch (const CL::ChangeLogReadError& e) {
+            unreadable.push_back(name);
+            if (firstReason.empty()) firstReason = e.what();
+        } catch (const utilo::IoError& e) {
+            unreadable.push_back(name);
+            if (firstReason.empty()) firstReason = e.what();
+        }
+    }
+    if (unreadable.empty()) {
+        return;
+    }
+    const bool one = unreadable.size() == 1;
+    std::string names;
+    for (size_t i = 0; i < unreadable.size(); ++i) {
+        names += (i == 0 ? "\"" : i + 1 == unreadable.size() ? " and \"" : ", \"") + unreadable[i] + "\"";
+    }
+    std::string text = (one ? "The edits file " : "The edits files ") + names + " could not be read. " + firstReason +
+                       (one ? " It is" : " They are") + " kept in the show folder. ";
+    text += changelogFileName_.empty() ? "The show is open without edits."
+                                       : "The show is open with the edits of \"" + changelogFileName_ + "\".";
+    changelogLoadFailure_ = text;
+}
+
 void Interface::Publish_() {
     CL::ChangeLog copy = editor_->GetChangeLog();
     for (const auto& song : show_.data->GetSongs()) {
@@ -602,6 +637,7 @@ void Interface::ComputeNotices_() {
                                            n.tempoScaleWarnings.end());
         notices_.invertedLoopEvents.insert(notices_.invertedLoopEvents.end(), n.invertedLoopEvents.begin(),
                                            n.invertedLoopEvents.end());
+        notices_.refusedEvents.insert(notices_.refusedEvents.end(), n.refusedEvents.begin(), n.refusedEvents.end());
     }
 }
 
@@ -666,6 +702,10 @@ std::string Interface::GetModifiedClickEditLog() const { return ridu_engine::Joi
 std::string Interface::GetInvertedLoopEventDescription() const {
     return ridu_engine::JoinNotices(notices_.invertedLoopEvents);
 }
+
+std::string Interface::GetRefusedEventNotices() const { return ridu_engine::JoinNotices(notices_.refusedEvents); }
+
+std::string Interface::GetChangelogLoadFailure() const { return changelogLoadFailure_; }
 
 int Interface::GetInvertedLoopEventCount() const { return static_cast<int>(notices_.invertedLoopEvents.size()); }
 

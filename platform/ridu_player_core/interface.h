@@ -33,9 +33,9 @@ class CipherStream;
 // The player object of an open show, as the program drives it: a facade over the show's data, its changelog
 // and editor, and the player that a product library derives (GetPlayer). Built from a show folder and the
 // program's data folder; the constructor opens the show (manifest, MIDI files, score archive and keys, the
-// newest changelog) and throws when it cannot: ridu_engine::ShowLoadError for the show folder,
-// CL::ChangeLogVersionError for a changelog that needs a newer program, the changelog's and key file's own
-// errors otherwise. It sets the process-wide show directory and publishes the active changelog; the derived
+// newest readable changelog) and throws when it cannot: ridu_engine::ShowLoadError for the show folder,
+// CL::ChangeLogVersionError for a changelog that needs a newer program, the key file's own errors. A damaged
+// or unreadable changelog file is passed over for the next older one (GetChangelogLoadFailure). It sets the process-wide show directory and publishes the active changelog; the derived
 // product builds its player after that. One live Interface at a time.
 //
 // Commands return at once; their outcomes come back as player events (notify::guiDispatcher). Songs are song
@@ -209,6 +209,13 @@ public:
     std::string GetModifiedClickEditLog() const;
     std::string GetInvertedLoopEventDescription() const;
     int GetInvertedLoopEventCount() const;
+    // Events of the changelog that break an editing rule (a value out of range, overlapping or crossing spans,
+    // two caesuras at one tick, ...): per event its song, id and the rule, and what playback does instead.
+    // They stay in the changelog, where the editor lists them for the user to mend.
+    std::string GetRefusedEventNotices() const;
+    // When the newest changelog file(s) could not be read at opening: which ones, why, and which file is open
+    // instead (the next older readable one, or none). Empty when the newest one opened.
+    std::string GetChangelogLoadFailure() const;
 
     // --- Output paths and network destinations (kept in the changelog) ---
     std::map<std::string, CL::OutputPath> GetOutputPathMap();
@@ -245,6 +252,7 @@ public:
 
 private:
     void OpenChangeLog_(const std::string& fileName);
+    void OpenNewestReadableChangeLog_();
     void Publish_();
     void ComputeNotices_();
     std::shared_ptr<const ridu_engine::SongTiming> CurrentTiming_();
@@ -264,6 +272,7 @@ private:
     std::unique_ptr<CL::Editor> editor_;
     std::string changelogFileName_;
     ridu_engine::TimingNotices notices_;
+    std::string changelogLoadFailure_;
 
     ridu_midi::UserControls commands_;
     std::unique_ptr<ridu_midi::MidiInput> input_;

@@ -46,6 +46,9 @@ std::unique_ptr<ridu_midi::SongData> LoadSong(const std::string& folder, const M
     ridu_midi::SmfFile smf;
     try {
         smf = ridu_midi::ReadSmfFile(path);
+    } catch (const ridu_midi::SmfUnsupportedError& e) {
+        throw ShowLoadError(where + "the MIDI file \"" + song.midiFile + "\" cannot be played: " + e.GetDetail() +
+                            ".");
     } catch (const ridu_midi::SmfError& e) {
         throw ShowLoadError(where + "the MIDI file is damaged: " + e.what());
     } catch (const utilo::IoError& e) {

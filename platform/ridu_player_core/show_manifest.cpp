@@ -188,7 +188,8 @@ void WriteObjectArray(json::PrettyWriter<json::StringBuffer>& w, const char* key
 ShowManifest ParseShowManifest(std::string_view text, const std::string& fileName) {
     ManifestReader r(fileName);
     json::Document doc;
-    doc.Parse(text.data(), text.size());
+    // Iterative: deep nesting cannot exhaust the stack.
+    doc.Parse<json::kParseIterativeFlag>(text.data(), text.size());
     if (doc.HasParseError()) {
         r.Fail("", std::string("not valid JSON (") + json::GetParseError_En(doc.GetParseError()) + " at byte " +
                        std::to_string(doc.GetErrorOffset()) + ").");

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <sstream>
 
+#include "ridu_core/cl_editor.h"
 #include "ridu_core/cl_song_log.h"
+
+#include <unordered_map>
 
 namespace ridu_engine {
 
@@ -92,15 +95,66 @@ std::shared_ptr<const SongTiming> SongTiming::Build(const ridu_midi::ShowData& s
         return end > start;
     };
 
+    // The editor's rules over the loaded events: an event that breaks one stays in the log (the views list it,
+    // a save keeps it), but playback clamps its value or leaves it out, and the user is told which and why.
+    // Reversed spans, tempo scales and click resolutions keep their own fixes and notices above and below.
+    std::unordered_map<const cmn::RiduEvent*, const CL::EventRuleBreak*> breakOf;
+    std::vector<CL::EventRuleBreak> breaks;
+    if (log) {
+        breaks = CL::FindRuleBreaks(*log, CL::SongBounds{0, t->endTick_});
+        for (const CL::EventRuleBreak& b : breaks) {
+            breakOf.emplace(b.event, &b);
+        }
+    }
+    auto tell = [&](const cmn::RiduEvent& e, const std::string& rule, const std::string& outcome) {
+        t->notices_.refusedEvents.push_back(songPrefix + "event " + e.EventId() + " at bar " +
+                                            t->BarLabelAt(e.start()) + ": " + rule + " " + outcome);
+    };
+    // Whether playback keeps the event for a position rule it breaks; end may be cut to the song's end. A
+    // reversed span is the caller's (it is turned round). Spans that overlap or cross earlier ones, a second
+    // caesura at a tick and events after the song's end are left out.
+    auto keepForPosition = [&](const cmn::RiduEvent& e, uint32_t& end) -> bool {
+        const auto found = breakOf.find(&e);
+        if (found == breakOf.end() || found->second->kind != CL::EventRuleBreak::Kind::Position) {
+            return true;
+        }
+        if (e.IsPairedEvent() && e.end() < e.start()) {
+            return true;
+        }
+        const bool beyondEnd = (e.IsPairedEvent() ? e.end() : e.start()) > t->endTick_;
+        if (beyondEnd && e.IsPairedEvent() && e.start() < t->endTick_) {
+            tell(e, found->second->text, "It plays up to the end of the song.");
+            end = std::min(end, t->endTick_);
+            return true;
+        }
+        tell(e, found->second->text, "It is left out of playback.");
+        return false;
+    };
+    auto valueBreak = [&](const cmn::RiduEvent& e) -> const CL::EventRuleBreak* {
+        const auto found = breakOf.find(&e);
+        return found != breakOf.end() && found->second->kind == CL::EventRuleBreak::Kind::Value ? found->second
+                                                                                               : nullptr;
+    };
+
     if (log) {
         for (const auto& e : log->GetMarkers()) {
-            t->markers_.push_back(MarkerPoint{e->start(), e->value(), e->EventId()});
+            uint32_t unused = e->end();
+            if (keepForPosition(*e, unused)) {
+                t->markers_.push_back(MarkerPoint{e->start(), e->value(), e->EventId()});
+            }
         }
         for (const auto& e : log->GetTranspositions()) {
             uint32_t s, end;
-            if (ordered(*e, s, end)) {
-                t->transpositions_.push_back(ValueSpan<int>{s, end, e->int_value(), e->EventId()});
+            if (!ordered(*e, s, end) || !keepForPosition(*e, end)) {
+                continue;
             }
+            int semitones = e->int_value();
+            if (const CL::EventRuleBreak* b = valueBreak(*e)) {
+                semitones = std::clamp(semitones, -12, 12);
+                tell(*e, b->text, "It plays at " + std::string(semitones > 0 ? "+" : "") + std::to_string(semitones) +
+                                      " half steps.");
+            }
+            t->transpositions_.push_back(ValueSpan<int>{s, end, semitones, e->EventId()});
         }
         for (const auto& e : log->GetTempoScales()) {
             uint32_t s, end;
@@ -125,7 +179,7 @@ std::shared_ptr<const SongTiming> SongTiming::Build(const ridu_midi::ShowData& s
         }
         for (const auto& e : log->GetClicks()) {
             uint32_t s, end;
-            if (!ordered(*e, s, end)) {
+            if (!ordered(*e, s, end) || !keepForPosition(*e, end)) {
                 continue;
             }
             int clicks = e->int_value();
@@ -149,13 +203,19 @@ std::shared_ptr<const SongTiming> SongTiming::Build(const ridu_midi::ShowData& s
         auto addFlow = [&](const CL::SongLog::EventList& events, FlowKind kind) {
             for (const auto& e : events) {
                 uint32_t s, end;
-                if (!ordered(*e, s, end)) {
+                if (!ordered(*e, s, end) || !keepForPosition(*e, end)) {
                     continue;
+                }
+                int count = e->int_value();
+                if (const CL::EventRuleBreak* b = valueBreak(*e)) {
+                    count = std::clamp(count, 0, 500);
+                    tell(*e, b->text, count == 0 ? std::string("It plays as endless.")
+                                                 : "It plays " + std::to_string(count) + " times.");
                 }
                 s = t->RoundDownToClock(s);
                 end = std::max(t->RoundDownToClock(end), s + t->ticksPerClock_);
                 t->flow_.spans.push_back(
-                    FlowSpan{kind, s, end, static_cast<uint32_t>(std::max(0, e->int_value())), e->EventId()});
+                    FlowSpan{kind, s, end, static_cast<uint32_t>(std::max(0, count)), e->EventId()});
             }
         };
         addFlow(log->GetVamps(), FlowKind::Vamp);
@@ -163,17 +223,60 @@ std::shared_ptr<const SongTiming> SongTiming::Build(const ridu_midi::ShowData& s
         addFlow(log->GetCuts(), FlowKind::Cut);
         addFlow(log->GetFermatas(), FlowKind::Skip);
         for (const auto& e : log->GetCaesuras()) {
+            uint32_t unused = e->end();
+            if (!keepForPosition(*e, unused)) {
+                continue;
+            }
             t->flow_.caesuras.push_back(CaesuraPoint{t->RoundDownToClock(e->start()),
                                                      static_cast<uint32_t>(std::max(0, e->int_value())), e->EventId()});
         }
         for (const auto& e : log->GetOscs()) {
+            uint32_t unused = e->end();
+            if (!keepForPosition(*e, unused)) {
+                continue;
+            }
+            if (const CL::EventRuleBreak* b = valueBreak(*e)) {
+                tell(*e, b->text, "It is left out of playback.");
+                continue;
+            }
             t->oscCues_.emplace_back(*e);
         }
+        // A sound-effect cue without an effect cannot play; settings out of range are brought into range.
+        auto fixSfx = [&](const cmn::RiduEvent& e, CL::SfxProperties& p) -> bool {
+            const CL::EventRuleBreak* b = valueBreak(e);
+            if (!b) {
+                return true;
+            }
+            if (p.effectId.empty()) {
+                tell(e, b->text, "It is left out of playback.");
+                return false;
+            }
+            p.volume = std::isfinite(p.volume) ? std::max(p.volume, 0.0f) : 0.0f;
+            p.pan = std::isfinite(p.pan) ? std::clamp(p.pan, 0.0f, 1.0f) : 0.5f;
+            p.reverb = std::isfinite(p.reverb) ? std::clamp(p.reverb, 0.0f, 1.0f) : 0.0f;
+            p.repeats = std::max(p.repeats, -1);
+            tell(e, b->text, "It plays with its settings brought into range.");
+            return true;
+        };
         for (const auto& e : log->GetSfxs()) {
-            t->sfxCues_.emplace_back(*e);
+            uint32_t unused = e->end();
+            if (!keepForPosition(*e, unused)) {
+                continue;
+            }
+            CL::Sfx cue(*e);
+            if (fixSfx(*e, cue.sfx_properties())) {
+                t->sfxCues_.push_back(std::move(cue));
+            }
         }
         for (const auto& e : log->GetSfxAmbients()) {
-            t->ambientCues_.emplace_back(*e);
+            uint32_t unused = e->end();
+            if (!keepForPosition(*e, unused)) {
+                continue;
+            }
+            CL::SfxAmbient cue(*e);
+            if (fixSfx(*e, cue.sfx_properties())) {
+                t->ambientCues_.push_back(std::move(cue));
+            }
         }
     }
 

@@ -40,6 +40,8 @@ struct TimingNotices {
     std::vector<std::string> clickEdits;       // click spans whose clicks could not be placed exactly
     std::vector<std::string> tempoScaleWarnings;
     std::vector<std::string> invertedLoopEvents;
+    // Events that break one of the editor's rules: which, the rule's text, and what playback does instead.
+    std::vector<std::string> refusedEvents;
 };
 
 // Everything about one song's timing and flow that playback and the views need, built from the song's data

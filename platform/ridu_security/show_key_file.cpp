@@ -141,7 +141,8 @@ void write_show_key_file(const std::string& path, const ShowKeyData& keys) {
                 throw utilo::IoError("The show key file " + Quoted(path) + " cannot be written: " + error.reason() +
                                      ".");
             case utilo::AtomicWriteError::Step::Write:
-                throw utilo::IoError("The show key file " + Quoted(path) + " cannot be written.");
+                throw utilo::IoError("The show key file " + Quoted(path) + " cannot be written: " + error.reason() +
+                                     ".");
             case utilo::AtomicWriteError::Step::Replace:
                 break;
         }

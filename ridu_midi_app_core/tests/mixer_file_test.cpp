@@ -9,6 +9,11 @@
 #include <typeinfo>
 #include <vector>
 #include <unistd.h>
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 
 #include "ridu_midi_app_core/mixer.h"
 #include "ridu_midi_app_core/mixer_errors.h"
@@ -355,6 +360,12 @@ protected:
     fs::path folder_;
 };
 
+// The fixed message, then the file.
+void ExpectMessageAboutFile(const std::string& what, const char* message, const std::string& file) {
+    EXPECT_EQ(what.rfind(message, 0), 0u) << what;
+    EXPECT_NE(what.find("\"" + file + "\""), std::string::npos) << what;
+}
+
 template <class E>
 void ExpectLoadError(FileMixer& mixer, const char* message) {
     try {
@@ -362,7 +373,7 @@ void ExpectLoadError(FileMixer& mixer, const char* message) {
         ADD_FAILURE() << "no error";
     } catch (const MixerIoError& e) {
         EXPECT_EQ(typeid(e), typeid(E));
-        EXPECT_STREQ(e.what(), message);
+        ExpectMessageAboutFile(e.what(), message, mixer.GetMixerFileName());
     }
 }
 
@@ -413,27 +424,71 @@ TEST_F(MixerFileOnDisk, AFailedSaveLeavesTheOldFileByteForByte) {
         blocked.SaveToFile();
         ADD_FAILURE() << "no error";
     } catch (const MixerIoError& e) {
-        EXPECT_STREQ(e.what(), mixer_messages::kUnableToWrite);
+        ExpectMessageAboutFile(e.what(), mixer_messages::kUnableToWrite, File().string());
+        EXPECT_NE(std::string(e.what()).find("Is a directory"), std::string::npos) << e.what();
     }
     EXPECT_EQ(ReadFile(File()), PianoFile());
 }
 
-TEST_F(MixerFileOnDisk, AnUnusableFileIsKeptAsBackupReplacingAnOlderOne) {
-    const Bytes bad = ToBytes("not a mixer file");
-    WriteFile(File(), bad);
-    WriteFile(folder_ / "mixersettings.bak", ToBytes("older backup"));
+// A write that fails half-way (here the file size limit; a full disk fails the same way) names the file and
+// the system's reason, and leaves the old file.
+TEST_F(MixerFileOnDisk, AFailedWriteNamesTheFileAndTheReason) {
+    WriteFile(File(), PianoFile());
     FileMixer mixer(folder_.string());
-    EXPECT_TRUE(mixer.KeepAsBackup());
-    EXPECT_FALSE(fs::exists(File()));
-    EXPECT_EQ(ReadFile(folder_ / "mixersettings.bak"), bad);
     mixer.songs = VariedMixers();
-    mixer.SaveToFile();
-    EXPECT_EQ(ReadFile(folder_ / "mixersettings.bak"), bad);
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = old;
+    limited.rlim_cur = 8;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    std::string message;
+    try {
+        mixer.SaveToFile();
+    } catch (const MixerIoError& e) {
+        message = e.what();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previousHandler);
+    ExpectMessageAboutFile(message, mixer_messages::kWriteFailed, File().string());
+    EXPECT_NE(message.find(std::strerror(EFBIG)), std::string::npos) << message;
+    EXPECT_EQ(ReadFile(File()), PianoFile());
+}
+
+TEST_F(MixerFileOnDisk, UnusableFilesAreKeptAsNumberedBackupsTheOldestDropped) {
+    WriteFile(folder_ / "mixersettings.bak", ToBytes("older backup"));
+    for (int i = 1; i <= 5; ++i) {
+        const Bytes bad = ToBytes("bad file " + std::to_string(i));
+        WriteFile(File(), bad);
+        FileMixer mixer(folder_.string());
+        EXPECT_TRUE(mixer.KeepAsBackup());
+        EXPECT_FALSE(fs::exists(File()));
+        EXPECT_EQ(ReadFile(folder_ / "mixersettings.bak"), bad);
+        mixer.songs = VariedMixers();
+        mixer.SaveToFile();
+        EXPECT_EQ(ReadFile(folder_ / "mixersettings.bak"), bad);
+    }
+    // Newest first; "older backup" and bad file 1 were dropped, at most four are kept.
+    EXPECT_EQ(ReadFile(folder_ / "mixersettings.bak.1"), ToBytes("bad file 4"));
+    EXPECT_EQ(ReadFile(folder_ / "mixersettings.bak.2"), ToBytes("bad file 3"));
+    EXPECT_EQ(ReadFile(folder_ / "mixersettings.bak.3"), ToBytes("bad file 2"));
+    EXPECT_FALSE(fs::exists(folder_ / "mixersettings.bak.4"));
 
     FileMixer nothingThere(folder_.string());
     fs::remove(File());
     EXPECT_TRUE(nothingThere.KeepAsBackup());
     EXPECT_FALSE(nothingThere.GetSavingDisabled());
+}
+
+TEST_F(MixerFileOnDisk, ABackupThatCannotMoveUpIsNeverOverwritten) {
+    WriteFile(File(), ToBytes("not a mixer file"));
+    WriteFile(folder_ / "mixersettings.bak", ToBytes("older backup"));
+    fs::create_directories(folder_ / "mixersettings.bak.1" / "occupied");
+    FileMixer mixer(folder_.string());
+    EXPECT_FALSE(mixer.KeepAsBackup());
+    EXPECT_TRUE(mixer.GetSavingDisabled());
+    EXPECT_EQ(ReadFile(folder_ / "mixersettings.bak"), ToBytes("older backup"));
+    EXPECT_EQ(ReadFile(File()), ToBytes("not a mixer file"));
 }
 
 TEST_F(MixerFileOnDisk, WhenTheBackupCannotBeMadeTheMixerNeverSaves) {

@@ -1,6 +1,7 @@
 #include "ridu_core/internal/cl_ids.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace CL::internal {
 
@@ -24,9 +25,24 @@ std::string IdPrefixOfCode(uint8_t code) {
 
 std::string FirstFreeId(const SongLog* log, const std::string& base) {
   if (log == nullptr || !log->HasEventId(base)) return base;
-  for (uint64_t n = 2;; ++n) {
-    std::string candidate = base + "-" + std::to_string(n);
-    if (!log->HasEventId(candidate)) return candidate;
+  // One pass over the log, then each candidate is a lookup.
+  std::unordered_set<std::string> used;
+  for (const cmn::RiduEvent* event : log->GetAllEvents()) used.insert(event->EventId());
+  IdAllocator allocator(std::move(used));
+  return allocator.Take(base);
+}
+
+IdAllocator::IdAllocator(std::unordered_set<std::string> used) : used_(std::move(used)) {}
+
+std::string IdAllocator::Take(const std::string& base) {
+  if (used_.insert(base).second) return base;
+  uint64_t& next = next_.try_emplace(base, 2).first->second;
+  for (;; ++next) {
+    std::string candidate = base + "-" + std::to_string(next);
+    if (used_.insert(candidate).second) {
+      ++next;
+      return candidate;
+    }
   }
 }
 

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "ridu_core/cl_song_log.h"
 
@@ -14,6 +16,22 @@ std::string IdPrefixOfCode(uint8_t code);
 // base when no event of the log has it, else base + "-2", "-3" ... the first that is free. A null log takes
 // base as free.
 std::string FirstFreeId(const SongLog* log, const std::string& base);
+
+// Hands out free ids as FirstFreeId does, for many events at once: it knows every id taken (those given at
+// construction and those it handed out) and, per base, where its last search ended, so filling n ids costs
+// about n lookups however many share a base.
+class IdAllocator {
+ public:
+  explicit IdAllocator(std::unordered_set<std::string> used = {});
+  // Marks an id as taken.
+  void Use(const std::string& id) { used_.insert(id); }
+  // base when free, else the first free base + "-N", N = 2, 3, ...; the result counts as taken.
+  std::string Take(const std::string& base);
+
+ private:
+  std::unordered_set<std::string> used_;
+  std::unordered_map<std::string, uint64_t> next_;  // base -> the first N not yet known to be taken
+};
 
 // N of "sfx.N" (decimal, no sign, no leading zero unless N is 0, fits 32 bits); nothing for other texts.
 std::optional<uint32_t> SfxNumberOfId(const std::string& eventId);

@@ -1,12 +1,24 @@
 #include "ridu_core/internal/cl_json.h"
 
+#include <locale.h>
+#include <stdlib.h>
+
 #include <rapidjson/document.h>
+#include <rapidjson/encodedstream.h>
 #include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <set>
+#include <string_view>
 
 #include "ridu_core/cl_errors.h"
 #include "ridu_core/internal/cl_event_clone.h"
@@ -309,14 +321,113 @@ std::string EncodeChangeLogBody(const ChangeLog& changeLog) {
   return std::string(buffer.GetString(), buffer.GetSize());
 }
 
+namespace {
+
+// Builds the document from the reader's events, converting each number's text itself: RapidJSON's own
+// full-precision conversion misbehaves on some number texts, its normal one is not exact, while
+// std::from_chars is exact, so what the writer wrote (shortest form) reads back as the same double.
+// The value of a number text whose magnitude lies below the normal doubles (subnormal or zero after rounding),
+// read in the C locale whatever the program's locale is; NaN when the text is too large instead.
+double TinyValueOf(const std::string& text) {
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  char* end = nullptr;
+  const double value = strtod_l(text.c_str(), &end, c);
+  if (end != text.c_str() + text.size() || std::fabs(value) > std::numeric_limits<double>::min()) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  return value;
+}
+
+class NumberConvertingHandler {
+ public:
+  explicit NumberConvertingHandler(rapidjson::Document& doc) : doc_(doc) {}
+
+  bool Null() { return doc_.Null(); }
+  bool Bool(bool b) { return doc_.Bool(b); }
+  bool Int(int i) { return doc_.Int(i); }
+  bool Uint(unsigned u) { return doc_.Uint(u); }
+  bool Int64(int64_t i) { return doc_.Int64(i); }
+  bool Uint64(uint64_t u) { return doc_.Uint64(u); }
+  bool Double(double d) { return doc_.Double(d); }
+  bool String(const char* s, rapidjson::SizeType n, bool copy) { return doc_.String(s, n, copy); }
+  bool Key(const char* s, rapidjson::SizeType n, bool copy) { return doc_.Key(s, n, copy); }
+  bool StartObject() { return doc_.StartObject(); }
+  bool EndObject(rapidjson::SizeType n) { return doc_.EndObject(n); }
+  bool StartArray() { return doc_.StartArray(); }
+  bool EndArray(rapidjson::SizeType n) { return doc_.EndArray(n); }
+
+  bool RawNumber(const char* s, rapidjson::SizeType n, bool) {
+    const std::string_view text(s, n);
+    if (text == "NaN") return doc_.Double(std::numeric_limits<double>::quiet_NaN());
+    if (text == "Inf" || text == "Infinity") return doc_.Double(std::numeric_limits<double>::infinity());
+    if (text == "-Inf" || text == "-Infinity") return doc_.Double(-std::numeric_limits<double>::infinity());
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (text.find_first_of(".eE") == std::string_view::npos) {
+      if (!text.empty() && text.front() == '-') {
+        int64_t value = 0;
+        const auto [end, ec] = std::from_chars(first, last, value);
+        if (ec == std::errc() && end == last) {
+          if (value >= std::numeric_limits<int>::min()) return doc_.Int(static_cast<int>(value));
+          return doc_.Int64(value);
+        }
+      } else {
+        uint64_t value = 0;
+        const auto [end, ec] = std::from_chars(first, last, value);
+        if (ec == std::errc() && end == last) {
+          if (value <= std::numeric_limits<unsigned>::max()) return doc_.Uint(static_cast<unsigned>(value));
+          return doc_.Uint64(value);
+        }
+      }
+      // Too large for 64 bits: a double, as the reader would make it.
+    }
+    double value = 0;
+    auto [end, ec] = std::from_chars(first, last, value);
+    if (ec == std::errc::result_out_of_range && end == last) {
+      // Below the normal range: the library refuses what rounds to a subnormal number (or to zero); the C
+      // locale's strtod gives that value, correctly rounded.
+      value = TinyValueOf(std::string(text));
+      if (value != value) ec = std::errc::result_out_of_range;
+      else ec = std::errc();
+    }
+    if (ec != std::errc() || end != last || !std::isfinite(value)) {
+      badNumber_ = std::string(text);
+      return false;
+    }
+    return doc_.Double(value);
+  }
+
+  // The text of the number that could not be read, if that stopped the parse.
+  const std::string& BadNumber() const { return badNumber_; }
+
+ private:
+  rapidjson::Document& doc_;
+  std::string badNumber_;
+};
+
+}  // namespace
+
 void DecodeChangeLogBody(const std::string& body, bool tolerant, ChangeLog& into) {
   rapidjson::Document doc;
-  // Iterative parsing: no recursion, so deep nesting cannot exhaust the stack.
-  doc.Parse<rapidjson::kParseFullPrecisionFlag | rapidjson::kParseNanAndInfFlag | rapidjson::kParseIterativeFlag>(
-      body.data(), body.size());
-  if (doc.HasParseError()) {
-    Fail(std::string("JSON error at offset ") + std::to_string(doc.GetErrorOffset()) + ": " +
-         rapidjson::GetParseError_En(doc.GetParseError()));
+  // Iterative parsing: no recursion, so deep nesting cannot exhaust the stack. Numbers reach the handler as
+  // text and are converted there.
+  std::string badNumber;
+  rapidjson::ParseResult parsed;
+  auto generate = [&](rapidjson::Document& target) {
+    NumberConvertingHandler handler(target);
+    rapidjson::Reader reader;
+    rapidjson::MemoryStream stream(body.data(), body.size());
+    rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> input(stream);
+    parsed = reader.Parse<rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseNanAndInfFlag |
+                          rapidjson::kParseIterativeFlag>(input, handler);
+    badNumber = handler.BadNumber();
+    return !parsed.IsError();
+  };
+  doc.Populate(generate);
+  if (!badNumber.empty()) Fail("the number \"" + badNumber + "\" cannot be read");
+  if (parsed.IsError()) {
+    Fail(std::string("JSON error at offset ") + std::to_string(parsed.Offset()) + ": " +
+         rapidjson::GetParseError_En(parsed.Code()));
   }
   if (!doc.IsObject()) Fail("the body is not an object");
   const std::string top = "the event log";
@@ -342,14 +453,28 @@ void DecodeChangeLogBody(const std::string& body, bool tolerant, ChangeLog& into
       log.SetAttacca(static_cast<uint8_t>(attacca->GetUint()));
     }
     const auto& events = ArrayMember(song, "events", "song " + number);
+    std::vector<std::unique_ptr<cmn::RiduEvent>> read;
+    read.reserve(events.Size());
+    IdAllocator ids;
     for (rapidjson::SizeType e = 0; e < events.Size(); ++e) {
       auto event = ReadEvent(events[e], tolerant, "event " + std::to_string(e + 1) + " of song " + number);
       if (!event) continue;
-      if (event->EventId().empty()) {
-        event->SetEventId(FirstFreeId(&log, IdPrefixOfCode(event->code()) + std::to_string(event->start())));
-      }
-      log.Insert(std::move(event));
+      if (!event->EventId().empty()) ids.Use(event->EventId());
+      read.push_back(std::move(event));
     }
+    // Events without an id get a free one: never one that another event of the song has.
+    for (auto& event : read) {
+      if (event->EventId().empty()) {
+        event->SetEventId(ids.Take(IdPrefixOfCode(event->code()) + std::to_string(event->start())));
+      }
+    }
+    // In the log's order, so that each insertion appends; the stable sort keeps the file's order among equals,
+    // as one-by-one insertion would.
+    std::stable_sort(read.begin(), read.end(), [](const auto& a, const auto& b) {
+      if (a->start() != b->start()) return a->start() < b->start();
+      return a->EventId() < b->EventId();
+    });
+    for (auto& event : read) log.Insert(std::move(event));
   }
 
   const auto& instances = ArrayMember(doc, "instances", top);

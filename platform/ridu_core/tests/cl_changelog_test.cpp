@@ -3,14 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <thread>
 
 #include <unistd.h>
 
 #include "cl_test_support.h"
+#include "file_size_limit.h"
 #include "ridu_core/cl_active_changelog.h"
 #include "ridu_core/cl_editor.h"
 #include "ridu_core/cl_errors.h"
@@ -24,6 +30,15 @@ using cltest::Key1;
 using cltest::Key2;
 
 std::string SampleBody() { return CL::internal::EncodeChangeLogBody(cltest::SampleChangeLog()); }
+
+// The sample body with the number text of its tempo scale (the only "float") replaced.
+std::string SampleBodyWithTempoScaleText(const std::string& text) {
+  std::string body = SampleBody();
+  const size_t at = body.find("\"float\":") + 8;
+  const size_t end = body.find_first_of(",}", at);
+  body.replace(at, end - at, text);
+  return body;
+}
 
 TEST(ChangeLogTest, RoundTripKeepsEveryValueAndResavesTheSameBytes) {
   const CL::ChangeLog original = cltest::SampleChangeLog();
@@ -229,12 +244,44 @@ TEST(ChangeLogTest, MalformedBodiesAreReadErrors) {
       {"instance of other kind", replaced("\"instances\":[{\"code\":81", "\"instances\":[{\"code\":69")},
       {"port range", replaced("\"port\":8000", "\"port\":65536")},
       {"output path twice", replaced("\"id\":\"path-2\"", "\"id\":\"path-1\"")},
+      {"NaN with exponent", SampleBodyWithTempoScaleText("NaNe5")},
+      {"Infinity with exponent", SampleBodyWithTempoScaleText("-Infinity.5e2")},
+      {"number beyond double", SampleBodyWithTempoScaleText("1e400")},
+      {"whole number as text", replaced("\"start\":960", "\"start\":\"960\"")},
   };
   for (const auto& [name, body] : bodies) {
     SCOPED_TRACE(name);
     EXPECT_THROW(CL::ChangeLog(FileBytes(CL::ChangeLog::kFormatMajor, CL::ChangeLog::kFormatMinor, body), Key1(),
                                Key2()),
                  CL::ChangeLogReadError);
+  }
+}
+
+// Number texts that RapidJSON's full-precision conversion misreads or crashes on; every text must read as
+// the exact double it names.
+TEST(ChangeLogTest, NumberTextsReadAsTheExactValue) {
+  const std::vector<std::pair<std::string, double>> numbers = {
+      {"0e-33", 0.0},
+      {"0e-23", 0.0},
+      {"-0.0e-400", -0.0},
+      {"3.333333333333333333333333e-333", 3.333333333333333333333333e-333},
+      {"1.0000000000000000000000000000000000000001", 1.0},
+      {"0.30000000000000004", 0.1 + 0.2},
+      {"5e-324", 5e-324},
+      {"1.7976931348623157e308", 1.7976931348623157e308},
+      {"12345678901234567890123", 12345678901234567890123.0},
+      {"2", 2.0},
+      {"-7", -7.0},
+  };
+  for (const auto& [text, value] : numbers) {
+    SCOPED_TRACE(text);
+    const std::string body = SampleBodyWithTempoScaleText(text);
+    const CL::ChangeLog log(FileBytes(CL::ChangeLog::kFormatMajor, CL::ChangeLog::kFormatMinor, body), Key1(),
+                            Key2());
+    const auto& scales = log.GetSongLog("12")->GetEventsOfCode(codes::kTempoScale);
+    ASSERT_EQ(scales.size(), 1u);
+    EXPECT_EQ(scales.front()->float_value(), value);
+    EXPECT_EQ(std::signbit(scales.front()->float_value()), std::signbit(value));
   }
 }
 
@@ -250,6 +297,37 @@ TEST(ChangeLogTest, LoadingFillsMissingIdsAndRaisesTheInstanceCounter) {
   ASSERT_NE(loadedSong, nullptr);
   EXPECT_TRUE(loadedSong->HasEventId("V11520-2"));
   EXPECT_EQ(loaded.GetNextSfxNumber(), 8u);
+}
+
+// Filled ids never repeat an id the file gives later, and many events at one tick without ids (a shared log
+// may hold thousands) load at once, each with its own id, in the file's order among equals.
+TEST(ChangeLogTest, FilledIdsAreUniqueAndManyLoadAtOnce) {
+  std::string events = "{\"code\":69,\"id\":\"\",\"start\":0,\"text\":\"first\"},"
+                       "{\"code\":69,\"id\":\"M0\",\"start\":0,\"text\":\"named\"},"
+                       "{\"code\":69,\"id\":\"M0-2\",\"start\":0,\"text\":\"named too\"}";
+  constexpr int kUnnamed = 20000;
+  for (int i = 0; i < kUnnamed; ++i) {
+    events += ",{\"code\":69,\"id\":\"\",\"start\":0,\"text\":\"" + std::to_string(i) + "\"}";
+  }
+  const std::string body = "{\"version\":{\"major\":1,\"minor\":0},\"modified\":0,\"nextSfx\":1,\"songs\":"
+                           "[{\"number\":\"1\",\"events\":[" + events + "]}],\"instances\":[],\"networks\":[],"
+                           "\"outputPaths\":[]}";
+  const CL::ChangeLog log(FileBytes(CL::ChangeLog::kFormatMajor, CL::ChangeLog::kFormatMinor, body), Key1(), Key2());
+  const auto& markers = log.GetSongLog("1")->GetMarkers();
+  ASSERT_EQ(markers.size(), static_cast<size_t>(kUnnamed + 3));
+  std::set<std::string> ids;
+  std::map<std::string, std::string> textOfId;
+  for (const auto& marker : markers) {
+    EXPECT_TRUE(ids.insert(marker->EventId()).second) << marker->EventId();
+    textOfId[marker->EventId()] = marker->value();
+  }
+  EXPECT_EQ(textOfId["M0"], "named");
+  EXPECT_EQ(textOfId["M0-2"], "named too");
+  EXPECT_EQ(textOfId["M0-3"], "first");
+  EXPECT_EQ(textOfId["M0-4"], "0");
+  EXPECT_EQ(textOfId["M0-" + std::to_string(kUnnamed + 3)], std::to_string(kUnnamed - 1));
+  // Saving and loading again keeps every event as it is.
+  EXPECT_EQ(CL::ChangeLog(log.SaveToVector(Key1(), Key2()), Key1(), Key2()), log);
 }
 
 class ChangeLogFileTest : public ::testing::Test {
@@ -297,6 +375,27 @@ TEST_F(ChangeLogFileTest, MissingAndDamagedFilesNameTheFile) {
   } catch (const CL::ChangeLogReadError& e) {
     EXPECT_NE(std::string(e.what()).find("empty.logdata"), std::string::npos);
   }
+}
+
+// A save that fails (here the file size limit; a full disk fails the same way) names the log's own file and
+// the system's reason, and leaves the old file.
+TEST_F(ChangeLogFileTest, AFailedSaveNamesTheFileAndTheReason) {
+  const auto path = (folder_ / "changes-1.1.logdata").string();
+  cltest::SampleChangeLog().SaveToFile(path, Key1(), Key2());
+  const CL::ChangeLog before(path, keyFile_);
+  std::string message;
+  {
+    test_support::FileSizeLimit limit(16);
+    ASSERT_TRUE(limit.ok());
+    try {
+      CL::ChangeLog().SaveToFile(path, Key1(), Key2());
+    } catch (const utilo::IoError& e) {
+      message = e.what();
+    }
+  }
+  EXPECT_NE(message.find("\"" + path + "\" could not be written: " + std::strerror(EFBIG)), std::string::npos)
+      << message;
+  EXPECT_EQ(CL::ChangeLog(path, keyFile_), before);
 }
 
 TEST(ActiveChangeLogSharedTest, SnapshotsOutliveRepublishing) {

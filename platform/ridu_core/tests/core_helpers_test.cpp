@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +13,7 @@
 #include <thread>
 
 #include "ridu_core/directories.h"
+#include "file_size_limit.h"
 #include "utilo/errors.h"
 
 namespace {
@@ -92,6 +95,24 @@ TEST_F(HelpersTest, FileErrorsNameTheFile) {
             EXPECT_NE(std::string(e.what()).find(missing), std::string::npos) << e.what();
         }
     }
+}
+
+TEST_F(HelpersTest, AFailedWriteNamesTheFileAndTheReason) {
+    const std::string file = (folder_ / "records.json").string();
+    ridu::WriteBinaryFile(file, ridu::core::DataVector{1, 2});
+    std::string message;
+    {
+        test_support::FileSizeLimit limit(4);
+        ASSERT_TRUE(limit.ok());
+        try {
+            ridu::WriteBinaryFile(file, ridu::core::DataVector(64, 7));
+        } catch (const utilo::IoError& e) {
+            message = e.what();
+        }
+    }
+    EXPECT_EQ(message, "The file \"" + file + "\" could not be written: " + std::strerror(EFBIG) + ".");
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), std::string("\1\2"));
 }
 
 TEST_F(HelpersTest, LastModifiedTimeInWholeSecondsSinceTheEpoch) {

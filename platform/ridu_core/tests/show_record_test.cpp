@@ -179,6 +179,8 @@ TEST(ShowRecordStoreTest, ADamagedRecordsFileThrowsWithItsNameAndIsLeftAlone) {
                          R"({"id":"A","showName":"S","customerName":"C","credentialType":2,"hash":"","directorCode":"","createdTime":1,"updatedTime":2}]})"},
         {"empty id", R"({"version":1,"current":"","records":[{"id":"","showName":"S","customerName":"C",)"
                      R"("credentialType":2,"hash":"","directorCode":"","createdTime":1,"updatedTime":2}]})"},
+        {"deep nesting", std::string(200000, '[') + std::string(200000, ']')},
+        {"deep nesting inside", R"({"version":1,"current":"","records":)" + std::string(200000, '[')},
     };
     for (const auto& [name, content] : damaged) {
         SCOPED_TRACE(name);

@@ -565,6 +565,49 @@ TEST_F(EngineTest, ChangelogOfANewerProgramIsRefusedAndLeavesNothingBehind) {
     EXPECT_EQ(directories.GetShowDirectory(), "");
 }
 
+// Damaged newest changelogs (cut, flipped, empty, foreign) are passed over for the next older readable one;
+// they stay on disk as they were, and the failure names them and the file in use.
+TEST_F(EngineTest, DamagedNewestChangelogsArePassedOverForTheNextOlderOne) {
+    const std::filesystem::path folder = record_.GetShowFolder();
+    const auto write = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream(folder / name, std::ios::binary) << bytes;
+    };
+    std::string good;
+    {
+        std::ifstream in(folder / ridu_demo::kDemoChangelogFileName, std::ios::binary);
+        good.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::string flipped = good;
+    flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x10);
+    write("changes-1.4.logdata", flipped);
+    write("changes-1.5.logdata", "");
+    write("changes-1.6.logdata", good.substr(0, good.size() - 1));
+    {
+        TestInterface& iface = Open();
+        EXPECT_EQ(iface.GetChangelogFilename(), ridu_demo::kDemoChangelogFileName);
+        const std::string failure = iface.GetChangelogLoadFailure();
+        for (const char* name : {"changes-1.6.logdata", "changes-1.5.logdata", "changes-1.4.logdata"}) {
+            EXPECT_NE(failure.find(name), std::string::npos) << failure;
+        }
+        EXPECT_NE(failure.find("with the edits of \"changes-1.0.logdata\""), std::string::npos) << failure;
+        EXPECT_FALSE(iface.GetMarkers().empty());  // the demo log's markers are there
+        iface_.reset();
+    }
+    std::ifstream in(folder / "changes-1.4.logdata", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), flipped);
+
+    // With no readable log at all, the show opens without edits.
+    std::filesystem::remove(folder / ridu_demo::kDemoChangelogFileName);
+    TestInterface& iface = Open();
+    EXPECT_EQ(iface.GetChangelogFilename(), "");
+    EXPECT_NE(iface.GetChangelogLoadFailure().find("without edits"), std::string::npos);
+    EXPECT_TRUE(iface.GetMarkers().empty());
+}
+
+TEST_F(EngineTest, AReadableNewestChangelogReportsNoFailure) {
+    EXPECT_EQ(Open().GetChangelogLoadFailure(), "");
+}
+
 TEST_F(EngineTest, ChangelogOfANewerMinorFormatPlaysButIsReadOnly) {
     WriteChangelogWithFormat(record_, "changes-2.0.logdata", CL::ChangeLog::kFormatMajor, CL::ChangeLog::kFormatMinor + 1);
     TestInterface& iface = Open();
@@ -602,6 +645,7 @@ TEST_F(EngineTest, NoticesOfAFixedChangelogReachTheInterface) {
     song.Insert(CL::Vamp(Bar("4", "3"), Bar("4", "2"), "V1", 0));
     song.Insert(CL::TempoScale(0, Bar("4", "2"), "T1", 5.0));
     song.Insert(CL::Click(Bar("4", "2"), Bar("4", "3"), "K1", 7));
+    song.Insert(CL::Transpose(Bar("4", "1"), Bar("4", "2"), "T9", 99));
     log.SaveToFile((std::filesystem::path(record_.GetShowFolder()) / "changes-1.5.logdata").string(), keys.first,
                    keys.third);
     TestInterface& iface = Open();
@@ -609,6 +653,12 @@ TEST_F(EngineTest, NoticesOfAFixedChangelogReachTheInterface) {
     EXPECT_NE(iface.GetInvertedLoopEventDescription().find("Song 4"), std::string::npos);
     EXPECT_NE(iface.GetTempoScaleWarnings().find("500%"), std::string::npos);
     EXPECT_NE(iface.GetModifiedClickEditLog().find("7 clicks"), std::string::npos);
+    EXPECT_NE(iface.GetRefusedEventNotices().find("Song 4, event T9 at bar 1: A transposition must be from -12 to "
+                                                  "+12 half steps. It plays at +12 half steps."),
+              std::string::npos)
+        << iface.GetRefusedEventNotices();
+    // The editor still lists the event as the file has it.
+    EXPECT_EQ(iface.GetChangeLogEditor()->GetChangeLog().GetSongLog("4")->FindById("T9").at(0)->int_value(), 99);
 }
 
 TEST_F(EngineTest, LoadNewChangeLogPlaysTheEditedFlow) {

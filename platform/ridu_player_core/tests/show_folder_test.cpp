@@ -239,6 +239,14 @@ INSTANTIATE_TEST_SUITE_P(
                                     Truncated(f / "song-1.mid", fs::file_size(f / "song-1.mid") - 1));
                      },
                      "Song 1: the MIDI file is damaged"},
+        BrokenFolder{"SmpteDivision",
+                     [](const fs::path& f, auto&) {
+                         std::vector<uint8_t> bytes = ReadBytes(f / "song-2.mid");
+                         bytes[12] = 0xE7;  // 25 frames per second, 40 ticks per frame
+                         bytes[13] = 0x28;
+                         WriteBytes(f / "song-2.mid", bytes);
+                     },
+                     "Song 2: the MIDI file \"song-2.mid\" cannot be played: SMPTE time division is not supported."},
         BrokenFolder{"TrackWithoutEndOfTrack",
                      [](const fs::path& f, auto&) {
                          WriteBytes(f / "song-4.mid", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M',
@@ -301,6 +309,14 @@ TEST_F(ShowFolderTest, LongTextMetaEventsAreRead) {
 }  // namespace
 
 namespace {
+
+// Nesting far deeper than any stack allows is refused like any other damage.
+TEST(ShowManifest, DeepNestingIsRefused) {
+    for (const std::string& text : {std::string(175000, '['), std::string(200000, '[') + std::string(200000, ']'),
+                                    "{\"format\":" + std::string(175000, '{')}) {
+        EXPECT_THROW(ridu_engine::ParseShowManifest(text), ShowLoadError);
+    }
+}
 
 // Seeded mutations of the demo manifest (bytes flipped, cut, duplicated): each parse either succeeds or
 // throws ShowLoadError, never anything else.

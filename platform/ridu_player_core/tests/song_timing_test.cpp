@@ -143,6 +143,61 @@ TEST(SongTiming, InvertedSpansPlayTurnedRound) {
     EXPECT_NE(timing->GetNotices().invertedLoopEvents[0].find("swapped"), std::string::npos);
 }
 
+// Events the editor would refuse stay in the log but play clamped or not at all, each one told with its id and
+// the rule; the events before them that keep the rules play as they are.
+TEST(SongTiming, EventsBreakingEditingRulesAreClampedOrLeftOutAndTold) {
+    const Show show = MakeShow(SongShape{});  // 4 bars of 4/4, 1920 ticks each, ending at 7680
+    CL::SongLog log("1");
+    log.Insert(CL::Transpose(0, 1920, "T1", 99));
+    log.Insert(CL::Transpose(960, 3840, "T2", 2));            // overlaps T1
+    log.Insert(CL::Vamp(1920, 3840, "V1", 2));
+    log.Insert(CL::Repeat(2880, 5760, "R1", 2));              // crosses V1's end
+    log.Insert(CL::Cut(5760, 9600, "C1", 0));                 // runs past the song's end
+    log.Insert(CL::Vamp(3840, 5760, "V2", 900));              // count out of range
+    log.Insert(CL::Caesura(4800, "CS1", 1));
+    log.Insert(CL::Caesura(4800, "CS2", 2));                  // a second caesura at the same tick
+    log.Insert(CL::Osc(960, "OSC1", CL::OscProperties("no slash", "lights")));
+    log.Insert(CL::Osc(1000, "OSC2", CL::OscProperties("/go", "lights")));
+    log.Insert(CL::Marker(9000, "after the end", "M1"));
+    const auto timing = SongTiming::Build(*show.data, show.Song(), &log);
+
+    EXPECT_EQ(timing->EventTranspositionAt(100), 12);
+    EXPECT_EQ(timing->EventTranspositionAt(3000), 0);
+    std::vector<std::string> spans;
+    for (const auto& span : timing->GetFlowSong().spans) {
+        spans.push_back(span.id + " " + std::to_string(span.start) + "-" + std::to_string(span.end) + " x" +
+                        std::to_string(span.count));
+    }
+    EXPECT_EQ(spans, (std::vector<std::string>{"V1 1920-3840 x2", "V2 3840-5760 x500", "C1 5760-7680 x0"}));
+    ASSERT_EQ(timing->GetFlowSong().caesuras.size(), 1u);
+    EXPECT_EQ(timing->GetFlowSong().caesuras[0].id, "CS1");
+    ASSERT_EQ(timing->GetOscCues().size(), 1u);
+    EXPECT_EQ(timing->GetOscCues()[0].EventId(), "OSC2");
+    EXPECT_TRUE(timing->GetMarkers().empty());
+
+    const std::vector<std::string>& told = timing->GetNotices().refusedEvents;
+    const std::string all = ridu_engine::JoinNotices(told);
+    for (const char* expected : {
+             "event T1 at bar 1: A transposition must be from -12 to +12 half steps. It plays at +12 half steps.",
+             "event T2 at bar 1: This transposition overlaps another transposition. It is left out of playback.",
+             "event R1 at bar 2: This repeat crosses the edge of a vamp; flow events may nest but not cross. It is "
+             "left out of playback.",
+             "event C1 at bar 4: The event must lie between the start and the end of the song. It plays up to the "
+             "end of the song.",
+             "event V2 at bar 3: A vamp count must be from 0 (endless) to 500. It plays 500 times.",
+             "event CS2 at bar 3: There is already a caesura at this position. It is left out of playback.",
+             "event OSC1 at bar 1: An OSC command must start with \"/\". It is left out of playback.",
+             "event M1 at bar 4: The event must lie between the start and the end of the song. It is left out of "
+             "playback.",
+         }) {
+        EXPECT_NE(all.find(expected), std::string::npos) << expected << "\n in:\n" << all;
+    }
+    EXPECT_EQ(told.size(), 8u) << all;
+    for (const std::string& line : told) EXPECT_EQ(line.rfind("Song 1, ", 0), 0u) << line;
+    // The log itself is untouched: a save writes every event back as it was.
+    EXPECT_EQ(log.GetEventCount(), 11u);
+}
+
 struct ClockCase {
     uint16_t tpq;
     uint32_t ticksPerClock;
