@@ -19,6 +19,7 @@
 #include "app_settings.h"
 #include "dialog_controller.h"
 #include "mixer_controller.h"
+#include "mixer_model.h"
 #include "osc/osc_meta_types.h"
 #include "osc/osc_server.h"
 #include "osc/ridu_player_osc_callback.h"
@@ -59,6 +60,7 @@ MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, ridu
   connect(this, &QmlController::information, this, &MusicalMainController::onInformation);
   RegisterMetaTypes();
   ridu::osc::RegisterOscMetaTypes();
+  RegisterMixerMetaTypes();
   qRegisterMetaType<Permissions>("Permissions");
   qRegisterMetaType<Permissions>("ridu::qt::Permissions");
 

@@ -168,8 +168,18 @@ void MusicalMainController::SongLoaded_(const QString&) {
   QObject* mixerItem = window != nullptr ? window->property("mixerControl").value<QObject*>() : nullptr;
   if (mixerItem == nullptr) return;
   // The new mixer replaces the old one only once it exists.
-  std::unique_ptr<MixerController> mixer = factory_->createMixerController(
-      qobject_cast<QQmlApplicationEngine*>(Engine()), mixerItem, player_, appSettings_);
+  std::unique_ptr<MixerController> mixer;
+  try {
+    mixer = factory_->createMixerController(qobject_cast<QQmlApplicationEngine*>(Engine()), mixerItem, player_,
+                                            appSettings_);
+  } catch (const std::exception& e) {
+    // The previous song's mixer speaks of tracks the player no longer has: the panel goes empty instead.
+    std::cerr << "The mixer could not be rebuilt for the new song: " << e.what() << '\n';
+    mixer_.reset();
+    mixerItem->setProperty("mixerModel", QVariant::fromValue<QObject*>(nullptr));
+    return;
+  }
+  if (mixer) connect(mixer.get(), &QmlController::error, this, &MusicalMainController::onError);
   mixer_ = std::move(mixer);
 }
 

@@ -2,7 +2,9 @@
 
 #include <string>
 
-#include "mixer_controller.h"
+#include <QtQml/QQmlApplicationEngine>
+
+#include "mixer_controller_pl.h"
 #include "ridu_pallado2/pallado2_interface.h"
 
 namespace ridu::qt {
@@ -38,7 +40,7 @@ std::unique_ptr<Interface> PalladoPlayerFactory::createPlayer(const QString& sho
 std::unique_ptr<MixerController> PalladoPlayerFactory::createMixerController(
     QQmlApplicationEngine* engine, QObject* mixerItem, std::shared_ptr<Interface> player,
     std::shared_ptr<ridu::AppSettings> settings) {
-  return PlayerFactory::createMixerController(engine, mixerItem, std::move(player), std::move(settings));
+  return std::make_unique<MixerControllerPL>(mixerItem, engine, std::move(player), std::move(settings));
 }
 
 }  // namespace ridu::qt

@@ -15,7 +15,8 @@ class PalladoPlayerFactory : public ridu::PlayerFactory {
   // (a show folder it cannot read, a changelog that needs a newer program) passes to the caller.
   std::unique_ptr<Interface> createPlayer(const QString& showFolder,
                                           std::shared_ptr<ridu::PlayerOscCallback> callback) override;
-  // No product mixer panel yet: null, like the base.
+  // The product's mixer panel controller (MixerControllerPL) over the panel item; whatever its construction
+  // throws passes to the caller.
   std::unique_ptr<MixerController> createMixerController(QQmlApplicationEngine* engine, QObject* mixerItem,
                                                          std::shared_ptr<Interface> player,
                                                          std::shared_ptr<ridu::AppSettings> settings) override;

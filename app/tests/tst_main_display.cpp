@@ -125,7 +125,7 @@ class MainDisplayTest : public QObject {
     QTest::newRow("12 page without a score view") << 12 << 3 << "" << none << none << "";
     QTest::newRow("13 playhead without a timeline") << 13 << 4000 << "" << none << none << "";
     QTest::newRow("14 song title") << 14 << 0 << "Ballad" << none << Changes{{"songTitle", "Ballad"}} << "";
-    QTest::newRow("15 song loaded without a mixer view") << 15 << 0 << "3" << none << none << "";
+    QTest::newRow("15 song loaded asks the factory for a mixer") << 15 << 0 << "3" << none << none << "";
     QTest::newRow("16 learned MIDI command") << 16 << (3 << 16 | 0x91 << 8 | 60) << "" << none << none
                                              << "MidiLearned 3 144 1 60";
     QTest::newRow("17 MIDI command cancelled") << 17 << 5 << "" << none << none << "MidiUnlearned 5";
@@ -172,7 +172,7 @@ class MainDisplayTest : public QObject {
 
     QCOMPARE(Snapshot(Window()), expected);
     QCOMPARE(emitted, signal.isEmpty() ? QStringList{} : QStringList{signal});
-    QCOMPARE(rig_.factory->mixerRequests, mixerRequests);
+    QCOMPARE(rig_.factory->mixerRequests, mixerRequests + (kind == 15 ? 1 : 0));
   }
 
   void eventsFromAnEngineThreadArriveInOrderAndTrimmed() {

@@ -5,62 +5,15 @@
 #include <atomic>
 #include <thread>
 
-#include "main_test_support.h"
+#include "main_product_support.h"
 #include "musical_main_controller.h"
 #include "ridu_core/notify_gui_dispatcher.h"
-#include "ridu_midi/fake_midi_input.h"
-#include "ridu_midi/manual_midi_clock.h"
-#include "ridu_midi/midi_sink_factory.h"
-#include "ridu_pallado2/pallado2_interface.h"
 #include "test_support.h"
 
 using main_test::CallLog;
 using ridu::qt::MusicalMainController;
 
-namespace {
-
-// The product's player as the program makes it, with the position polled on its own thread as in the
-// program, but on the manual clock and the null sink; records the device and volume it is given.
-class RecordingPallado2 : public ridu::Pallado2Interface {
- public:
-  RecordingPallado2(const std::string& show, const std::string& data, ridu::PlayerOptions options,
-                    std::shared_ptr<CallLog> log)
-      : Pallado2Interface(show, data, nullptr, std::move(options)), log_(std::move(log)) {}
-
-  void SetOutputDeviceUid(const char* uid) override {
-    log_->Add(std::string("SetOutputDeviceUid ") + uid);
-    Pallado2Interface::SetOutputDeviceUid(uid);
-  }
-  void SetVolume(double volume, ridu_audio::VolumeType type) override {
-    log_->Add("SetVolume " + QString::number(volume).toStdString() + " " + std::to_string(static_cast<int>(type)));
-    Pallado2Interface::SetVolume(volume, type);
-  }
-
- private:
-  std::shared_ptr<CallLog> log_;
-};
-
-class ProductFactory : public main_test::TestFactory {
- public:
-  std::unique_ptr<Interface> createPlayer(const QString& showFolder,
-                                          std::shared_ptr<ridu::PlayerOscCallback>) override {
-    ridu::PlayerOptions options;
-    options.clockFactory = [this] {
-      auto made = std::make_unique<ridu_midi::ManualMidiClock>();
-      clock = made.get();
-      return made;
-    };
-    options.sinkFactory = ridu_midi::MakeNullMidiSinkFactory();
-    options.midiInputFactory = [] { return std::make_unique<ridu_midi::FakeMidiInput>(); };
-    options.guiUpdatePeriodMs = 30;
-    return std::make_unique<RecordingPallado2>(showFolder.toStdString(), playerDataDirectory().toStdString(),
-                                               std::move(options), log);
-  }
-
-  ridu_midi::ManualMidiClock* clock = nullptr;
-};
-
-}  // namespace
+using main_test::ProductFactory;
 
 class MainProductPlayerTest : public QObject {
   Q_OBJECT

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
+#include <string>
+#include <utility>
 
 #include "cl_test_support.h"
 
@@ -298,6 +301,37 @@ TEST_F(EditorTest, AllowedNeighboursAndLimits) {
     Populate(e);
     EXPECT_NO_THROW(act(e));
   }
+}
+
+// The rules the editor refuses edits by, run over a log as it was loaded: the first of two clashing events
+// passes and is what later events are checked against; each refused event is named once with the refusal's
+// text, a value rule before a position rule.
+TEST(LoadedEventRulesTest, EachBreakingEventIsFoundOnceWithTheRefusalText) {
+  CL::SongLog log("1");
+  log.Insert(CL::Vamp(0, 960, "V1", 1));
+  log.Insert(CL::Vamp(480, 1440, "V2", 1));            // overlaps V1
+  log.Insert(CL::Cut(480, 1920, "C1", 0));             // crosses V1
+  log.Insert(CL::Fermata(0, 1920, "SK1", 0));          // holds V1 whole: nesting is allowed
+  log.Insert(CL::Transpose(0, 960, "T1", 13));         // value, and nothing else
+  log.Insert(CL::Caesura(960, "CS1", 0));
+  log.Insert(CL::Caesura(960, "CS2", 0));              // second at the tick
+  log.Insert(CL::Marker(5000, "late", "M1"));          // after the song's end
+  log.Insert(CL::Repeat(960, 480, "R1", 1));           // end before start
+  log.Insert(CL::Marker(100, "fine", "M2"));
+  std::map<std::string, std::pair<CL::EventRuleBreak::Kind, std::string>> found;
+  for (const CL::EventRuleBreak& b : CL::FindRuleBreaks(log, CL::SongBounds{0, 3840})) {
+    EXPECT_TRUE(found.emplace(b.event->EventId(), std::make_pair(b.kind, b.text)).second) << b.event->EventId();
+  }
+  using Kind = CL::EventRuleBreak::Kind;
+  const std::map<std::string, std::pair<Kind, std::string>> expected = {
+      {"V2", {Kind::Position, "This vamp overlaps another vamp."}},
+      {"C1", {Kind::Position, "This cut crosses the edge of a vamp; flow events may nest but not cross."}},
+      {"T1", {Kind::Value, "A transposition must be from -12 to +12 half steps."}},
+      {"CS2", {Kind::Position, "There is already a caesura at this position."}},
+      {"M1", {Kind::Position, "The event must lie between the start and the end of the song."}},
+      {"R1", {Kind::Position, "The end must come after the start."}},
+  };
+  EXPECT_EQ(found, expected);
 }
 
 TEST(EditorWithoutGeometryTest, BoundsAreNotCheckedAndAnySongIsTaken) {

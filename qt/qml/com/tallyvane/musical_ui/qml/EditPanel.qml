@@ -5,7 +5,8 @@ import com.tallyvane.ridu_ui
 // The edit panel under the timeline: the edit bar above the playlist, the marker list and the event list.
 // This form carries the panel's frame, its contract with the main window (the tool signals, the edit bar
 // "editBar" with its save and share signals, the permission switch) and empty lists; the editing
-// controllers that fill it are not part of this window yet. It has no mixer view: mixerControl is null.
+// controllers that fill it are not part of this window yet. The middle pane holds the marker list and,
+// when `showMixer` (which also selects it), the mixer behind the tab "Mixer  ".
 Item {
     id: root
 
@@ -17,7 +18,9 @@ Item {
     property bool sfxEnable: false
     property bool oscEnable: true
     property bool showMixer: false
-    readonly property Item mixerControl: null
+    property alias mixerControl: mixerView
+    // The middle pane's tab: 0 the marker list, 1 the mixer.
+    property int markerPaneIndex: 0
 
     signal markerSelected(int index)
     signal caesuraButtonPressed()
@@ -39,6 +42,9 @@ Item {
     function setAdminPermission(admin: bool) {
         editBar.enabled = admin
     }
+
+    onShowMixerChanged: markerPaneIndex = showMixer ? 1 : 0
+    Component.onCompleted: markerPaneIndex = showMixer ? 1 : 0
 
     RiduTheme { id: theme }
 
@@ -77,12 +83,14 @@ Item {
             Repeater {
                 model: [
                     { title: qsTr("Playlist"), name: "songList" },
-                    { title: qsTr("Marker List"), name: "markerList" },
+                    { title: "", name: "markerPane" },
                     { title: qsTr("Event List"), name: "eventList" }
                 ]
 
                 Rectangle {
+                    id: pane
                     required property var modelData
+                    objectName: modelData.name + "Pane"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     Layout.preferredWidth: 1
@@ -94,17 +102,70 @@ Item {
                         width: parent.width
                         height: 30
                         color: theme.default_bg_color
+                        visible: pane.modelData.title !== ""
 
                         Text {
                             anchors.left: parent.left
                             anchors.leftMargin: 10
                             anchors.verticalCenter: parent.verticalCenter
-                            text: modelData.title
+                            text: pane.modelData.title
                             color: theme.tab_selected_text_color
                             font: theme.heavy_label
                         }
                     }
+
+                    Component.onCompleted: if (modelData.name === "markerPane") markerPane.parent = pane
                 }
+            }
+        }
+    }
+
+    // The middle pane's content: its tabs over a stack of the marker list and the mixer. Placed into the
+    // pane once the pane exists.
+    Item {
+        id: markerPane
+        objectName: "markerPane"
+        anchors.fill: parent
+
+        CustomTabBar {
+            id: markerTabs
+            objectName: "markerPaneTabs"
+            width: parent.width
+            currentIndex: root.markerPaneIndex
+
+            CustomTabButton {
+                objectName: "markerListTab"
+                text: qsTr("Marker List")
+                toolTip.text: qsTr("Reference markers pre-set to match the score")
+                onClicked: root.markerPaneIndex = 0
+            }
+            CustomTabButton {
+                objectName: "mixerTab"
+                text: qsTr("Mixer  ")
+                source: "qrc:/images/mixer.svg"
+                toolTip.text: qsTr("Control individual output streams")
+                visible: root.showMixer
+                width: visible ? Math.floor(contentItem.implicitWidth * 1.3) : 0
+                onClicked: root.markerPaneIndex = 1
+            }
+        }
+
+        StackLayout {
+            objectName: "markerPaneStack"
+            anchors.top: markerTabs.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.margins: 4
+            currentIndex: root.markerPaneIndex
+
+            Item {
+                objectName: "markerListPage"
+            }
+
+            MixerView {
+                id: mixerView
+                objectName: "mixerView"
             }
         }
     }

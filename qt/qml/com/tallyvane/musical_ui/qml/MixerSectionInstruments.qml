@@ -1,0 +1,105 @@
+import QtQuick
+import QtQuick.Layouts
+import com.tallyvane.ridu_ui
+
+// A mixer section over a tracks model: group M and S before the title, a header row, then one MixerTrack
+// per track. The rows write the user's changes into the model's roles; the model turns them into requests.
+MixerSection {
+    id: root
+
+    property var tracks: null
+    property bool sectionMuted: false
+    property bool sectionSolo: false
+    readonly property real rowSpacing: 6
+    // The columns: fixed widths, the rest of the width shared 5 : 5 : 2 by name, instrument and volume.
+    readonly property real spareWidth: Math.max(0, width - 2 * contentMargin - (45 + 100 + 100 + 35 + 80) - 4 * rowSpacing)
+    readonly property real nameWidth: 100 + spareWidth * 5 / 12
+    readonly property real instrumentWidth: 100 + spareWidth * 5 / 12
+    readonly property real volumeWidth: 80 + spareWidth * 2 / 12
+    readonly property alias trackRepeater: trackRepeater
+
+    signal muteSectionClicked()
+    signal soloSectionClicked()
+
+    beforeTitle: [
+        OutlineButton {
+            objectName: "sectionMuteButton"
+            text: "M"
+            checked: root.sectionMuted
+            controlColor: "#26a5de"
+            checkedFillColor: "#26a5de"
+            checkedFontColor: theme.default_bg_color
+            toolTipText: qsTr("Mute entire group")
+            onClicked: root.muteSectionClicked()
+        },
+        OutlineButton {
+            objectName: "sectionSoloButton"
+            text: "S"
+            checked: root.sectionSolo
+            controlColor: "#D3AF37"
+            checkedFillColor: "#D3AF37"
+            checkedFontColor: theme.default_bg_color
+            toolTipText: qsTr("Solo entire group")
+            onClicked: root.soloSectionClicked()
+        }
+    ]
+
+    RiduTheme { id: theme }
+
+    RowLayout {
+        objectName: "header"
+        Layout.fillWidth: true
+        spacing: root.rowSpacing
+
+        Repeater {
+            model: [
+                { text: qsTr("State"), width: 45 },
+                { text: qsTr("Track Name"), width: root.nameWidth },
+                { text: qsTr("Instrument"), width: root.instrumentWidth },
+                { text: qsTr("Pan"), width: 35 },
+                { text: qsTr("Volume"), width: root.volumeWidth }
+            ]
+
+            Text {
+                required property var modelData
+                Layout.preferredWidth: modelData.width
+                text: modelData.text
+                color: theme.default_text_header_color
+                font: theme.small_font
+                elide: Text.ElideRight
+            }
+        }
+    }
+
+    Repeater {
+        id: trackRepeater
+        model: root.tracks
+
+        MixerTrack {
+            required property var model
+            objectName: "mixerTrack"
+            Layout.fillWidth: true
+            spacing: root.rowSpacing
+            nameWidth: root.nameWidth
+            instrumentWidth: root.instrumentWidth
+            volumeWidth: root.volumeWidth
+            trackName: model.name
+            muted: model.isMuted
+            soloed: model.isSolo
+            pan: model.pan
+            volume: model.volumeScaledDb
+            instrument: model.instrument
+            instrumentModel: model.instrumentModel
+            enableMute: true
+            enableSolo: true
+            muteToolTip: qsTr("Mute Track")
+            soloToolTip: qsTr("Solo Track")
+            onMuteClicked: model.isMuted = !model.isMuted
+            onSoloClicked: model.isSolo = !model.isSolo
+            onPanSet: (value) => model.pan = value
+            onVolumeSet: (value) => model.volumeScaledDb = value
+            onInstrumentSet: (instrumentValue) => model.instrument = instrumentValue
+            Component.onCompleted: selectInstrument(model.instrument)
+        }
+    }
+}
