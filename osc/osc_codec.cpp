@@ -48,6 +48,30 @@ void AppendOscString(std::vector<uint8_t>& out, std::string_view text) {
   out.resize(out.size() + (padded - text.size()), 0);
 }
 
+// Every argument class fits one block; larger sizes (a subclass elsewhere) go to the heap directly.
+constexpr size_t kParamBlockSize = 64;
+constexpr size_t kMaxFreeBlocks = 256;
+
+// Trivially destructible, so that it stays usable while the thread ends; the drain empties it then and sends
+// later frees to the heap.
+struct ParamBlockCache {
+  void* blocks[kMaxFreeBlocks];
+  size_t count;
+  bool closed;
+};
+thread_local ParamBlockCache blockCache{};
+
+struct ParamBlockDrain {
+  ParamBlockDrain() = default;
+  ParamBlockDrain(const ParamBlockDrain&) = delete;
+  ParamBlockDrain& operator=(const ParamBlockDrain&) = delete;
+  ~ParamBlockDrain() {
+    blockCache.closed = true;
+    while (blockCache.count > 0) ::operator delete(blockCache.blocks[--blockCache.count]);
+  }
+};
+thread_local ParamBlockDrain blockDrain;
+
 std::unique_ptr<OscParam> MakeParam(OscType type, const uint8_t* data, size_t size, size_t& consumed) {
   switch (type) {
     case OscType::Int32:
@@ -66,6 +90,29 @@ std::unique_ptr<OscParam> MakeParam(OscType type, const uint8_t* data, size_t si
 // --- Arguments ---
 
 OscParam::~OscParam() = default;
+
+void* OscParam::operator new(size_t size) {
+  static_assert(sizeof(OscInt32) <= kParamBlockSize && sizeof(OscFloat32) <= kParamBlockSize &&
+                sizeof(OscString) <= kParamBlockSize);
+  if (size > kParamBlockSize) return ::operator new(size);
+  (void)&blockDrain;  // registers the drain of this thread's cache
+  if (blockCache.count > 0) return blockCache.blocks[--blockCache.count];
+  return ::operator new(kParamBlockSize);
+}
+
+void OscParam::operator delete(void* block, size_t size) {
+  if (block == nullptr) return;
+  if (size > kParamBlockSize) {
+    ::operator delete(block);
+    return;
+  }
+  if (!blockCache.closed && blockCache.count < kMaxFreeBlocks) {
+    (void)&blockDrain;
+    blockCache.blocks[blockCache.count++] = block;
+    return;
+  }
+  ::operator delete(block);
+}
 
 std::string OscParam::ToString() const { throw std::runtime_error("Parameter does not convert to string."); }
 

@@ -32,6 +32,11 @@ class OscParam {
 
   OscType Type() const { return type_; }
 
+  // Arguments are made and dropped for every datagram: their blocks are kept on a small per-thread free list
+  // instead of going back to the heap each time (a block freed on another thread joins that thread's list).
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size);
+
  private:
   OscType type_;
 };
