@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <QtCore/QThread>
+
 #include <iostream>
 
 #include "osc/osc_address.h"
@@ -13,7 +15,8 @@
 namespace ridu {
 
 RiduPlayerOscCallback::RiduPlayerOscCallback(quint16 defaultPort) : defaultPort_(defaultPort) {
-  scheduler_ = std::thread([this] { RunScheduler_(); });
+  scheduler_.reset(QThread::create([this] { RunScheduler_(); }));
+  scheduler_->start();
 }
 
 RiduPlayerOscCallback::~RiduPlayerOscCallback() {
@@ -23,7 +26,7 @@ RiduPlayerOscCallback::~RiduPlayerOscCallback() {
     ending_ = true;
   }
   queueChanged_.notify_all();
-  if (scheduler_.joinable()) scheduler_.join();
+  scheduler_->wait();
 }
 
 void RiduPlayerOscCallback::SetPlayer(std::shared_ptr<Interface> player) {

@@ -23,13 +23,13 @@
 #include <mutex>
 #include <queue>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ridu_core/ridu_event.h"
 #include "ridu_player_core/callbacks.h"
 
 class Interface;
+class QThread;
 
 namespace ridu {
 
@@ -86,7 +86,9 @@ class RiduPlayerOscCallback : public QObject, public PlayerOscCallback {
   bool cancelled_ = false;
   bool ending_ = false;
   bool sending_ = false;
-  std::thread scheduler_;
+  // A QThread rather than a std::thread: Qt then owns the thread's data (the client's socket lives there) and
+  // releases it with the QThread, also when events were posted to it after its last object went.
+  std::unique_ptr<QThread> scheduler_;
 };
 
 }  // namespace ridu

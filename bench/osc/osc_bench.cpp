@@ -4,10 +4,16 @@
 // Usage: osc_bench [--seconds N]   (N: seconds per latency run, default 10; the loss run sends 10,000 per second
 // of N, so N = 10 sends 100,000).
 #include <QtCore/QCoreApplication>
+#include <QtCore/QEventLoop>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtNetwork/QNetworkDatagram>
 #include <QtNetwork/QUdpSocket>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -156,16 +162,23 @@ RunResult CommandRun(int rate, int count, bool stalls) {
   ridu::osc::OscServer server(0, std::make_unique<StampReceiver>(&result.latencies));
   const quint16 port = server.localPort();
   std::atomic<bool> done{false};
+  // A plain socket: the sender is a peer, not part of the program.
   std::thread sender([&] {
-    QUdpSocket socket;
+    const int socket = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     const auto start = Clock::now();
     for (int i = 0; i < count; ++i) {
       if (rate > 0) std::this_thread::sleep_until(start + std::chrono::nanoseconds(1000000000LL * i / rate));
       const QByteArray datagram =
           ridu::osc::BuildOscMessage("/ridu/show/" + QString::number(NowNs()) + "/play " + QString::number(i) + " 7");
-      socket.writeDatagram(datagram, QHostAddress::LocalHost, port);
+      ::sendto(socket, datagram.constData(), static_cast<size_t>(datagram.size()), 0,
+               reinterpret_cast<const sockaddr*>(&to), sizeof to);
       ++result.sent;
     }
+    ::close(socket);
     done = true;
   });
   QTimer stall;
@@ -173,19 +186,23 @@ RunResult CommandRun(int rate, int count, bool stalls) {
     QObject::connect(&stall, &QTimer::timeout, [] { QThread::msleep(16); });
     stall.start(100);
   }
+  // The GUI thread sleeps in its event loop as the program's does; a timer looks for the end of the run.
+  QEventLoop loop;
+  QTimer check;
   auto quietSince = Clock::now();
   size_t lastCount = 0;
-  while (true) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  QObject::connect(&check, &QTimer::timeout, [&] {
     if (result.latencies.size() != lastCount) {
       lastCount = result.latencies.size();
       quietSince = Clock::now();
     }
     if (done && (result.latencies.size() >= static_cast<size_t>(count) ||
                  Clock::now() - quietSince > std::chrono::milliseconds(500))) {
-      break;
+      loop.quit();
     }
-  }
+  });
+  check.start(50);
+  loop.exec();
   sender.join();
   return result;
 }
