@@ -85,7 +85,9 @@ class TestOscCueScheduler : public QObject {
   }
 
   void destructionDropsWaitingCuesAtOnceAndLeavesNoThread() {
-    const int before = OscThreads();
+    // A finished thread leaves the process's task list a moment after it was waited for.
+    QTRY_COMPARE(OscThreads(), 0);
+    const int before = 0;
     const auto start = Clock::now();
     {
       ridu::RiduPlayerOscCallback callback(listener_.localPort());
@@ -94,7 +96,7 @@ class TestOscCueScheduler : public QObject {
       callback.ExecuteEvent(Cue("/late/2"), 4000000000U);
     }
     QVERIFY(Clock::now() - start < std::chrono::milliseconds(250));
-    QCOMPARE(OscThreads(), before);
+    QTRY_COMPARE_WITH_TIMEOUT(OscThreads(), before, 1000);
     QVERIFY(!listener_.waitForReadyRead(500));
   }
 
