@@ -91,7 +91,9 @@ void DecodeFigures() {
   const double lo = std::chrono::duration<double>(Clock::now() - start).count();
   std::printf("decode liblo:           %.0f datagrams/s, %.1f ns/datagram (ours/liblo rate %.2f)\n", count / lo,
               lo * 1e9 / count, lo / ours);
+  std::printf("figure osc_decode_per_s %.0f %.0f\n", count / ours, count / lo);
 #else
+  std::printf("figure osc_decode_per_s %.0f\n", count / ours);
   std::printf("decode liblo: not found (install liblo-dev for the comparison)\n");
 #endif
   // Malformed datagrams apart.
@@ -207,7 +209,11 @@ RunResult CommandRun(int rate, int count, bool stalls) {
   return result;
 }
 
-void PrintRun(const char* name, const RunResult& run) {
+void PrintRun(const char* name, const RunResult& run, const char* figure = nullptr) {
+  if (figure != nullptr) {
+    std::printf("figure %s_p99_ms %.3f\nfigure %s_lost %zu\n", figure, Percentile(run.latencies, 0.99), figure,
+                static_cast<size_t>(run.sent) - run.latencies.size());
+  }
   std::printf("%s: sent %d, received %zu, lost %zu; latency ms p50 %.3f p95 %.3f p99 %.3f max %.3f\n", name, run.sent,
               run.latencies.size(), static_cast<size_t>(run.sent) - run.latencies.size(),
               Percentile(run.latencies, 0.50), Percentile(run.latencies, 0.95), Percentile(run.latencies, 0.99),
@@ -262,8 +268,8 @@ int main(int argc, char** argv) {
 #endif
               seconds);
   DecodeFigures();
-  PrintRun("command 1k/s", CommandRun(1000, 1000 * seconds, false));
-  PrintRun("command 10k/s (loss run)", CommandRun(10000, 10000 * seconds, false));
+  PrintRun("command 1k/s", CommandRun(1000, 1000 * seconds, false), "osc_command_1k");
+  PrintRun("command 10k/s (loss run)", CommandRun(10000, 10000 * seconds, false), "osc_command_10k");
   PrintRun("command unpaced burst", CommandRun(0, 10000, false));
   PrintRun("command 10k/s with GUI stalls (information)", CommandRun(10000, 10000 * std::min(seconds, 3), true));
   OutgoingFigures();
