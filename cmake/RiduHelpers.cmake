@@ -4,8 +4,11 @@ function(ridu_add_gtest target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+  set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
+  if(target IN_LIST RIDU_TSAN_TEST_TARGETS)
+    list(APPEND properties LABELS tsan)
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
 endfunction()
 
 # ridu_add_qttest(<target> SOURCES ... LIBS ...): one QtTest executable, run headless.
@@ -16,6 +19,9 @@ function(ridu_add_qttest target)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} Qt6::Test)
   add_test(NAME ${target} COMMAND ${target})
   set_tests_properties(${target} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+  if(target IN_LIST RIDU_TSAN_TEST_TARGETS)
+    set_tests_properties(${target} PROPERTIES LABELS tsan)
+  endif()
 endfunction()
 
 # ridu_library_sources(<var> <dir>): the sources of a library folder, its tests and fuzz targets left out.

@@ -630,6 +630,7 @@ void MidiShowControl::FillMidiBuffer(ridu_midi::MidiBuffer& buffer) {
     const auto [seconds, nextSeconds] = GetTimeCodeSecondsPair(bufferStart);
     buffer.SetTimeCodeSeconds(seconds);
     buffer.SetNextTimeCodeSeconds(nextSeconds);
+    SetClockFractions(bufferStart, buffer);
     DoExtraBufferSettings_(buffer);
     if (GetOscFlag() && tick > bufferStart) {
         TriggerOsc_(bufferStart, tick - 1, 0);

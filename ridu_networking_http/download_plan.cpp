@@ -1,6 +1,7 @@
 #include "ridu_networking_http/download_plan.h"
 
 #include "ridu_core/core_helpers.h"
+#include "ridu_core/show_record.h"
 #include "ridu_networking_http/internal/console.h"
 #include "utilo/path.h"
 
@@ -14,6 +15,17 @@ std::string SafeServerFileName(const std::string& name, const std::string& fallb
     return ridu::ForceAllowed(name);
   }
   return ridu::ForceAllowed(fallback);
+}
+
+bool IsReservedShowFileName(const std::string& relativePath) {
+  const std::string name = std::filesystem::path(relativePath).filename().string();
+  for (const char* reserved : {ShowRecordStore::kKeyFileName, ShowRecordStore::kRecordsFileName, "sd_local_info",
+                               "sd_server_info", "dr_local_info", "dr_server_info"}) {
+    if (name == reserved) {
+      return true;
+    }
+  }
+  return name.size() >= 4 && name.compare(name.size() - 4, 4, ".tmp") == 0;
 }
 
 bool IsInsideFolder(const std::string& folder, const std::string& relativePath) {
@@ -94,6 +106,13 @@ DownloadPlan GetDownloadPlan(const ridu::networking::FileInfoList& list) {
         name = ridu::networking::SafeServerFileName(file.recommended_filename, file.cloud_id);
       }
       entry.relativePath = file.file_type == "SONG" ? utilo::path::Join("data", name) : name;
+      if (ridu::networking::IsReservedShowFileName(entry.relativePath)) {
+        ridu::networking::internal::WriteStderr("Leaving out the file \"" + entry.relativePath + "\" (" +
+                                                file.cloud_id + "): the name is reserved for the show's own files.\n");
+        continue;
+      }
+      entry.checksum = file.checksum;
+      entry.checksumType = file.checksum_type;
 
       const TypeRule rule = RuleFor(file.file_type);
       entry.destinationEType = rule.destinationEType;
@@ -114,6 +133,10 @@ DownloadPlan ValidateDownloadPlan(const DownloadPlan& plan, std::string showFold
     const std::string local = utilo::path::Join(showFolder, entry.relativePath);
     if (!std::filesystem::exists(local)) {
       result.entries.push_back(entry);
+      continue;
+    }
+    if (entry.size < 0 || entry.size > ridu::networking::kMaxListedFileSize) {
+      result.entries.push_back(entry);  // a hand-made size; the download refuses it with a clear text
       continue;
     }
     const int64_t expected = entry.size + DestinationOverhead(entry.destinationEType) - SourceOverhead(entry.sourceEType);

@@ -22,6 +22,8 @@ struct DownloadPlanEntry {
   std::string destinationEType;
   int32_t key1Selector = 0;  // 0 none, 1 the first key of the show's key material
   int32_t key2Selector = 0;  // 0 none, 1 the third key, 2 the second key, 3 sixteen fresh random bytes
+  std::string checksum;      // the service's "checksum" of the server copy
+  std::string checksumType;  // the service's "checksum_type"; "SHA256" makes the download check the checksum
 
   bool operator==(const DownloadPlanEntry&) const = default;
 };
@@ -32,8 +34,9 @@ struct DownloadPlan {
   bool operator==(const DownloadPlan&) const = default;
 };
 
-// One entry per file of the list, in order. Throws std::invalid_argument for a key that is not hex text;
-// every exception is also written to standard error.
+// One entry per file of the list, in order, except files whose name is reserved for the show folder's own files
+// (IsReservedShowFileName): each of those is left out with one line on standard error. Throws
+// std::invalid_argument for a key that is not hex text; every exception is also written to standard error.
 DownloadPlan GetDownloadPlan(const ridu::networking::FileInfoList& list);
 
 // The entries whose file under showFolder is missing, empty, of another size than the conversion gives, or
@@ -47,6 +50,12 @@ namespace ridu::networking {
 // A name from the service made safe as one file name inside the show folder: ridu::ForceAllowed(name), or
 // ridu::ForceAllowed(fallback) when the name is empty or would be "." or "..". Never contains a separator.
 std::string SafeServerFileName(const std::string& name, const std::string& fallback);
+
+// True for a file name that a download must never write: the record's key file "show.key", the info files of
+// the show folder ("sd_local_info", "sd_server_info", "dr_local_info", "dr_server_info"), the records file and
+// any name ending in ".tmp" (the download's own temporaries, removed at every tidying). `relativePath` is
+// judged by its last component.
+bool IsReservedShowFileName(const std::string& relativePath);
 
 // True when `relativePath` joined to `folder` stays inside `folder` after normalisation (no "..", no absolute
 // path, not the folder itself).

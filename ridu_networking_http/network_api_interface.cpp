@@ -10,6 +10,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 #include <chrono>
 #include <iostream>
@@ -120,20 +121,28 @@ void NetworkApiInterface::PerformRequest_(const std::string& url, RequestResultB
                                           const uint8_t* body, size_t bodySize) {
   internal::RequireApplication("A web API request");
   const QUrl qurl(QString::fromStdString(url), QUrl::TolerantMode);
+  const std::string action = qurl.fileName().isEmpty() ? url : qurl.fileName().toStdString();
   result.code = 0;
-  if (internal::IsReservedInvalidHost(qurl) || !internal::IsHttpUrl(qurl)) {
-    result.SetMessage(std::string(), false);
+  if (!internal::IsHttpUrl(qurl)) {
+    result.SetMessage(action + ": the web API address is not an http or https address.", false);
+    return;
+  }
+  if (internal::IsReservedInvalidHost(qurl)) {
+    result.SetMessage(action + ": the service could not be reached (host " + qurl.host().toStdString() +
+                          " not found).",
+                      false);
     return;
   }
 
+  // The loop exists before the transfer and the timers start, so everything the reply and the timers schedule
+  // on this thread has a dispatcher (this may be a plain std::thread).
+  QEventLoop loop;
   QNetworkAccessManager manager;
   QNetworkRequest request(qurl);
   request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/octet-stream"));
-  request.setTransferTimeout(GetRequestTimeout());
+  request.setRawHeader("Accept-Encoding", "identity");
+  const int timeoutMs = GetRequestTimeout();
 
-  // The loop exists before the transfer starts, so everything the reply schedules on this thread has a
-  // dispatcher (this may be a plain std::thread).
-  QEventLoop loop;
   QNetworkReply* reply = nullptr;
   if (method == POST) {
     QByteArray data;
@@ -144,22 +153,86 @@ void NetworkApiInterface::PerformRequest_(const std::string& url, RequestResultB
   } else {
     reply = manager.get(request);
   }
+
+  enum class Stop { None, Idle, Deadline, TooLarge };
+  Stop stop = Stop::None;
+  QByteArray answer;
+  QTimer idle;
+  idle.setSingleShot(true);
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  auto abortWith = [&](Stop why) {
+    if (stop == Stop::None) {
+      stop = why;
+      reply->abort();
+    }
+  };
+  QObject::connect(&idle, &QTimer::timeout, &loop, [&] { abortWith(Stop::Idle); });
+  QObject::connect(&deadline, &QTimer::timeout, &loop, [&] { abortWith(Stop::Deadline); });
+  auto moving = [&] {
+    if (stop == Stop::None) idle.start(timeoutMs);
+  };
+  QObject::connect(reply, &QNetworkReply::uploadProgress, &loop, moving);
+  QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
+    moving();
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() > static_cast<qint64>(kMaxAnswerBytes)) {
+      abortWith(Stop::TooLarge);
+    }
+  });
+  QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+    moving();
+    if (stop != Stop::None) return;
+    answer += reply->readAll();
+    if (static_cast<size_t>(answer.size()) > kMaxAnswerBytes) {
+      answer.clear();
+      abortWith(Stop::TooLarge);
+    }
+  });
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  idle.start(timeoutMs);
+  deadline.start(timeoutMs);
   if (!reply->isFinished()) {
     loop.exec();
   }
+  idle.stop();
+  deadline.stop();
+  if (stop == Stop::None) {
+    answer += reply->readAll();
+    if (static_cast<size_t>(answer.size()) > kMaxAnswerBytes) {
+      answer.clear();
+      stop = Stop::TooLarge;
+    }
+  }
 
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (internal::IsNetworkLayerError(static_cast<int>(reply->error()))) {
-    // No complete answer (refused, closed early, timed out): a truncated 200 must never pass for a success.
-    result.code = 0;
-    result.SetMessage(std::string(), false);
-  } else {
-    result.code = status.isValid() ? status.toInt() : 0;
-    const QByteArray answer = reply->readAll();
-    result.SetMessage(std::string(answer.constData(), static_cast<size_t>(answer.size())), result.code == 200);
-  }
+  const int error = static_cast<int>(reply->error());
+  const std::string errorText = reply->errorString().toStdString();
   delete reply;
+  switch (stop) {
+    case Stop::Idle:
+      result.SetMessage(action + ": no data from the service for " + internal::SecondsText(timeoutMs) + ".", false);
+      return;
+    case Stop::Deadline:
+      result.SetMessage(action + ": no complete answer from the service within " + internal::SecondsText(timeoutMs) +
+                            ".",
+                        false);
+      return;
+    case Stop::TooLarge:
+      result.SetMessage(action + ": the service's answer is larger than " +
+                            std::to_string(kMaxAnswerBytes / (1024 * 1024)) + " MiB.",
+                        false);
+      return;
+    case Stop::None:
+      break;
+  }
+  if (internal::IsNetworkLayerError(error)) {
+    // No complete answer (refused, closed early): a truncated 200 must never pass for a success.
+    result.SetMessage(action + ": " + internal::NetworkFailureWords(error, errorText) + ".", false);
+    return;
+  }
+  result.code = status.isValid() ? status.toInt() : 0;
+  result.SetMessage(std::string(answer.constData(), static_cast<size_t>(answer.size())), result.code == 200);
 }
 
 template <typename T>

@@ -13,9 +13,13 @@
 namespace ridu::networking {
 
 // One connection to the web service: the base address and the show's credentials. Each request builds its
-// URL, sends it, blocks the calling thread in a local event loop until the answer is in (or the inactivity
-// time-out of GetRequestTimeout() passes) and returns the status, the raw body and, for a 200 whose body
-// parsed, the payload.
+// URL, sends it, blocks the calling thread in a local event loop until the answer is in and returns the
+// status, the raw body and, for a 200 whose body parsed, the payload.
+//
+// A request that gets no complete answer has code 0 and a message that names the action and says what
+// happened ("getshowinfo: the service could not be reached (Connection refused)."): no connection, the
+// connection closed early, no data for GetRequestTimeout(), no complete answer GetRequestTimeout() after the
+// start (an answer that drips in), or an answer larger than kMaxAnswerBytes.
 //
 // Threads: any thread, provided a QCoreApplication exists (else std::logic_error); one thread at a time per
 // object. On the GUI thread the nested loop keeps processing other events during the wait.
@@ -26,6 +30,9 @@ class NetworkApiInterface {
   static const int API_UNAUTHORIZED;
 
   enum RequestMethod { GET = 0, POST = 1 };
+
+  // The largest answer body a request reads; a larger one is a failed request (code 0), not a payload.
+  static constexpr size_t kMaxAnswerBytes = 8u * 1024 * 1024;
 
   class RequestResultBase {
    public:

@@ -15,8 +15,9 @@ using Value = rapidjson::Value;
 rapidjson::Document ParseDocument(std::string_view text) {
   rapidjson::Document doc;
   // Length-bounded parse: the text need not be NUL-terminated. Trailing bytes other than white space are an
-  // error of RapidJSON's own (the root must be singular).
-  doc.Parse(text.data(), text.size());
+  // error of RapidJSON's own (the root must be singular). Iterative: a deeply nested answer costs heap, never
+  // the stack (the recursive parser overflows it on a few hundred thousand "[").
+  doc.Parse<rapidjson::kParseIterativeFlag>(text.data(), text.size());
   if (doc.HasParseError()) {
     throw PayloadError(std::string("The answer is not JSON: ") + rapidjson::GetParseError_En(doc.GetParseError()) +
                        " at offset " + std::to_string(doc.GetErrorOffset()) + ".");
@@ -95,6 +96,10 @@ FileInfo ReadFileInfo(const Value& value, size_t index) {
   file.original_file_created = IntegerOrZero(value, "original_file_created");
   file.file_uploaded = IntegerOrZero(value, "file_uploaded");
   file.size = IntegerOrZero(value, "size");
+  if (file.size < 0 || file.size > kMaxListedFileSize) {
+    throw PayloadError("The answer's " + where + " has the size " + std::to_string(file.size) +
+                       ", outside 0 to 2^62 bytes.");
+  }
   file.checksum = RequireString(value, "checksum", w);
   file.checksum_type = RequireString(value, "checksum_type", w);
   file.key = RequireString(value, "key", w);

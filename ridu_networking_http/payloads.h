@@ -20,13 +20,16 @@ class PayloadError : public std::runtime_error {
   ~PayloadError() override;
 };
 
+// The largest file size a file list may give (2^62 bytes): sizes stay far from overflow in every sum.
+inline constexpr int64_t kMaxListedFileSize = int64_t{1} << 62;
+
 // One file of the show on the service.
 struct FileInfo {
   std::string cloud_id;
   std::string file_type;
   int64_t original_file_created = 0;  // seconds since 1970-01-01 UTC
   int64_t file_uploaded = 0;          // seconds since 1970-01-01 UTC
-  int64_t size = 0;                   // bytes of the server copy
+  int64_t size = 0;                   // bytes of the server copy; 0 to kMaxListedFileSize (else refused)
   std::string checksum;
   std::string checksum_type;
   std::string key;  // hex text

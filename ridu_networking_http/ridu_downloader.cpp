@@ -1,8 +1,12 @@
 #include "ridu_networking_http/ridu_downloader.h"
 
+#include "ridu_networking_http/api_config.h"
 #include "ridu_networking_http/internal/etype_conversion.h"
+#include "ridu_networking_http/internal/file_transfer.h"
+#include "ridu_networking_http/internal/http_common.h"
 #include "ridu_networking_http/internal/temp_file.h"
-#include "ridu_networking_http/synchronous_downloader.h"
+
+#include <QNetworkAccessManager>
 
 #include <filesystem>
 #include <stdexcept>
@@ -19,15 +23,6 @@ namespace {
 ridu_sec::Bytes ToBytes(const uint8_t* data, size_t size) {
   return data != nullptr && size > 0 ? ridu_sec::Bytes(data, data + size) : ridu_sec::Bytes();
 }
-
-// Removes a file when the scope ends, whatever happened.
-struct RemoveOnExit {
-  std::string path;
-  ~RemoveOnExit() {
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-  }
-};
 
 }  // namespace
 
@@ -47,26 +42,40 @@ void RIDUDownloader::Download(const std::string& url, const std::string& path, c
     throw std::invalid_argument("Unknown Destination EType.");
   }
 
-  // The transfer lands under its own unique name; only the converted result is renamed onto path.
-  const RemoveOnExit downloaded{internal::UniqueTempName(path)};
-  SynchronousDownloader transfer;
-  auto progress = std::make_unique<ProgressCallback>(path);
-  progress->verbosity = 0;
-  if (!transfer.Download(url, downloaded.path, std::move(progress))) {
-    throw std::runtime_error(transfer.GetFailureText());
+  // The file is converted as it arrives into a temporary file beside path, which replaces path only when the
+  // transfer and the conversion both completed.
+  internal::RequireApplication("A file download");
+  const std::string subject = std::filesystem::path(path).filename().string();
+  internal::TempFile temp(path);
+  if (!temp.Open()) {
+    throw std::runtime_error("Failed to open file for write: " + path + ": " + temp.ErrorString());
   }
-  if (sourceEType == "NONE" && destinationEType == "NONE") {
-    std::error_code ec;
-    std::filesystem::rename(downloaded.path, path, ec);
-    if (ec) {
-      throw std::runtime_error("Failed to open file for write: " + path + ": " + ec.message());
-    }
-    return;
+  internal::FormConverter converter(sourceEType, source, destinationEType, k1, k2,
+                                    [&](const uint8_t* data, size_t size) {
+                                      if (!temp.Write(data, size)) {
+                                        throw std::runtime_error("Failed to open file for write: " + path + ": " +
+                                                                 temp.ErrorString());
+                                      }
+                                    },
+                                    "Unknown EType on source" + sourceEType);
+  internal::TransferRequest request;
+  request.url = url;
+  request.subject = subject;
+  request.inactivityMs = GetDownloadInactivityTimeout();
+  request.deadlineMs = DownloadDeadlineFor(0);
+  request.onData = [&](const uint8_t* data, size_t size) { converter.Feed(data, size); };
+  QNetworkAccessManager manager;
+  const internal::TransferResult result = internal::Transfer(manager, request);
+  if (result.kind == internal::TransferResult::Kind::Data) {
+    std::rethrow_exception(result.dataError);
   }
-  const ridu::core::DataVector raw = internal::ReadWholeFile(downloaded.path);
-  const ridu::core::DataVector content =
-      internal::DecodeServerForm(raw.data(), raw.size(), sourceEType, source, "Unknown EType on source" + sourceEType);
-  internal::WriteFileAtomically(path, internal::EncodeDiskForm(content, destinationEType, k1, k2));
+  if (result.kind != internal::TransferResult::Kind::Ok) {
+    throw std::runtime_error(ProgressCallback::FailureText(result.code, result.message));
+  }
+  converter.Finish();
+  if (!temp.Commit()) {
+    throw std::runtime_error("Failed to open file for write: " + path + ": " + temp.ErrorString());
+  }
 }
 
 }  // namespace ridu::networking

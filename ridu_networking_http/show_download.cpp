@@ -5,16 +5,23 @@
 #include "ridu_networking_http/api_config.h"
 #include "ridu_networking_http/internal/console.h"
 #include "ridu_networking_http/internal/etype_conversion.h"
+#include "ridu_networking_http/internal/file_transfer.h"
+#include "ridu_networking_http/internal/http_common.h"
 #include "ridu_networking_http/internal/temp_file.h"
 #include "ridu_networking_http/network_api_interface.h"
-#include "ridu_networking_http/synchronous_downloader.h"
+#include "ridu_networking_http/progress_callback.h"
 #include "ridu_security/cipher.h"
 #include "ridu_security/show_key_file.h"
 #include "utilo/path.h"
 
+#include <QNetworkAccessManager>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstring>
+#include <mutex>
 #include <filesystem>
 #include <set>
 #include <stdexcept>
@@ -29,28 +36,6 @@ namespace {
 const char* const kNetworkErrorText =
     "There has been a network error. Please check your network connection and try again.";
 const char* const kUnreadableAnswer = "The service's answer could not be read.";
-
-// Removes a file when the scope ends, whatever happened.
-struct RemoveOnExit {
-  std::string path;
-  ~RemoveOnExit() {
-    std::error_code ec;
-    fs::remove(path, ec);
-  }
-};
-
-// Joins every file thread still running when PerformShowDownload leaves, also by an exception: the program's
-// callbacks, which the threads call, may refer to objects that die with the caller.
-struct JoinGuard {
-  DownloadThreads& threads;
-  ~JoinGuard() {
-    for (auto& [thread, state] : threads) {
-      if (thread.joinable()) {
-        thread.join();
-      }
-    }
-  }
-};
 
 ridu::core::DataVector SelectKey1(int32_t selector, const ridu_sec::ShowKeyData& keys) {
   switch (selector) {
@@ -99,6 +84,200 @@ std::string Normalized(const std::string& folder) {
   return text;
 }
 
+// One file to fetch: where from, where to, and its conversion.
+struct FileJob {
+  std::string cloudId;
+  std::string link;
+  std::string target;   // full path on disk
+  std::string subject;  // the file in messages: its path inside the show folder
+  int64_t listedSize = 0;
+  std::string sha256;   // empty: not checked
+  std::string sourceEType;
+  ridu::core::DataVector sourceKey;
+  std::string destinationEType;
+  ridu::core::DataVector key1;
+  ridu::core::DataVector key2;
+};
+
+struct FileOutcome {
+  std::string staged;  // the complete disk form under its temporary name; empty unless it succeeded
+  std::string error;   // the failure text; empty when it succeeded or was cancelled
+  bool cancelled = false;
+};
+
+bool EqualsIgnoringCase(const std::string& a, const char* b) {
+  const size_t n = std::strlen(b);
+  if (a.size() != n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+// Fetches one file over manager into a temporary file beside its target, converting it to its disk form as it
+// arrives and flushing it to the disk. Never throws: a failure is the outcome's error (also reported through
+// the file's ProgressCallback and written to standard error).
+FileOutcome FetchToStaging(QNetworkAccessManager& manager, const FileJob& job,
+                           const std::shared_ptr<DownloadCallbacks>& callbacks, const std::atomic<bool>* cancel) {
+  using ridu::networking::internal::TransferResult;
+  FileOutcome outcome;
+  ridu::networking::ProgressCallback progress(job.target);
+  progress.SetGuiCallback(callbacks);
+  try {
+    ridu::networking::internal::TempFile temp(job.target);
+    if (!temp.Open()) {
+      progress.DownloadFailed(0, "Failed to open output file. " + job.subject + ": " + temp.ErrorString() + ".");
+      outcome.error = ridu::networking::ProgressCallback::FailureText(
+          0, "Failed to open output file. " + job.subject + ": " + temp.ErrorString() + ".");
+      return outcome;
+    }
+    ridu::networking::internal::FormConverter converter(
+        job.sourceEType, job.sourceKey, job.destinationEType, job.key1, job.key2,
+        [&temp](const uint8_t* data, size_t size) {
+          if (!temp.Write(data, size)) throw std::runtime_error("it cannot be written: " + temp.ErrorString());
+        },
+        "Unknown EType on " + job.cloudId + ".");
+    ridu::networking::internal::TransferRequest request;
+    request.url = job.link;
+    request.subject = job.subject;
+    request.listedSize = job.listedSize;
+    request.sha256 = job.sha256;
+    request.inactivityMs = ridu::networking::GetDownloadInactivityTimeout();
+    request.deadlineMs = ridu::networking::DownloadDeadlineFor(job.listedSize);
+    request.cancel = cancel;
+    request.progress = &progress;
+    request.onData = [&converter](const uint8_t* data, size_t size) { converter.Feed(data, size); };
+    const TransferResult result = ridu::networking::internal::Transfer(manager, request);
+    switch (result.kind) {
+      case TransferResult::Kind::Ok: break;
+      case TransferResult::Kind::Cancelled: outcome.cancelled = true; return outcome;
+      case TransferResult::Kind::Data: std::rethrow_exception(result.dataError);
+      default:
+        progress.DownloadFailed(result.code, result.message);
+        outcome.error = ridu::networking::ProgressCallback::FailureText(result.code, result.message);
+        return outcome;
+    }
+    if (result.received == 0) {
+      throw std::runtime_error(kNetworkErrorText);
+    }
+    converter.Finish();
+    if (!temp.Finish()) {
+      throw std::runtime_error(job.subject + " cannot be written: " + temp.ErrorString());
+    }
+    temp.Keep();
+    outcome.staged = temp.Path();
+    progress.DownloadComplete();
+  } catch (const std::exception& e) {
+    const std::string text = e.what();
+    outcome.error = text == kNetworkErrorText || text.rfind(job.subject, 0) == 0 ? text : job.subject + ": " + text;
+  } catch (...) {
+    outcome.error = job.subject + ": unknown error.";
+  }
+  if (!outcome.error.empty()) {
+    ridu::networking::internal::WriteStderr(outcome.error + "\n");
+  }
+  return outcome;
+}
+
+// Puts staged files under their targets, in order (a later file of the same target wins), then flushes each
+// folder once. Throws std::runtime_error naming the first file that cannot be renamed (the files after it stay
+// staged, removed by the caller or the next tidying).
+void CommitStaged(const std::vector<std::pair<std::string, std::string>>& staged) {
+  std::set<std::string> folders;
+  for (const auto& [temporary, target] : staged) {
+    std::error_code ec;
+    fs::rename(temporary, target, ec);
+    if (ec) {
+      throw std::runtime_error("The file " + target + " cannot be replaced: " + ec.message() + ".");
+    }
+    folders.insert(fs::path(target).parent_path().string());
+  }
+  for (const std::string& folder : folders) {
+    ridu::networking::internal::SyncFolder(folder);
+  }
+}
+
+void RemoveQuietly(const std::string& path) {
+  std::error_code ec;
+  fs::remove(path, ec);
+}
+
+// Fetches every job on up to kMaxFileThreads workers, each with one network access manager that it keeps for
+// all its files (the connection stays open between them). The workers take jobs in order from a shared
+// index; after the first failure no further job is handed out (the running ones end on their own), and a
+// cancel aborts the running transfers. Returns the staged files in job order, or throws DownloadException with
+// the error of the failed job that comes first in order; sets `cancelled` and returns nothing on a cancel.
+// Nothing staged is left behind by a failure or a cancel.
+std::vector<std::pair<std::string, std::string>> FetchAll(const std::vector<FileJob>& jobs,
+                                                          const std::shared_ptr<DownloadCallbacks>& callbacks,
+                                                          std::atomic<bool>* cancel, bool& cancelled) {
+  std::vector<FileOutcome> outcomes(jobs.size());
+  std::mutex mutex;
+  size_t next = 0;
+  bool failed = false;
+  auto work = [&] {
+    QNetworkAccessManager manager;
+    for (;;) {
+      size_t index = 0;
+      {
+        std::lock_guard lock(mutex);
+        if (failed || next >= jobs.size() || (cancel != nullptr && cancel->load())) return;
+        index = next++;
+      }
+      FileOutcome outcome = FetchToStaging(manager, jobs[index], callbacks, cancel);
+      std::lock_guard lock(mutex);
+      if (!outcome.error.empty()) failed = true;
+      outcomes[index] = std::move(outcome);
+    }
+  };
+  std::vector<std::thread> workers;
+  try {
+    const size_t count = std::min(jobs.size(), kMaxFileThreads);
+    for (size_t i = 0; i < count; ++i) workers.emplace_back(work);
+  } catch (...) {
+    {
+      std::lock_guard lock(mutex);
+      failed = true;
+    }
+    for (std::thread& worker : workers) worker.join();
+    for (const FileOutcome& outcome : outcomes) RemoveQuietly(outcome.staged);
+    throw;
+  }
+  for (std::thread& worker : workers) worker.join();
+
+  cancelled = cancel != nullptr && cancel->load();
+  const std::string* firstError = nullptr;
+  for (const FileOutcome& outcome : outcomes) {
+    if (!outcome.error.empty()) {
+      firstError = &outcome.error;
+      break;
+    }
+  }
+  std::vector<std::pair<std::string, std::string>> staged;
+  if (cancelled || firstError != nullptr) {
+    for (const FileOutcome& outcome : outcomes) {
+      if (!outcome.staged.empty()) RemoveQuietly(outcome.staged);
+    }
+    if (cancelled) return staged;
+    throw DownloadException(*firstError);
+  }
+  for (size_t i = 0; i < jobs.size(); ++i) staged.emplace_back(outcomes[i].staged, jobs[i].target);
+  return staged;
+}
+
+// The record built from the service's answer, with every field it leaves empty taken from the stored record of
+// the same show (above all the director code, which the service never sends).
+ShowRecord MergeWithStored(ShowRecord record, const ShowRecord& stored) {
+  if (record.GetShowName().empty()) record.SetShowName(stored.GetShowName());
+  if (record.GetCustomerName().empty()) record.SetCustomerName(stored.GetCustomerName());
+  if (record.GetCredentialType() == CredentialType::General) record.SetCredentialType(stored.GetCredentialType());
+  if (record.GetCredentials().empty()) record.SetCredentials(stored.GetCredentials());
+  if (record.GetDirectorCode().empty()) record.SetDirectorCode(stored.GetDirectorCode());
+  if (record.GetCreatedTime() == 0) record.SetCreatedTime(stored.GetCreatedTime());
+  if (record.GetUpdatedTime() == 0) record.SetUpdatedTime(stored.GetUpdatedTime());
+  return record;
+}
+
 }  // namespace
 
 DownloadException::DownloadException(std::string message) : message_(std::move(message)) {}
@@ -128,29 +307,23 @@ void DownloadThread::Run_(const std::string& name, const std::string& link, cons
                           const std::string& sourceEType, const ridu::core::DataVector& sourceKey,
                           const std::string& destinationEType, const ridu::core::DataVector& key1,
                           const ridu::core::DataVector& key2, const std::shared_ptr<DownloadCallbacks>& callbacks) {
-  using ridu::networking::SynchronousDownloader;
-  auto progress = std::make_unique<ridu::networking::ProgressCallback>(path);
-  progress->SetGuiCallback(callbacks);
-
-  const RemoveOnExit downloaded{ridu::networking::internal::UniqueTempName(path)};
-  SynchronousDownloader transfer;
-  if (!transfer.Download(link, downloaded.path, std::move(progress))) {
-    throw std::runtime_error(transfer.GetFailureKind() == SynchronousDownloader::FailureKind::Network
-                                 ? std::string(kNetworkErrorText)
-                                 : transfer.GetFailureText());
+  ridu::networking::internal::RequireApplication("A file download");
+  FileJob job;
+  job.cloudId = name;
+  job.link = link;
+  job.target = path;
+  job.subject = fs::path(path).filename().string();
+  job.sourceEType = sourceEType;
+  job.sourceKey = sourceKey;
+  job.destinationEType = destinationEType;
+  job.key1 = key1;
+  job.key2 = key2;
+  QNetworkAccessManager manager;
+  FileOutcome outcome = FetchToStaging(manager, job, callbacks, nullptr);
+  if (!outcome.error.empty()) {
+    throw std::runtime_error(outcome.error);
   }
-  if (fs::file_size(downloaded.path) == 0) {
-    throw std::runtime_error(kNetworkErrorText);
-  }
-  if (sourceEType == "NONE" && destinationEType == "NONE") {
-    fs::rename(downloaded.path, path);  // the content as it came, complete: no need to read and rewrite it
-    return;
-  }
-  const ridu::core::DataVector raw = ridu::networking::internal::ReadWholeFile(downloaded.path);
-  const ridu::core::DataVector content = ridu::networking::internal::DecodeServerForm(
-      raw.data(), raw.size(), sourceEType, sourceKey, "Unknown EType on " + name + ".");
-  ridu::networking::internal::WriteFileAtomically(
-      path, ridu::networking::internal::EncodeDiskForm(content, destinationEType, key1, key2));
+  CommitStaged({{outcome.staged, path}});
 }
 
 void DownloadFile(DownloadThreads& threads, const char* name, const char* link, const char* path,
@@ -209,8 +382,6 @@ void RemoveExtraFiles(const std::string& showFolder) {
 ShowRecord PerformShowDownload(const ShowCredentials& credentials, std::shared_ptr<DownloadCallbacks> callbacks,
                                std::atomic<bool>* cancel, std::string dataRoot, CredentialType /*productType*/,
                                DownloadPlan* plan) {
-  DownloadThreads threads;
-  const JoinGuard joinGuard{threads};
   try {
     NetworkApiInterface api(ridu::networking::GetApiBaseUrl());
     api.SetCredentials(credentials, CredentialType::General);
@@ -221,7 +392,9 @@ ShowRecord PerformShowDownload(const ShowCredentials& credentials, std::shared_p
       return ShowRecord();
     }
     if (info.code != NetworkApiInterface::API_SUCCESS) {
-      throw DownloadException("Unable to Get Show Information." + info.GetDisplayMessage());
+      // The service's own message follows directly; a failure without an answer is our sentence of its own.
+      throw DownloadException(std::string("Unable to Get Show Information.") + (info.code == 0 ? " " : "") +
+                              info.GetDisplayMessage());
     }
     if (!info.payload) {
       throw DownloadException(std::string("Unable to Get Show Information.") + kUnreadableAnswer);
@@ -237,24 +410,23 @@ ShowRecord PerformShowDownload(const ShowCredentials& credentials, std::shared_p
       throw std::runtime_error("There is no folder to download the show to.");
     }
     const std::string productFolder = utilo::path::Join(root, productName);
-    ridu::MakeDirectoryIfNeeded(productFolder);
 
     ShowRecordStore store(productFolder);
-    const ShowRecord record(info.payload->license_id, info.payload->show_name, info.payload->customer_name,
-                            showType, credentials, NowSeconds());
+    ShowRecord record(info.payload->license_id, info.payload->show_name, info.payload->customer_name, showType,
+                      credentials, NowSeconds());
+    if (store.HasRecord(record.GetIdentifier())) {
+      record = MergeWithStored(record, store.GetRecord(record.GetIdentifier()));
+    }
 
     std::string showFolder = store.GetShowFolderForRecord(record);
     if (showFolder.empty()) {
       throw std::runtime_error("The show has no folder to download to.");
     }
-    ridu::MakeDirectoryIfNeeded(showFolder);
     if (showFolder.back() != '/') {
       showFolder += '/';
     }
 
     DownloadPlan work;
-    ridu_sec::ShowKeyData keys;
-    bool recordAdded = false;
     if (plan != nullptr) {
       // A plan made at start-up for the current show: its keys and its folder must be those of this show.
       if (!store.HasCurrentRecord() ||
@@ -262,15 +434,11 @@ ShowRecord PerformShowDownload(const ShowCredentials& credentials, std::shared_p
         throw DownloadException("The files to fetch do not belong to the show the service describes.");
       }
       work = *plan;
-      keys = store.GetCurrentShowKeys();
     } else {
-      recordAdded = !store.HasRecord(record.GetIdentifier());
-      store.AddRecord(record);
-      keys = ridu_sec::read_show_key_file(showFolder + ShowRecordStore::kKeyFileName);
       Status(callbacks, "Getting Show Files...");
       const auto files = api.GetAllShowFiles();
       if (files.code != NetworkApiInterface::API_SUCCESS) {
-        throw DownloadException("Getting file list failed: " + files.GetDisplayMessage());
+        throw DownloadException(std::string("Getting file list failed: ") + files.GetDisplayMessage());
       }
       if (!files.payload) {
         throw DownloadException(std::string("Getting file list failed: ") + kUnreadableAnswer);
@@ -278,53 +446,80 @@ ShowRecord PerformShowDownload(const ShowCredentials& credentials, std::shared_p
       work = GetDownloadPlan(*files.payload);
     }
 
-    uint64_t total = 0;
-    for (const DownloadPlanEntry& entry : work.entries) {
-      total += entry.size > 0 ? static_cast<uint64_t>(entry.size) : 0;
-    }
-    if (callbacks && callbacks->totalSizeCallback) {
-      callbacks->totalSizeCallback(static_cast<long>(total));
-    }
-
-    // A plan may be hand-made: check every entry before the first file is fetched.
+    // A plan may be hand-made: check every entry before any folder is made or any file is fetched.
     for (const DownloadPlanEntry& entry : work.entries) {
       if (!ridu::networking::IsInsideFolder(showFolder, entry.relativePath)) {
         throw DownloadException("The file \"" + entry.relativePath + "\" (" + entry.cloudId +
                                 ") would be written outside the show folder.");
+      }
+      if (ridu::networking::IsReservedShowFileName(entry.relativePath)) {
+        throw DownloadException("The file \"" + entry.relativePath + "\" (" + entry.cloudId +
+                                ") would replace one of the show folder's own files.");
+      }
+      if (entry.size < 0 || entry.size > ridu::networking::kMaxListedFileSize) {
+        throw DownloadException("The file \"" + entry.relativePath + "\" (" + entry.cloudId + ") has the size " +
+                                std::to_string(entry.size) + ", outside 0 to 2^62 bytes.");
       }
       if (entry.key1Selector < 0 || entry.key1Selector > 1 || entry.key2Selector < 0 || entry.key2Selector > 3) {
         throw std::runtime_error("Unknown encryption key for destination.");
       }
     }
 
-    std::set<std::string> targetsInFlight;
+    uint64_t total = 0;
     for (const DownloadPlanEntry& entry : work.entries) {
-      const std::string target = (fs::path(showFolder) / entry.relativePath).lexically_normal().string();
-      ridu::core::DataVector key1 = SelectKey1(entry.key1Selector, keys);
-      ridu::core::DataVector key2 = SelectKey2(entry.key2Selector, keys);
-      if (targetsInFlight.count(target) != 0) {
-        // Two entries for one file: the later one must win, so the earlier one finishes first.
-        WaitForAllThreads(threads);
-        targetsInFlight.clear();
-      }
-      fs::create_directories(fs::path(target).parent_path());
-      DownloadFile(threads, entry.cloudId.c_str(), entry.link.c_str(), target.c_str(), entry.sourceEType.c_str(),
-                   entry.key.data(), entry.key.size(), entry.destinationEType.c_str(), key1.data(), key1.size(),
-                   key2.data(), key2.size(), callbacks);
-      targetsInFlight.insert(target);
-      if (threads.size() >= kMaxFileThreads) {
-        WaitForAllThreads(threads);
-        targetsInFlight.clear();
-      }
+      total += static_cast<uint64_t>(entry.size);
     }
-    WaitForAllThreads(threads);
+    if (callbacks && callbacks->totalSizeCallback) {
+      callbacks->totalSizeCallback(static_cast<long>(total));
+    }
 
-    if (cancel != nullptr && cancel->load()) {
+    // The plan is accepted: now the folders, the record (in memory until the end) and the keys.
+    ridu::MakeDirectoryIfNeeded(productFolder);
+    ridu_sec::ShowKeyData keys;
+    bool recordAdded = false;
+    if (plan != nullptr) {
+      keys = store.GetCurrentShowKeys();
+    } else {
+      recordAdded = !store.HasRecord(record.GetIdentifier());
+      store.AddRecord(record);
+      keys = ridu_sec::read_show_key_file(showFolder + ShowRecordStore::kKeyFileName);
+    }
+    ridu::MakeDirectoryIfNeeded(showFolder);
+
+    std::vector<FileJob> jobs;
+    jobs.reserve(work.entries.size());
+    for (const DownloadPlanEntry& entry : work.entries) {
+      FileJob job;
+      job.cloudId = entry.cloudId;
+      job.link = entry.link;
+      job.target = (fs::path(showFolder) / entry.relativePath).lexically_normal().string();
+      job.subject = fs::path(entry.relativePath).lexically_normal().generic_string();
+      job.listedSize = entry.size;
+      if (EqualsIgnoringCase(entry.checksumType, "SHA256")) job.sha256 = entry.checksum;
+      job.sourceEType = entry.sourceEType;
+      job.sourceKey = entry.key;
+      job.destinationEType = entry.destinationEType;
+      job.key1 = SelectKey1(entry.key1Selector, keys);
+      job.key2 = SelectKey2(entry.key2Selector, keys);
+      fs::create_directories(fs::path(job.target).parent_path());
+      jobs.push_back(std::move(job));
+    }
+
+    bool cancelled = false;
+    const auto staged = FetchAll(jobs, callbacks, cancel, cancelled);
+    if (cancelled) {
       if (recordAdded) {
         store.RemoveRecord(record.GetIdentifier());  // in memory only: a cancelled download never saves
       }
       RemoveExtraFiles(showFolder);
       return ShowRecord();
+    }
+    // Every file arrived and was checked: only now does any of them replace its old copy.
+    try {
+      CommitStaged(staged);
+    } catch (...) {
+      for (const auto& [temporary, target] : staged) RemoveQuietly(temporary);
+      throw;
     }
 
     const ShowRecord stored = store.SetCurrentRecord(record);

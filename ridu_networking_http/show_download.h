@@ -67,14 +67,20 @@ void WaitForAllThreads(DownloadThreads& threads);
 // only) and every "*.tmp" below the show folder. File system failures throw std::filesystem::filesystem_error.
 void RemoveExtraFiles(const std::string& showFolder);
 
-// Brings a whole show folder up to date from the web service, blocking the calling thread; the files are
-// fetched on up to 16 threads at once, and no file thread outlives the call (also when it throws).
+// Brings a whole show folder up to date from the web service, blocking the calling thread. The files are
+// fetched by up to 16 workers at once, each keeping its connection between files; no worker outlives the call.
+// Each file is converted to its disk form as it arrives into a temporary file beside its target; only when
+// every file has arrived and passed its checks (listed size, SHA-256 when listed) do they replace their old
+// copies, all at once, so a failed or cancelled download leaves every old file as it was and no temporary.
+// The plan is checked before any folder is made: paths inside the show folder, names not reserved for the
+// folder's own files, sizes in range, key selectors.
 //
 // dataRoot: folder holding the product folders; empty for the writable generic data location.
 // plan: the files to fetch, normally the validated plan of the start-up check (the show must then be the
 // store's current show); null to fetch the file list and plan it here.
-// cancel: may be null; read after the show information arrived and after the last file. A cancelled call
-// returns an empty record and never saves the store.
+// cancel: may be null; read after the show information arrived and then every 100 ms while files are fetched
+// (the running transfers are aborted). A cancelled call returns an empty record and never saves the store.
+// The record saved takes the fields the service leaves empty (the director code) from the stored record.
 // Returns the stored record of the show. Throws DownloadException for failures of the service and of files,
 // std::runtime_error and others for local failures; every exception is written to standard error first.
 ShowRecord PerformShowDownload(const ShowCredentials& credentials, std::shared_ptr<DownloadCallbacks> callbacks,

@@ -2,13 +2,13 @@
 
 #include "ridu_networking_http/api_config.h"
 #include "ridu_networking_http/internal/http_common.h"
+#include "ridu_networking_http/internal/file_transfer.h"
 #include "ridu_networking_http/internal/temp_file.h"
 
-#include <QEventLoop>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
+
+#include <filesystem>
+#include <stdexcept>
 
 namespace ridu::networking {
 
@@ -28,11 +28,18 @@ void SynchronousDownloader::Fail_(FailureKind kind, int code, const std::string&
 
 bool SynchronousDownloader::Download(const std::string& url, const std::string& path,
                                      std::unique_ptr<ProgressCallback> callback) {
+  return Download(url, path, std::move(callback), Expected{});
+}
+
+bool SynchronousDownloader::Download(const std::string& url, const std::string& path,
+                                     std::unique_ptr<ProgressCallback> callback, const Expected& expected) {
   internal::RequireApplication("A file download");
   callback_ = std::move(callback);
   failureCode_ = 0;
   failureText_.clear();
   failureKind_ = FailureKind::None;
+  const std::string subject =
+      expected.subject.empty() ? std::filesystem::path(path).filename().string() : expected.subject;
 
   const QUrl qurl(QString::fromStdString(url), QUrl::TolerantMode);
   if (!internal::IsHttpUrl(qurl)) {
@@ -40,7 +47,8 @@ bool SynchronousDownloader::Download(const std::string& url, const std::string& 
     return false;
   }
   if (internal::IsReservedInvalidHost(qurl)) {
-    Fail_(FailureKind::Network, 0, "Host " + qurl.host().toStdString() + " not found");
+    Fail_(FailureKind::Network, 0, "Host " + qurl.host().toStdString() + " not found. " + subject +
+                                       ": the server's name was not found.");
     return false;
   }
 
@@ -49,87 +57,36 @@ bool SynchronousDownloader::Download(const std::string& url, const std::string& 
     Fail_(FailureKind::Local, 0, "Failed to open output file");
     return false;
   }
-
-  // The loop first: on a plain std::thread, a timer started before any event loop exists never fires.
-  QEventLoop loop;
+  std::string writeError;
+  internal::TransferRequest request;
+  request.url = url;
+  request.subject = subject;
+  request.listedSize = expected.size;
+  request.sha256 = expected.sha256;
+  request.inactivityMs = GetDownloadInactivityTimeout();
+  request.deadlineMs = DownloadDeadlineFor(expected.size);
+  request.progress = callback_.get();
+  request.onData = [&](const uint8_t* data, size_t size) {
+    if (!temp.Write(data, size)) {
+      throw std::runtime_error(temp.ErrorString());
+    }
+  };
   QNetworkAccessManager manager;
-  QNetworkRequest request(qurl);
-  // Progress totals and sizes are those of the file itself, never of a compressed transfer.
-  request.setRawHeader("Accept-Encoding", "identity");
-  QNetworkReply* reply = manager.get(request);
-
-  bool timedOut = false;
-  bool writeFailed = false;
-  QTimer timer;
-  timer.setSingleShot(true);
-  QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-    timedOut = true;
-    reply->abort();
-  });
-  QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
-    if (writeFailed) {
-      return;
-    }
-    const QByteArray chunk = reply->readAll();
-    if (!temp.Write(chunk.constData(), chunk.size())) {
-      writeFailed = true;
-      reply->abort();
-    }
-  });
-  if (callback_) {
-    ProgressCallback* progress = callback_.get();
-    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [progress](qint64 received, qint64 total) {
-      if (total > 0) {
-        (*progress)(static_cast<long>(total), static_cast<long>(received), 0, 0);
-      }
-    });
-  }
-  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  timer.start(GetDownloadTimeout());
-  if (!reply->isFinished()) {
-    loop.exec();
-  }
-  timer.stop();
-
-  if (!timedOut && !writeFailed && reply->error() == QNetworkReply::NoError) {
-    const QByteArray rest = reply->readAll();
-    if (!rest.isEmpty() && !temp.Write(rest.constData(), rest.size())) {
-      writeFailed = true;
-    }
-  }
-  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  const QNetworkReply::NetworkError error = reply->error();
-  const std::string errorText = reply->errorString().toStdString();
-  delete reply;
-  const FailureKind transferKind = status.isValid() ? FailureKind::Http : FailureKind::Network;
-
-  if (timedOut) {
-    temp.Discard();
-    Fail_(transferKind, 0, "Timeout Error");
-    return false;
-  }
-  if (writeFailed) {
-    temp.Discard();
-    Fail_(FailureKind::Local, 0, "Failed to write output file");
-    return false;
-  }
-  if (status.isValid() && status.toInt() != 200) {
-    temp.Discard();
-    Fail_(FailureKind::Http, status.toInt(), "HTTP Response not success");
-    return false;
-  }
-  if (error != QNetworkReply::NoError) {
-    temp.Discard();
-    Fail_(transferKind, static_cast<int>(error), errorText);
-    return false;
-  }
-  if (!status.isValid()) {
-    temp.Discard();
-    Fail_(FailureKind::Network, 0, "HTTP Response not success");
-    return false;
+  const internal::TransferResult result = internal::Transfer(manager, request);
+  using Kind = internal::TransferResult::Kind;
+  switch (result.kind) {
+    case Kind::Ok: break;
+    case Kind::Network: Fail_(FailureKind::Network, result.code, result.message); return false;
+    case Kind::Http:
+    case Kind::Size:
+    case Kind::Checksum: Fail_(FailureKind::Http, result.code, result.message); return false;
+    case Kind::Cancelled: Fail_(FailureKind::Local, 0, result.message); return false;
+    case Kind::Data:
+      Fail_(FailureKind::Local, 0, "Failed to write output file. " + subject + ": " + temp.ErrorString() + ".");
+      return false;
   }
   if (!temp.Commit()) {
-    Fail_(FailureKind::Local, 0, "Failed to write output file");
+    Fail_(FailureKind::Local, 0, "Failed to write output file. " + subject + ": " + temp.ErrorString() + ".");
     return false;
   }
   if (callback_) {

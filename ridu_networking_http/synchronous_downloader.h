@@ -2,6 +2,7 @@
 
 #include "ridu_networking_http/progress_callback.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -9,9 +10,10 @@ namespace ridu::networking {
 
 // Fetches one http or https URL into one file, blocking the calling thread in a local event loop.
 //
-// The body is streamed to a unique sibling "<path>.<random>.tmp" and renamed onto `path` only when the answer
-// is complete with status 200, no transfer error and no time-out; on any failure `path` is untouched and the
-// temporary file is removed. The whole transfer is bounded by GetDownloadTimeout() (300 s by default).
+// The body is streamed to a unique sibling "<path>.<random>.tmp", flushed to the disk and renamed onto `path`
+// only when the answer is complete with status 200, no transfer error and no time-out; on any failure `path`
+// is untouched and the temporary file is removed. A transfer fails when no byte arrives for
+// GetDownloadInactivityTimeout() or when it is not complete after DownloadDeadlineFor(listed size).
 //
 // Threads: any thread (a plain std::thread too), provided a QCoreApplication exists (else std::logic_error).
 // Progress and failure reach the callback on the calling thread.
@@ -30,7 +32,18 @@ class SynchronousDownloader {
   //   transfer error with status 200 (truncated, reset): (Qt error code, Qt's text); no status and no
   //   error: (0, "HTTP Response not success"); unusable link: (0, ...); temporary file: (0, "Failed to open
   //   output file") or (0, "Failed to write output file").
+  //   Failure messages name the file and say what happened, e.g. (0, "Timeout Error. kept: no data for 30 s.").
   bool Download(const std::string& url, const std::string& path, std::unique_ptr<ProgressCallback> callback);
+
+  // What the file list says of the file. With a size above 0 the transfer is aborted as soon as more bytes
+  // arrive and fails when fewer did; with a SHA-256 (hex) the bytes must have it.
+  struct Expected {
+    int64_t size = 0;
+    std::string sha256;
+    std::string subject;  // the file's name in messages; empty: the file name of path
+  };
+  bool Download(const std::string& url, const std::string& path, std::unique_ptr<ProgressCallback> callback,
+                const Expected& expected);
 
   int GetFailureCode() const { return failureCode_; }
   const std::string& GetFailureText() const { return failureText_; }

@@ -134,7 +134,13 @@ DownloadPlan Launcher::CheckShowFilesForUpdate_(const ShowCredentials& credentia
     if (message.empty()) message = "No error message. Possible network failure.";
     std::cerr << "Getting file list failed: " << message << '\n';
   }
-  if (!result.payload) return DownloadPlan();
+  if (!result.payload) {
+    // A 200 whose body is no file list (malformed, nested past reason) fails the check as plainly as an error.
+    if (result.code == NetworkApiInterface::API_SUCCESS) {
+      std::cerr << "Getting file list failed: The service's answer could not be read.\n";
+    }
+    return DownloadPlan();
+  }
   // One bad answer (a key that is not hex, an unknown cipher type) must not stop the program: the show on
   // disk opens as it is.
   try {

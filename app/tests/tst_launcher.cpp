@@ -47,7 +47,6 @@ using test_support::CerrCapture;
 namespace {
 
 const char* const kMainWindowTitle = "Pal|lado - Demo Show - Demo Theatre";
-const char* const kNoAnswerLine = "Getting file list failed: No error message. Possible network failure.\n";
 const char* const kRepairedNotice = "The show files have been repaired or updated to the latest version.";
 const char* const kVersionErrorText = "The show's edits need version 9.0 of the program";
 
@@ -241,12 +240,16 @@ class LauncherTest : public QObject {
   void showOnDiskOpensAtOnceWhenNothingIsToBeFetched_data() {
     QTest::addColumn<QString>("service");
     QTest::addColumn<QString>("expectedError");  // on standard error
-    QTest::newRow("refused connection") << "refused" << kNoAnswerLine;
-    QTest::newRow("unconfigured address") << "default" << kNoAnswerLine;
-    QTest::newRow("connection closed") << "closed" << kNoAnswerLine;
+    QTest::newRow("refused connection")
+        << "refused" << "Getting file list failed: getallshowfiles: the service could not be reached (Connection refused).\n";
+    QTest::newRow("unconfigured address")
+        << "default" << "Getting file list failed: getallshowfiles: the service could not be reached (host api.ridu.invalid not found).\n";
+    QTest::newRow("connection closed")
+        << "closed" << "Getting file list failed: getallshowfiles: the server closed the connection (Connection closed).\n";
     QTest::newRow("service error with a message")
         << "error" << "Getting file list failed: The service is resting.\n";
-    QTest::newRow("unreadable file list") << "unreadable" << "";
+    QTest::newRow("unreadable file list")
+        << "unreadable" << "Getting file list failed: The service's answer could not be read.\n";
     QTest::newRow("bad key in the file list") << "bad key" << "Checking the show files failed: ";
     QTest::newRow("files up to date") << "up to date" << "";
   }

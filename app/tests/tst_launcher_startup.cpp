@@ -6,8 +6,13 @@
 #include <QtTest/QtTest>
 
 
+#include "demo_show/demo_show.h"
+#include "fake_web_service/fake_web_service.h"
 #include "ridu_core/show_record.h"
 #include "test_support.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QSettings>
 
 // Runs the real program, headless, on data folders that make the launcher fail while it is built: the
 // program writes a fresh error log in the application data folder and exits with code 0.
@@ -83,6 +88,63 @@ class LauncherStartupTest : public QObject {
     QVERIFY2(entryText.contains("\tException type: " + exceptionType + "\n"), qPrintable(entryText));
     QVERIFY2(entryText.contains("\tException: ") && entryText.contains(exceptionText), qPrintable(entryText));
     QVERIFY(log.endsWith("\n\n"));
+  }
+
+  // A service whose answer to the start-up check is hostile: the program neither crashes nor hangs; it says
+  // the check failed and opens the show on disk.
+  void hostileUpdateCheckAnswerOpensTheShowOnDisk_data() {
+    QTest::addColumn<int>("fault");
+    QTest::newRow("deeply nested JSON") << 0;
+    QTest::newRow("answer dripping in") << 1;
+  }
+
+  void hostileUpdateCheckAnswerOpensTheShowOnDisk() {
+    QFETCH(int, fault);
+    const QString tag = QTest::currentDataTag();
+    const QString dataHome = root_.filePath("hostile " + tag);
+    const QString dataFolder = QDir(dataHome).filePath("pallado");
+    ridu_demo::CreateDemoShow(dataFolder.toStdString());
+    ridu::fake::FakeWebService service;
+    if (fault == 0) {
+      service.SetEndpoint("getallshowfiles",
+                          ridu::fake::Answering(200, "application/json", std::string(2'000'000, '[')));
+    } else {
+      service.SetEndpoint("getallshowfiles", ridu::fake::Failing(ridu::fake::ConnectionFault::Drip, 2000));
+    }
+    service.Start();
+    {
+      QSettings settings(QDir(dataFolder).filePath("general_settings.ridu"), QSettings::IniFormat);
+      settings.setValue("Network/webApiBaseUrl", QString::fromStdString(service.BaseUrl()));
+    }
+
+    const QString runtime = root_.filePath("runtime");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("XDG_RUNTIME_DIR", runtime);
+    environment.insert("XDG_DATA_HOME", dataHome);
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(root_.path());
+    QElapsedTimer clock;
+    clock.start();
+    program.start(PALLADO2_PATH, QStringList{});
+    QVERIFY(program.waitForStarted(10000));
+    QByteArray standardError;
+    while (!standardError.contains("Getting file list failed") && clock.elapsed() < 20000 &&
+           program.state() == QProcess::Running) {
+      program.waitForReadyRead(200);
+      standardError += program.readAllStandardError();
+    }
+    QVERIFY2(standardError.contains("Getting file list failed"), standardError.constData());
+    QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
+    // Still running (the main window of the show on disk is open); no failure was logged.
+    QVERIFY2(!program.waitForFinished(1500), standardError.constData());
+    QCOMPARE(program.state(), QProcess::Running);
+    QVERIFY(!QFile::exists(QDir(dataFolder).filePath("ridu_dr_error_log.txt")));
+    program.kill();
+    program.waitForFinished(10000);
   }
 };
 

@@ -1,4 +1,5 @@
 #include <QtQml/QQmlApplicationEngine>
+#include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QtTest>
 
@@ -206,10 +207,45 @@ class MainDisplayTest : public QObject {
     QVERIFY(Window()->property("songTitle").toString() != "Too late");
   }
 
+  // A running animation makes the scene draw every frame: a window at rest keeps a core busy. Only what the
+  // operator can see may move, and only while it shows.
+  void aWindowAtRestRunsNoEndlessAnimation() {
+    QCOMPARE(RunningEndlessAnimations(), QStringList());
+    Window()->setProperty("highlightContinueButton", true);
+    QVERIFY(!RunningEndlessAnimations().isEmpty());  // the Continue button's glow pulses while it shows
+    Window()->setProperty("highlightContinueButton", false);
+    QCOMPARE(RunningEndlessAnimations(), QStringList());
+  }
+
  public slots:
   void RecordVolume() { recordedVolumes_ << Window()->property("volumeLevelPercent").toDouble(); }
 
  private:
+  // Every animation with endless loops that is running, anywhere under the window (items and their
+  // attached objects), by object name or class.
+  QStringList RunningEndlessAnimations() const {
+    QStringList running;
+    QList<QObject*> pending{Window()};
+    if (auto* window = qobject_cast<QQuickWindow*>(Window())) pending << window->contentItem();
+    QSet<QObject*> seen;
+    while (!pending.isEmpty()) {
+      QObject* object = pending.takeLast();
+      if (object == nullptr || seen.contains(object)) continue;
+      seen.insert(object);
+      pending << object->children();
+      if (auto* item = qobject_cast<QQuickItem*>(object)) {
+        for (QQuickItem* child : item->childItems()) pending << child;
+      }
+      if (object->metaObject()->indexOfProperty("loops") < 0 || object->metaObject()->indexOfProperty("running") < 0) {
+        continue;
+      }
+      if (object->property("loops").toInt() < 0 && object->property("running").toBool()) {
+        running << (object->objectName().isEmpty() ? object->metaObject()->className() : object->objectName());
+      }
+    }
+    return running;
+  }
+
   QList<double> recordedVolumes_;
 };
 

@@ -387,7 +387,7 @@ class ShowDownloaderTest : public QObject {
     QCOMPARE(ValidateDownloadPlan(GetDownloadPlan(*list.payload), folder).entries.size(), size_t(0));
   }
 
-  void cancelHidesAtOnceAndTheLibraryGivesUpAfterTheBatch() {
+  void cancelHidesAtOnceAndTheLibraryAbortsTheTransfers() {
     ridu::fake::ShowFixture show = ridu::fake::MakeSyntheticShow();
     auto [record, plan] = ServeShow(show);
     for (const auto& file : show.files) fake_->SetFileFault(file.cloudId, FileFault::Gate);
@@ -407,11 +407,8 @@ class ShowDownloaderTest : public QObject {
     QVERIFY(button);
     QTest::mouseClick(window, Qt::LeftButton, {}, button->mapToScene(button->boundingRect().center()).toPoint());
     QTRY_COMPARE(window->isVisible(), false);
-    QCOMPARE(owner.cancelled, 1);
     QVERIFY(controller.IsCancelled());
-    QCOMPARE(owner.ended, 0);
-
-    fake_->ReleaseGate();
+    // The held files are never answered: the library aborts them and ends by itself.
     QVERIFY(WaitForEnd(owner));
     QTest::qWait(0);
     QCOMPARE(owner.cancelled, 2);  // again when the library gave up
@@ -431,8 +428,10 @@ class ShowDownloaderTest : public QObject {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("finalStatus");
     QTest::addColumn<QString>("standardError");
-    QTest::newRow("a file is missing") << "file 404" << "Download failed with code 404: HTTP Response not success"
-                                       << "Download failed with code 404: HTTP Response not success" << "";
+    const QString missing =
+        "Download failed with code 404: HTTP Response not success. data/01.song: the server answered with status 404 "
+        "(Not Found).";
+    QTest::newRow("a file is missing") << "file 404" << missing << missing << "";
     QTest::newRow("the service refuses the show")
         << "show info 401" << "Unable to Get Show Information.Invalid credentials." << "Getting Show Info..."
         << "";

@@ -1,18 +1,24 @@
-// Show download throughput against curl.
+// Show download throughput and memory against curl.
 //
-// One local nginx on 127.0.0.1 serves the files (sendfile on, no compression). Our side runs the show download
-// (PerformShowDownload: up to 16 file threads, each writing to disk); curl fetches the same URLs with 16
-// parallel transfers to the same file system. Each case has one warm-up per side, then alternating runs; the
-// medians are printed with their ratio and the peak resident memory of each side.
+// One local nginx on 127.0.0.1 serves the files (sendfile on, keep-alive, no compression). Our side is the show
+// download (PerformShowDownload: 16 workers, each keeping its connection, converting files as they arrive)
+// run in a child process of this program, so its peak resident memory is that of the download alone, not of
+// the fixtures; curl fetches the same URLs with 16 parallel transfers into the same file system. Each case has
+// one warm-up per side, then alternating runs; the medians are printed with their ratio and each side's peak
+// resident memory.
 //
-// Cases: 64 x 16 MiB plain files (goal: at least 0.8 of curl's throughput), the whole synthetic show with its
-// cipher work, and 500 x 16 KiB plain files (per-file overhead).
+// Cases: 64 x 16 MiB plain files and 500 x 16 KiB plain files (goal for both: at least 0.8 of curl's
+// throughput); the whole show of 16 songs of 32 MiB with its cipher work (beside it the cipher's own MiB/s on
+// one core; goal: peak resident memory of the download under 200 MB).
 //
-// Usage: download_bench [--quick] [--runs N] [--work DIR]
+// Usage: download_bench [--quick] [--runs N] [--work DIR]   (bench/download/run installs nginx and builds)
 #include "fake_web_service/fake_web_service.h"
 #include "ridu_core/show_record.h"
 #include "ridu_networking_http/api_config.h"
+#include "ridu_networking_http/internal/etype_conversion.h"
 #include "ridu_networking_http/show_download.h"
+#include "ridu_security/cipher.h"
+#include "ridu_security/sha256.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -67,6 +73,7 @@ class Nginx {
         << "error_log " << (dir / "error.log").string() << ";\n"
         << "events { worker_connections 1024; }\n"
         << "http {\n  access_log off;\n  sendfile on;\n  tcp_nopush on;\n  gzip off;\n"
+        << "  keepalive_requests 100000;\n"
         << "  default_type application/octet-stream;\n  types { }\n"
         << "  client_body_temp_path " << (dir / "temp/body").string() << ";\n"
         << "  proxy_temp_path " << (dir / "temp/proxy").string() << ";\n"
@@ -107,11 +114,7 @@ void WritePlainFiles(const fs::path& www, int count, size_t size) {
   fs::create_directories(www);
   for (int i = 0; i < count; ++i) {
     const ridu::core::DataVector bytes = ridu::fake::SyntheticBytes(size, static_cast<uint32_t>(i + 1));
-    std::string name = "p";
-    name += std::to_string(size);
-    name += '-';
-    name += std::to_string(i);
-    std::ofstream(www / name, std::ios::binary)
+    std::ofstream(www / ("p" + std::to_string(size) + "-" + std::to_string(i)), std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
 }
@@ -132,24 +135,67 @@ DownloadPlan PlainPlan(const std::string& base, int count, size_t size) {
   return plan;
 }
 
-// Runs our download; returns seconds.
-double RunOurs(const fs::path& dataRoot, DownloadPlan* plan) {
-  std::ostringstream sink;  // the per-file summary lines are not wanted here
-  std::streambuf* saved = std::cout.rdbuf(sink.rdbuf());
-  const auto start = std::chrono::steady_clock::now();
-  try {
-    ridu_download::PerformShowDownload(kHash, std::make_shared<ridu::networking::DownloadCallbacks>(), nullptr,
-                                       dataRoot.string(), CredentialType::Pallado, plan);
-  } catch (...) {
-    std::cout.rdbuf(saved);
-    throw;
+// A show of `songs` songs of songSize bytes, its server forms written to folder one at a time (the fixture
+// keeps only what the file list needs: never the whole show in memory).
+ridu::fake::ShowFixture WriteShow(const fs::path& folder, int songs, size_t songSize, size_t otherSize) {
+  fs::create_directories(folder);
+  ridu::fake::SyntheticShowOptions options;
+  options.songs = 0;
+  options.otherSize = otherSize;
+  ridu::fake::ShowFixture show = ridu::fake::MakeSyntheticShow(options);
+  for (int i = 1; i <= songs; ++i) {
+    ridu::fake::FixtureFile file;
+    char id[16];
+    std::snprintf(id, sizeof id, "s-%04d", i);
+    file.cloudId = id;
+    file.fileType = "SONG";
+    file.recommendedFilename = std::string(id) + ".song";
+    file.key = ridu::fake::SyntheticBytes(32, 7000u + static_cast<uint32_t>(i));
+    file.content = ridu::fake::SyntheticBytes(songSize, 9000u + static_cast<uint32_t>(i));
+    ridu::fake::BuildServerForm(file);
+    show.files.push_back(std::move(file));
+    ridu::fake::FixtureFile& added = show.files.back();
+    added.content.clear();
+    added.content.shrink_to_fit();
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::cout.rdbuf(saved);
-  return seconds;
+  for (ridu::fake::FixtureFile& file : show.files) {
+    std::ofstream(folder / file.cloudId, std::ios::binary)
+        .write(file.serverForm.constData(), static_cast<std::streamsize>(file.serverForm.size()));
+    const auto digest = ridu_sec::Sha256(reinterpret_cast<const uint8_t*>(file.serverForm.constData()),
+                                         static_cast<size_t>(file.serverForm.size()));
+    file.listedSize = file.serverForm.size();
+    file.listedChecksum = ridu::core::convertVecToHex(digest.data(), digest.size());
+    file.serverForm.clear();
+    file.serverForm.squeeze();
+    file.content.clear();
+    file.content.shrink_to_fit();
+  }
+  return show;
 }
 
-// Runs curl over the URLs into folder; returns seconds and sets its peak RSS (KiB).
+// Runs program with arguments under /usr/bin/time; returns its standard output and adds its peak RSS (KiB).
+std::string RunMeasured(const QString& program, const QStringList& arguments, const fs::path& work, long& peakKiB) {
+  const fs::path rss = work / "child.rss";
+  QProcess child;
+  child.setProgram("timeout");
+  child.setArguments(QStringList{"900", "/usr/bin/time", "-f", "%M", "-o", QString::fromStdString(rss.string()),
+                                 program} +
+                     arguments);
+  child.setProcessChannelMode(QProcess::SeparateChannels);
+  child.start();
+  child.waitForFinished(-1);
+  if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+    throw std::runtime_error(program.toStdString() + " failed: " + child.readAllStandardError().toStdString());
+  }
+  std::ifstream in(rss);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) peakKiB = std::max(peakKiB, std::stol(line));
+  }
+  return child.readAllStandardOutput().toStdString();
+}
+
+// Returns seconds.
 double RunCurl(const std::vector<std::string>& urls, const fs::path& folder, const fs::path& work, long& peakKiB) {
   fs::create_directories(folder);
   const fs::path config = work / "curl.conf";
@@ -159,41 +205,69 @@ double RunCurl(const std::vector<std::string>& urls, const fs::path& folder, con
       out << "url = \"" << urls[i] << "\"\noutput = \"" << (folder / std::to_string(i)).string() << "\"\n";
     }
   }
-  const fs::path rss = work / "curl.rss";
-  QProcess curl;
-  curl.setProgram("timeout");
-  curl.setArguments({"600", "/usr/bin/time", "-f", "%M", "-o", QString::fromStdString(rss.string()), "curl", "-sS",
-                     "--fail", "-Z", "--parallel-max", "16", "--parallel-immediate", "-K",
-                     QString::fromStdString(config.string())});
   const auto start = std::chrono::steady_clock::now();
-  curl.start();
-  curl.waitForFinished(-1);
+  RunMeasured("curl", {"-sS", "--fail", "-Z", "--parallel-max", "16", "--parallel-immediate", "-K",
+                       QString::fromStdString(config.string())},
+              work, peakKiB);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The child: one show download; prints its seconds.
+int ChildMain(const QStringList& args) {
+  // --child <data root> <api base> <plain base or -> <count> <size>
+  const std::string dataRoot = args.value(2).toStdString();
+  ridu::networking::SetApiBaseUrl(args.value(3).toStdString());
+  const QString plainBase = args.value(4);
+  DownloadPlan plan;
+  if (plainBase != "-") plan = PlainPlan(plainBase.toStdString(), args.value(5).toInt(), args.value(6).toULongLong());
+  std::ostringstream sink;  // the per-file summary lines are not wanted here
+  std::streambuf* saved = std::cout.rdbuf(sink.rdbuf());
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    ridu_download::PerformShowDownload(kHash, std::make_shared<ridu::networking::DownloadCallbacks>(), nullptr,
+                                       dataRoot, CredentialType::Pallado, plainBase != "-" ? &plan : nullptr);
+  } catch (const std::exception& e) {
+    std::cout.rdbuf(saved);
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (curl.exitCode() != 0) {
-    throw std::runtime_error("curl failed: " + curl.readAllStandardError().toStdString());
-  }
-  std::ifstream in(rss);
-  long kib = 0;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) kib = std::stol(line);
-  }
-  peakKiB = std::max(peakKiB, kib);
-  return seconds;
+  std::cout.rdbuf(saved);
+  std::printf("%.6f\n", seconds);
+  return 0;
 }
 
-long OwnPeakKiB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
+// The cipher work of a RIDU1 song on one core: server form to disk form in 64 KiB pieces, MiB/s of content.
+double CipherMiBPerSecond() {
+  const size_t size = 64u << 20;
+  ridu::fake::FixtureFile file;
+  file.key = ridu::fake::SyntheticBytes(32, 1);
+  file.content = ridu::fake::SyntheticBytes(size, 2);
+  ridu::fake::BuildServerForm(file);
+  file.content.clear();
+  const ridu::core::DataVector key1 = ridu::fake::SyntheticBytes(32, 3);
+  uint64_t written = 0;
+  const auto start = std::chrono::steady_clock::now();
+  ridu::networking::internal::FormConverter converter("RIDU1", file.key, "RIDU1", key1, ridu_sec::GenerateRandomVector(16),
+                                                     [&](const uint8_t*, size_t n) { written += n; }, "unknown");
+  const auto* bytes = reinterpret_cast<const uint8_t*>(file.serverForm.constData());
+  for (qsizetype at = 0; at < file.serverForm.size(); at += 64 * 1024) {
+    converter.Feed(bytes + at, static_cast<size_t>(std::min<qsizetype>(64 * 1024, file.serverForm.size() - at)));
+  }
+  converter.Finish();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return static_cast<double>(size) / (1 << 20) / seconds;
 }
 
-void Report(const std::string& name, const Side& ours, const Side& curl, bool goal) {
+void Report(const std::string& name, const Side& ours, const Side& curl, bool throughputGoal, long rssGoalKiB) {
   const double a = Median(ours.mibPerSecond);
   const double b = Median(curl.mibPerSecond);
-  std::printf("%-34s ours %9.1f MiB/s   curl %9.1f MiB/s   ratio %.2f%s   peak RSS ours %ld KiB, curl %ld KiB\n",
-              name.c_str(), a, b, b > 0 ? a / b : 0.0, goal ? (a >= 0.8 * b ? "  (goal 0.8: met)" : "  (goal 0.8: MISSED)") : "",
-              ours.peakKiB, curl.peakKiB);
+  std::printf("%-40s ours %8.1f MiB/s  curl %8.1f MiB/s  ratio %.2f%s  peak RSS ours %ld KiB%s, curl %ld KiB\n",
+              name.c_str(), a, b, b > 0 ? a / b : 0.0,
+              throughputGoal ? (a >= 0.8 * b ? " (goal 0.8: met)" : " (goal 0.8: MISSED)") : "", ours.peakKiB,
+              rssGoalKiB > 0 ? (ours.peakKiB * 1024 < rssGoalKiB * 1000 ? " (goal < 200 MB: met)" : " (goal < 200 MB: MISSED)")
+                             : "",
+              curl.peakKiB);
   std::fflush(stdout);
 }
 
@@ -202,14 +276,16 @@ void Report(const std::string& name, const Side& ours, const Side& curl, bool go
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments();
+  if (args.value(1) == "--child") return ChildMain(args);
   const bool quick = args.contains("--quick");
-  int runs = quick ? 3 : 5;
+  int runs = quick ? 2 : 5;
   if (const auto i = args.indexOf("--runs"); i >= 0 && i + 1 < args.size()) runs = std::max(1, args[i + 1].toInt());
 
-  const QString nginx = QStandardPaths::findExecutable("nginx", {"/usr/sbin", "/usr/local/sbin", "/usr/bin"});
+  const QString nginx = QStandardPaths::findExecutable(
+      "nginx", {qEnvironmentVariable("RIDU_BENCH_NGINX_DIR"), "/usr/sbin", "/usr/local/sbin", "/usr/bin"});
   const QString curl = QStandardPaths::findExecutable("curl");
   if (nginx.isEmpty() || curl.isEmpty() || !fs::exists("/usr/bin/time")) {
-    std::printf("download_bench: skipped: needs nginx, curl and /usr/bin/time (Debian packages nginx, curl, time).\n");
+    std::printf("download_bench: skipped: needs nginx, curl and /usr/bin/time (bench/download/run provides them).\n");
     return 0;
   }
 
@@ -218,7 +294,9 @@ int main(int argc, char** argv) {
   if (const auto i = args.indexOf("--work"); i >= 0 && i + 1 < args.size()) work = args[i + 1].toStdString();
   const int bigCount = quick ? 16 : 64;
   const size_t bigSize = 16u << 20;
-  const uintmax_t needed = 3ull * bigCount * bigSize + (512ull << 20);
+  const int songs = 16;
+  const size_t songSize = quick ? (8u << 20) : (32u << 20);
+  const uintmax_t needed = 3ull * bigCount * bigSize + 3ull * songs * songSize + (512ull << 20);
   if (fs::space(work).available < needed) {
     std::printf("download_bench: skipped: needs %llu MiB free under %s.\n",
                 static_cast<unsigned long long>(needed >> 20), work.c_str());
@@ -231,14 +309,9 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     WritePlainFiles(www, bigCount, bigSize);
     WritePlainFiles(www, 500, 16u << 10);
-    ridu::fake::SyntheticShowOptions showOptions;
-    showOptions.songs = quick ? 8 : 24;
-    showOptions.songSize = 8u << 20;
-    showOptions.otherSize = 1u << 20;
-    const ridu::fake::ShowFixture show = ridu::fake::MakeSyntheticShow(showOptions);
-    ridu::fake::ExportServerForms(show, (www / "show").string());
+    const ridu::fake::ShowFixture show = WriteShow(www / "show", songs, songSize, 1u << 20);
     uint64_t showBytes = 0;
-    for (const auto& f : show.files) showBytes += static_cast<uint64_t>(f.serverForm.size());
+    for (const auto& f : show.files) showBytes += static_cast<uint64_t>(*f.listedSize);
 
     Nginx server;
     if (!server.Start(nginx.toStdString(), work / "nginx", www)) {
@@ -249,11 +322,8 @@ int main(int argc, char** argv) {
     // The service answers the show information and the file list; the files come from nginx.
     ridu::fake::FakeWebServiceOptions options;
     options.fileBaseUrl = server.Url() + "/show";
-    ridu::fake::ShowFixture listed = show;
-    for (auto& f : listed.files) f.content.clear();
-    ridu::fake::FakeWebService service(listed, options);
+    ridu::fake::FakeWebService service(show, options);
     service.Start();
-    ridu::networking::SetApiBaseUrl(service.BaseUrl());
 
     const fs::path dataRoot = work / "data";
     const ShowRecord record(show.licenseId, show.showName, show.customerName, CredentialType::Pallado, kHash, 0);
@@ -266,22 +336,24 @@ int main(int argc, char** argv) {
 
     struct Case {
       std::string name;
-      DownloadPlan plan;
-      bool usePlan;
+      QString plainBase;  // "-": the whole show through the service
+      int count;
+      size_t size;
       uint64_t bytes;
-      bool goal;
+      bool throughputGoal;
+      long rssGoalKiB;
     };
-    std::vector<Case> cases;
-    cases.push_back({std::to_string(bigCount) + " x 16 MiB plain", PlainPlan(server.Url(), bigCount, bigSize), true,
-                     static_cast<uint64_t>(bigCount) * bigSize, true});
-    cases.push_back({"whole show, ciphers included (" + std::to_string(showBytes >> 20) + " MiB)", DownloadPlan{},
-                     false, showBytes, false});
-    cases.push_back({"500 x 16 KiB plain", PlainPlan(server.Url(), 500, 16u << 10), true, 500ull * (16u << 10), false});
-
-    for (Case& c : cases) {
+    const std::vector<Case> cases = {
+        {std::to_string(bigCount) + " x 16 MiB plain", QString::fromStdString(server.Url()), bigCount, bigSize,
+         static_cast<uint64_t>(bigCount) * bigSize, true, 0},
+        {"500 x 16 KiB plain", QString::fromStdString(server.Url()), 500, 16u << 10, 500ull * (16u << 10), true, 0},
+        {"whole show, 16 x " + std::to_string(songSize >> 20) + " MiB songs, ciphers", "-", 0, 0, showBytes, false,
+         200000},
+    };
+    for (const Case& c : cases) {
       std::vector<std::string> urls;
-      if (c.usePlan) {
-        for (const auto& e : c.plan.entries) urls.push_back(e.link);
+      if (c.plainBase != "-") {
+        for (const auto& e : PlainPlan(server.Url(), c.count, c.size).entries) urls.push_back(e.link);
       } else {
         for (const auto& f : show.files) urls.push_back(options.fileBaseUrl + "/" + f.cloudId);
       }
@@ -295,20 +367,28 @@ int main(int argc, char** argv) {
       };
       for (int run = -1; run < runs; ++run) {  // run -1 is the warm-up
         clean();
-        const double mine = RunOurs(dataRoot, c.usePlan ? &c.plan : nullptr);
+        long ourPeak = 0;
+        const std::string out = RunMeasured(
+            QString::fromStdString(QCoreApplication::applicationFilePath().toStdString()),
+            {"--child", QString::fromStdString(dataRoot.string()), QString::fromStdString(service.BaseUrl()),
+             c.plainBase, QString::number(c.count), QString::number(c.size)},
+            work, ourPeak);
+        const double mine = std::stod(out);
         clean();
         long curlPeak = 0;
         const double other = RunCurl(urls, curlOut, work, curlPeak);
         if (run >= 0) {
           ours.mibPerSecond.push_back(static_cast<double>(c.bytes) / (1 << 20) / mine);
           theirs.mibPerSecond.push_back(static_cast<double>(c.bytes) / (1 << 20) / other);
+          ours.peakKiB = std::max(ours.peakKiB, ourPeak);
           theirs.peakKiB = std::max(theirs.peakKiB, curlPeak);
         }
       }
       clean();
-      ours.peakKiB = OwnPeakKiB();
-      Report(c.name, ours, theirs, c.goal);
+      Report(c.name, ours, theirs, c.throughputGoal, c.rssGoalKiB);
     }
+    std::printf("%-40s %.1f MiB/s of content on one core (server RIDU1 to disk RIDU1, 64 KiB pieces)\n",
+                "cipher work alone", CipherMiBPerSecond());
     service.Stop();
     server.Stop();
   } catch (const std::exception& e) {

@@ -2,14 +2,16 @@
 //
 // For each tempo the output plays one controller message per clock at offset 0, so each such recorded message
 // is handed over at a pulse. Each hand-over time is compared with the ideal time computed from the tempo alone
-// (start + n × 60 / (bpm × 24)); the program prints the error's p50, p99 and maximum, the drift (mean error of
-// the last second minus that of the first, and the least-squares slope in ms per minute), the pulses late by
-// more than a clock, the CPU time per second of playback, and whether the clock thread got SCHED_FIFO.
+// (start + n × 60 / (bpm × 24)). The run is cut into stretches at the clock's late re-anchors (a stall of the
+// machine), each judged against its own start. The program prints the error's p50, p99 and maximum, the
+// number of re-anchors and each stretch's drift (least-squares slope of the error, ms per minute), the pulses
+// off by more than a clock, the CPU time per second of playback, and whether the clock thread got SCHED_FIFO.
 //
 // Usage: midi_clock_bench [--seconds S]   (seconds per tempo, default 60)
 
 #include "ridu_midi/midi_output.h"
 #include "ridu_midi/standard_midi_clock_impl.h"
+#include "stretches.h"
 
 #include <sys/resource.h>
 
@@ -33,13 +35,6 @@ double CpuSeconds() {
     getrusage(RUSAGE_SELF, &usage);
     auto seconds = [](const timeval& value) { return double(value.tv_sec) + double(value.tv_usec) * 1e-6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-double Percentile(std::vector<double> values, double fraction) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, size_t(fraction * double(values.size() - 1) + 0.5));
-    return values[index];
 }
 
 void Run(double bpm, double seconds) {
@@ -78,59 +73,39 @@ void Run(double bpm, double seconds) {
     const double cpu = CpuSeconds() - cpuBefore;
 
     const auto messages = recording->GetMessages();
-    std::vector<double> errors;  // seconds
-    std::vector<double> times;
+    std::vector<bench_stretches::Sample> samples;
     size_t n = 0;
     for (const RecordedMidiMessage& recorded : messages) {
         if (!recorded.message.IsControlChange() || recorded.message.Data1() != 20) {
             continue;
         }
-        const double ideal = start + double(n++) * clockTime;
-        errors.push_back(recorded.time - ideal);
-        times.push_back(ideal - start);
+        samples.push_back({recorded.time, start + double(n++) * clockTime});
     }
-    if (errors.empty()) {
+    if (samples.empty()) {
         std::printf("%6.1f bpm: no pulses recorded\n", bpm);
         return;
     }
-    std::vector<double> absolute(errors.size());
-    std::transform(errors.begin(), errors.end(), absolute.begin(), [](double e) { return std::fabs(e); });
-    auto meanOver = [&](double from, double to) {
-        double sum = 0;
-        int count = 0;
-        for (size_t i = 0; i < errors.size(); ++i) {
-            if (times[i] >= from && times[i] < to) {
-                sum += errors[i];
-                ++count;
-            }
-        }
-        return count > 0 ? sum / count : 0.0;
-    };
-    const double span = times.back();
-    const double drift = meanOver(span - 1.0, span + 1.0) - meanOver(0.0, 1.0);
-    double meanT = 0, meanE = 0;
-    for (size_t i = 0; i < errors.size(); ++i) {
-        meanT += times[i];
-        meanE += errors[i];
+    // Each stretch between late re-anchors is judged against its own start.
+    const std::vector<double> reanchors = clock.GetLateReanchorTimes();
+    const bench_stretches::Figures figures = bench_stretches::Analyse(samples, reanchors);
+    const std::vector<double>& absolute = figures.absErrors;
+    const double span = samples.back().time - samples.front().time;
+    double worstDrift = 0;
+    for (const bench_stretches::Stretch& stretch : figures.stretches) {
+        if (std::fabs(stretch.driftMsPerMin) > std::fabs(worstDrift)) worstDrift = stretch.driftMsPerMin;
     }
-    meanT /= double(errors.size());
-    meanE /= double(errors.size());
-    double covariance = 0, variance = 0;
-    for (size_t i = 0; i < errors.size(); ++i) {
-        covariance += (times[i] - meanT) * (errors[i] - meanE);
-        variance += (times[i] - meanT) * (times[i] - meanT);
-    }
-    const double slopeMsPerMinute = variance > 0 ? covariance / variance * 60e3 : 0;
-    const long late = std::count_if(errors.begin(), errors.end(), [&](double e) { return e > clockTime; });
+    const long late = std::count_if(absolute.begin(), absolute.end(), [&](double e) { return e > clockTime; });
 
     std::printf(
         "%6.1f bpm, clock %.3f ms, %zu pulses in %.1f s: error p50 %.3f ms, p99 %.3f ms, max %.3f ms; "
-        "drift %+.3f ms (slope %+.4f ms/min); late by over a clock %ld; late re-anchors %llu; "
-        "CPU %.3f%% of a core; SCHED_FIFO %s\n",
-        bpm, clockTime * 1e3, errors.size(), span, Percentile(absolute, 0.5) * 1e3, Percentile(absolute, 0.99) * 1e3,
-        *std::max_element(absolute.begin(), absolute.end()) * 1e3, drift * 1e3, slopeMsPerMinute, late,
-        static_cast<unsigned long long>(clock.GetLateReanchorCount()), cpu / seconds * 100.0,
-        clock.GetRealTimePriorityGranted() ? "granted" : "not granted");
+        "drift %+.4f ms/min (the largest stretch's); off by over a clock %ld; CPU %.3f%% of a core; "
+        "SCHED_FIFO %s\n",
+        bpm, clockTime * 1e3, samples.size(), span, bench_stretches::Percentile(absolute, 0.5) * 1e3,
+        bench_stretches::Percentile(absolute, 0.99) * 1e3, *std::max_element(absolute.begin(), absolute.end()) * 1e3,
+        worstDrift, late, cpu / seconds * 100.0, clock.GetRealTimePriorityGranted() ? "granted" : "not granted");
+    bench_stretches::Print("           ", figures, size_t(clock.GetLateReanchorCount()));
+    std::printf("figure clock_p99_ms_%d %.4f\n", int(bpm), bench_stretches::Percentile(absolute, 0.99) * 1e3);
+    std::printf("figure clock_drift_ms_per_min_%d %.4f\n", int(bpm), std::fabs(worstDrift));
 }
 
 }  // namespace

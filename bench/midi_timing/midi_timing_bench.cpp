@@ -5,8 +5,9 @@
 // Figures:
 //   - Timing: the real-time clock plays for --seconds at 120 bpm, 240 bpm and 120 bpm × tempo scale 1.5; each
 //     note-on is stamped on the steady clock when the output hands it to the sink. Its ideal time comes from its
-//     tick alone: t0 + tick × 60 / (bpm × scale × 480), t0 fitted as the median offset. Printed: p50, p99 and
-//     max of the absolute error, and the drift (least-squares slope of the error against time, ms per minute);
+//     tick alone: t0 + tick × 60 / (bpm × scale × 480), t0 fitted as the median offset of each stretch between
+//     the clock's late re-anchors (a stall of the machine). Printed: p50, p99 and max of the absolute error,
+//     the number of re-anchors and each stretch's drift (least-squares slope of the error, ms per minute);
 //     the CPU time per second of playback (getrusage, the show's load excluded); the most bytes handed over in
 //     one clock against a 5-pin MIDI wire's capacity for that clock (information only); whether the clock
 //     thread got SCHED_FIFO.
@@ -42,6 +43,7 @@
 #include "ridu_midi/midi_sink.h"
 #include "ridu_midi/standard_midi_clock_impl.h"
 #include "ridu_pallado2/pallado2_interface.h"
+#include "stretches.h"
 
 // --- Allocation counting ---
 
@@ -229,34 +231,26 @@ void Timing(const std::string& label, double bpm, double scale, double seconds, 
     iface.Stop();
     const double cpu = CpuSeconds() - cpuBefore;
 
-    // Ideal times from the ticks alone.
+    // Ideal times from the ticks alone, each stretch between late re-anchors judged against its own start.
     const double secondsPerTick = 60.0 / (bpm * scale * kTicksPerQuarter);
     std::array<uint32_t, 16> index{};
     const size_t count = std::min(stamps.noteOnCount.load(), Stamps::kCapacity);
-    std::vector<double> offsets;  // stamp − tick time
-    std::vector<double> times;
-    offsets.reserve(count);
+    std::vector<bench_stretches::Sample> samples;
+    samples.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         const auto& e = stamps.noteOns[i];
         const uint32_t n = index[e.channel]++;
         const uint32_t tick = e.channel == 15 ? n * kTicksPerQuarter : NoteOnTick(e.channel, n);
-        offsets.push_back(double(e.ns) * 1e-9 - tick * secondsPerTick);
-        times.push_back(double(e.ns) * 1e-9);
+        samples.push_back({double(e.ns) * 1e-9, tick * secondsPerTick});
     }
-    const double t0 = Percentile(offsets, 0.5);
-    std::vector<double> absErrors;
-    double sx = 0, sy = 0, sxx = 0, sxy = 0;
-    for (size_t i = 0; i < offsets.size(); ++i) {
-        const double error = offsets[i] - t0;
-        absErrors.push_back(std::fabs(error));
-        const double x = times[i] - times.front();
-        sx += x;
-        sy += error;
-        sxx += x * x;
-        sxy += x * error;
+    const std::vector<double> reanchors =
+        player->realTime ? player->realTime->GetLateReanchorTimes() : std::vector<double>{};
+    const bench_stretches::Figures figures = bench_stretches::Analyse(samples, reanchors);
+    const std::vector<double>& absErrors = figures.absErrors;
+    double slope = 0;  // ms per minute, the largest stretch's
+    for (const bench_stretches::Stretch& stretch : figures.stretches) {
+        if (std::fabs(stretch.driftMsPerMin) > std::fabs(slope)) slope = stretch.driftMsPerMin;
     }
-    const double n = double(offsets.size());
-    const double slope = n > 1 ? (n * sxy - sx * sy) / std::max(1e-12, n * sxx - sx * sx) : 0;
 
     // The most messages handed over within one clock.
     const double clockTime = 60.0 / (bpm * scale * 24.0);
@@ -273,12 +267,17 @@ void Timing(const std::string& label, double bpm, double scale, double seconds, 
     std::printf("%-22s notes %7zu  error ms p50 %.3f  p99 %.3f  max %.3f  drift %+.4f ms/min  CPU %.2f %% of a core\n",
                 label.c_str(), count, Percentile(absErrors, 0.5) * 1e3, Percentile(absErrors, 0.99) * 1e3,
                 absErrors.empty() ? 0.0 : *std::max_element(absErrors.begin(), absErrors.end()) * 1e3,
-                slope * 60e3, cpu / seconds * 100.0);
+                slope, cpu / seconds * 100.0);
     std::printf("%-22s clock %.2f ms: most in one clock %zu messages (%zu bytes) against a wire's %.0f bytes%s\n", "",
                 clockTime * 1e3, most, most * 3, wireBytes, most * 3 > wireBytes ? " (does not fit a 5-pin port)" : "");
-    std::printf("%-22s clock thread SCHED_FIFO: %s, late re-anchors: %llu\n", "",
-                player->realTime && player->realTime->GetRealTimePriorityGranted() ? "granted" : "refused (normal)",
-                player->realTime ? (unsigned long long)player->realTime->GetLateReanchorCount() : 0ull);
+    std::printf("%-22s clock thread SCHED_FIFO: %s\n", "",
+                player->realTime && player->realTime->GetRealTimePriorityGranted() ? "granted" : "refused (normal)");
+    bench_stretches::Print("                       ", figures,
+                           player->realTime ? size_t(player->realTime->GetLateReanchorCount()) : 0);
+    if (scale == 1.0) {
+        std::printf("figure playback_cpu_percent_%d %.3f\n", int(bpm), cpu / seconds * 100.0);
+        std::printf("figure playback_p99_ms_%d %.4f\n", int(bpm), Percentile(absErrors, 0.99) * 1e3);
+    }
     player.reset();
     std::filesystem::remove_all(folder);
 }
@@ -343,6 +342,7 @@ void Throughput(int steps, const std::string& data) {
     if (MIDI_TIMING_COUNTS_ALLOCATIONS) {
         std::printf("%.4f heap allocations per step (%llu in all)\n", delivered ? double(allocations) / delivered : 0.0,
                     (unsigned long long)allocations);
+        std::printf("figure allocations_per_step %.4f\n", delivered ? double(allocations) / delivered : 0.0);
     } else {
         std::printf("allocations not counted in a sanitizer build\n");
     }

@@ -14,8 +14,15 @@
 //     load is the rest up to the first frame.
 //   - launcher: the same start, then the launcher itself (update check and main window), the player timed in
 //     the same way: the real path, for the total.
+//   - minimal: the side-by-side baseline, a minimal Qt Quick Controls window (an ApplicationWindow with a
+//     button, the same style and platform) from process start to its first frame.
+// The driver prints the first-frame ratio launcher ÷ minimal (goal: 1.5 at most).
 //
-// Usage: startup_bench [--runs N] [--way steps|launcher|both] [--no-xvfb]
+// With --idle S, each measured process then leaves its window at rest: after a second to settle, it reports
+// the CPU it used over S seconds (the process, every thread), as a share of one core (goal for the main
+// window: under 1 %, beside the minimal window's).
+//
+// Usage: startup_bench [--runs N] [--way steps|launcher|minimal|all] [--idle S] [--no-xvfb]
 
 #include <QtCore/QDir>
 #include <QtCore/QEvent>
@@ -29,6 +36,7 @@
 #include <QtQuickControls2/QQuickStyle>
 
 #include <arpa/inet.h>
+#include <sys/resource.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -59,6 +67,7 @@
 #include "ridu_core/show_record.h"
 #include "ridu_networking_http/api_config.h"
 #include "ridu_networking_http/network_api_interface.h"
+#include "ridu_midi/fluid_synth_midi_sink.h"
 #include "ridu_player_core/interface.h"
 
 Q_IMPORT_QML_PLUGIN(com_tallyvane_ridu_uiPlugin)
@@ -111,8 +120,60 @@ int64_t WaitForFirstFrame(QQuickWindow* window) {
   return swapped.load();
 }
 
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& value) { return double(value.tv_sec) + double(value.tv_usec) * 1e-6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Runs the event loop for the given seconds.
+void RunEventLoop(double seconds) {
+  QEventLoop loop;
+  QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+// The share of a core the process used with its window at rest: a second to settle, then `seconds` measured.
+double IdleCpuPercent(double seconds) {
+  RunEventLoop(1.0);
+  const double before = CpuSeconds();
+  const auto start = std::chrono::steady_clock::now();
+  RunEventLoop(seconds);
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return (CpuSeconds() - before) / wall * 100.0;
+}
+
+// The baseline: a minimal Qt Quick Controls window, started as the program starts its own.
+int MeasureMinimal(int argc, char** argv, int64_t startNs, double idleSeconds) {
+  const int64_t mainNs = NowNs();
+  QQuickStyle::setStyle("Basic");
+  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+  int status = 0;
+  {
+    QGuiApplication application(argc, argv);
+    QQmlApplicationEngine engine;
+    engine.loadData(
+        "import QtQuick\nimport QtQuick.Controls\n"
+        "ApplicationWindow { width: 1280; height: 800; visible: true; title: \"Minimal\"\n"
+        "  Button { anchors.centerIn: parent; text: \"Play\" } }\n");
+    QQuickWindow* window = engine.rootObjects().isEmpty()
+                               ? nullptr
+                               : qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    const int64_t frameNs = WaitForFirstFrame(window);
+    if (frameNs == 0) status = 1;
+    std::ostringstream times;
+    times << "start=" << Ms(mainNs - startNs) << " total=" << Ms(frameNs - startNs);
+    if (idleSeconds > 0) times << " idle_cpu=" << IdleCpuPercent(idleSeconds);
+    std::printf("times %s\n", times.str().c_str());
+    std::fflush(stdout);
+  }
+  return status;
+}
+
 // The measured process: start-up one way, its times on standard output as "times <name>=<ms> ...".
-int Measure(int argc, char** argv, const std::string& way, int64_t startNs) {
+int Measure(int argc, char** argv, const std::string& way, int64_t startNs, double idleSeconds) {
+  if (way == "minimal") return MeasureMinimal(argc, argv, startNs, idleSeconds);
   const int64_t mainNs = NowNs();
   std::unique_ptr<ridu::qt::Launcher> launcher;
   std::unique_ptr<ridu::qt::MusicalMainController> controller;
@@ -124,6 +185,7 @@ int Measure(int argc, char** argv, const std::string& way, int64_t startNs) {
     TimedPlayerFactory* timed = factory.get();
 
     // As the application object starts.
+    ridu_midi::PreloadSoundFont();
     std::unique_ptr<ridu::audio::SfxRepository> sfxRepository = std::make_unique<ridu::audio::ChangeLogSfxRepository>();
     auto sfxPlayerController = std::make_unique<ridu::audio::SfxPlayerController>(sfxRepository);
     QQuickStyle::setStyle("Basic");
@@ -169,6 +231,7 @@ int Measure(int argc, char** argv, const std::string& way, int64_t startNs) {
             << " player=" << Ms(timed->playerNs)
             << " launcher_rest=" << Ms(frameNs - appNs - timed->playerNs) << " total=" << Ms(frameNs - startNs);
     }
+    if (idleSeconds > 0 && status == 0) times << " idle_cpu=" << IdleCpuPercent(idleSeconds);
     std::printf("times %s\n", times.str().c_str());
     std::fflush(stdout);
 
@@ -193,10 +256,11 @@ struct Run {
 };
 
 // Runs the program in measuring mode, one way, and reads its times.
-Run RunOnce(const std::string& self, const std::string& way, bool xvfb, const std::string& logPath) {
+Run RunOnce(const std::string& self, const std::string& way, double idleSeconds, bool xvfb,
+            const std::string& logPath) {
   std::vector<std::string> args;
   if (xvfb) args = {"xvfb-run", "-a", "-s", "-screen 0 1920x1080x24 -nolisten tcp"};
-  args.insert(args.end(), {self, "--stamp", way});
+  args.insert(args.end(), {self, "--stamp", way, std::to_string(idleSeconds)});
   int out[2];
   if (pipe(out) != 0) return {};
   const pid_t pid = fork();
@@ -241,7 +305,7 @@ double Median(std::vector<double> values) {
   return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-int Drive(int runs, const std::string& wayOption, bool xvfb) {
+int Drive(int runs, const std::string& wayOption, double idleSeconds, bool xvfb) {
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   char pattern[] = "/tmp/startup_bench.XXXXXX";
   if (mkdtemp(pattern) == nullptr) {
@@ -280,20 +344,24 @@ int Drive(int runs, const std::string& wayOption, bool xvfb) {
               "check: update check; player: player construction (synthesizer, soundfont, show); window: the\n"
               "rest of the main window to its first frame; total: process start to first frame.\n");
   std::vector<std::string> ways;
-  if (wayOption == "both" || wayOption == "steps") ways.push_back("steps");
-  if (wayOption == "both" || wayOption == "launcher") ways.push_back("launcher");
+  if (wayOption == "all" || wayOption == "steps") ways.push_back("steps");
+  if (wayOption == "all" || wayOption == "launcher") ways.push_back("launcher");
+  if (wayOption == "all" || wayOption == "minimal") ways.push_back("minimal");
   int failures = 0;
+  std::map<std::string, std::map<std::string, double>> medians;  // way, column
   for (const std::string& way : ways) {
-    const std::vector<std::string> columns =
-        way == "steps" ? std::vector<std::string>{"start", "app", "check", "player", "window", "total"}
-                       : std::vector<std::string>{"start", "app", "player", "launcher_rest", "total"};
+    std::vector<std::string> columns =
+        way == "steps"      ? std::vector<std::string>{"start", "app", "check", "player", "window", "total"}
+        : way == "launcher" ? std::vector<std::string>{"start", "app", "player", "launcher_rest", "total"}
+                            : std::vector<std::string>{"start", "total"};
+    if (idleSeconds > 0) columns.push_back("idle_cpu");
     std::printf("\n%s:\n  %-5s", way.c_str(), "run");
     for (const std::string& column : columns) std::printf(" %13s", column.c_str());
     std::printf("\n");
     std::map<std::string, std::vector<double>> all;
     for (int i = 0; i < runs; ++i) {
       const std::string log = (home / ("run-" + way + "-" + std::to_string(i) + ".log")).string();
-      const Run run = RunOnce(self, way, xvfb, log);
+      const Run run = RunOnce(self, way, idleSeconds, xvfb, log);
       if (!run.ok) {
         ++failures;
         std::printf("  %-5d failed; its standard error:\n", i + 1);
@@ -314,8 +382,34 @@ int Drive(int runs, const std::string& wayOption, bool xvfb) {
       std::printf("\n");
     }
     std::printf("  %-5s", "median");
-    for (const std::string& column : columns) std::printf(" %13.1f", Median(all[column]));
+    for (const std::string& column : columns) {
+      medians[way][column] = Median(all[column]);
+      std::printf(" %13.1f", medians[way][column]);
+    }
     std::printf("\n");
+  }
+  // The side-by-side figures, one per line for scripts/bench: "figure <name> <value> <baseline>".
+  if (medians.count("minimal") != 0) {
+    const double minimal = medians["minimal"]["total"];
+    for (const char* way : {"launcher", "steps"}) {
+      if (medians.count(way) != 0 && minimal > 0) {
+        std::printf("\nfirst frame, %s: %.0f ms against the minimal window's %.0f ms: ratio %.2f (goal 1.5 at most)\n",
+                    way, medians[way]["total"], minimal, medians[way]["total"] / minimal);
+        std::printf("figure first_frame_ms %.1f %.1f\n", medians[way]["total"], minimal);
+        break;
+      }
+    }
+    if (idleSeconds > 0) {
+      for (const char* way : {"launcher", "steps"}) {
+        if (medians.count(way) != 0) {
+          std::printf("idle CPU, main window (%s): %.2f %% of a core against the minimal window's %.2f %% "
+                      "(goal under 1 %%)\n",
+                      way, medians[way]["idle_cpu"], medians["minimal"]["idle_cpu"]);
+          std::printf("figure idle_cpu_percent %.3f %.3f\n", medians[way]["idle_cpu"], medians["minimal"]["idle_cpu"]);
+          break;
+        }
+      }
+    }
   }
   std::fflush(stdout);
   close(refusing);
@@ -329,42 +423,46 @@ int Drive(int runs, const std::string& wayOption, bool xvfb) {
 
 int main(int argc, char** argv) {
   // The measured process: stamps the clock and replaces itself with the measuring run.
-  if (argc == 3 && std::strcmp(argv[1], "--stamp") == 0) {
+  if (argc == 4 && std::strcmp(argv[1], "--stamp") == 0) {
     const std::string start = std::to_string(NowNs());
     std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     std::string measure = "--measure";
-    char* next[] = {self.data(), measure.data(), argv[2], const_cast<char*>(start.c_str()), nullptr};
+    char* next[] = {self.data(), measure.data(), argv[2], const_cast<char*>(start.c_str()), argv[3], nullptr};
     execv(next[0], next);
     std::perror("exec");
     return 127;
   }
-  if (argc == 4 && std::strcmp(argv[1], "--measure") == 0) {
+  if (argc == 5 && std::strcmp(argv[1], "--measure") == 0) {
     const int64_t start = std::atoll(argv[3]);
     int qtArgc = 1;
-    return Measure(qtArgc, argv, argv[2], start);
+    return Measure(qtArgc, argv, argv[2], start, std::atof(argv[4]));
   }
 
   int runs = 5;
-  std::string way = "both";
+  std::string way = "all";
+  double idleSeconds = 0;
   bool xvfb = true;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
       runs = std::max(1, std::atoi(argv[++i]));
     } else if (std::strcmp(argv[i], "--way") == 0 && i + 1 < argc) {
       way = argv[++i];
+    } else if (std::strcmp(argv[i], "--idle") == 0 && i + 1 < argc) {
+      idleSeconds = std::max(0.0, std::atof(argv[++i]));
     } else if (std::strcmp(argv[i], "--no-xvfb") == 0) {
       xvfb = false;
     } else {
-      std::fprintf(stderr, "Usage: %s [--runs N] [--way steps|launcher|both] [--no-xvfb]\n", argv[0]);
+      std::fprintf(stderr, "Usage: %s [--runs N] [--way steps|launcher|minimal|all] [--idle S] [--no-xvfb]\n",
+                   argv[0]);
       return 2;
     }
   }
-  if (way != "both" && way != "steps" && way != "launcher") {
-    std::fprintf(stderr, "The way is steps, launcher or both.\n");
+  if (way != "all" && way != "steps" && way != "launcher" && way != "minimal") {
+    std::fprintf(stderr, "The way is steps, launcher, minimal or all.\n");
     return 2;
   }
   try {
-    return Drive(runs, way, xvfb);
+    return Drive(runs, way, idleSeconds, xvfb);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "startup_bench: %s\n", e.what());
     return 1;

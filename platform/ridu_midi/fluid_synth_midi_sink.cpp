@@ -5,6 +5,13 @@
 
 #include <fluidsynth.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <future>
+#include <map>
 #include <mutex>
 
 namespace ridu_midi {
@@ -33,7 +40,96 @@ void QuietFluidSynth() {
     });
 }
 
+// A soundfont loaded once per process into a synthesizer of its own that never plays. Sinks lend its
+// fluid_sfont_t to their synthesizer (fluid_synth_add_sfont) and take it back (fluid_synth_remove_sfont)
+// before they delete it; the loading synthesizer owns and frees it.
+struct LoadedSoundFont {
+    fluid_settings_t* settings = nullptr;
+    fluid_synth_t* synth = nullptr;
+    fluid_sfont_t* sfont = nullptr;
+    std::string error;
+
+    LoadedSoundFont() = default;
+    LoadedSoundFont(const LoadedSoundFont&) = delete;
+    LoadedSoundFont& operator=(const LoadedSoundFont&) = delete;
+    ~LoadedSoundFont() {
+        if (synth != nullptr) delete_fluid_synth(synth);
+        if (settings != nullptr) delete_fluid_settings(settings);
+    }
+};
+
+using SoundFontLoad = std::shared_future<std::shared_ptr<const LoadedSoundFont>>;
+
+std::shared_ptr<const LoadedSoundFont> LoadSoundFont(const std::string& path) {
+    QuietFluidSynth();
+    auto loaded = std::make_shared<LoadedSoundFont>();
+    loaded->settings = new_fluid_settings();
+    if (loaded->settings != nullptr) {
+        // One voice and no effects: it only holds the soundfont.
+        fluid_settings_setint(loaded->settings, "synth.polyphony", 1);
+        fluid_settings_setint(loaded->settings, "synth.reverb.active", 0);
+        fluid_settings_setint(loaded->settings, "synth.chorus.active", 0);
+        loaded->synth = new_fluid_synth(loaded->settings);
+    }
+    if (loaded->synth == nullptr) {
+        loaded->error = "the synthesizer cannot be created: " + lastFluidError;
+        return loaded;
+    }
+    lastFluidError.clear();
+    const int id = fluid_synth_sfload(loaded->synth, path.c_str(), 0);
+    loaded->sfont = id == FLUID_FAILED ? nullptr : fluid_synth_get_sfont_by_id(loaded->synth, id);
+    if (loaded->sfont == nullptr) {
+        loaded->error = "the soundfont \"" + path + "\" cannot be loaded" +
+                        (lastFluidError.empty() ? std::string() : ": " + lastFluidError);
+    }
+    return loaded;
+}
+
+// The loads by soundfont path, each started once.
+std::mutex loadsMutex;
+std::map<std::string, SoundFontLoad>& Loads() {
+    static std::map<std::string, SoundFontLoad> loads;
+    return loads;
+}
+
+SoundFontLoad SharedSoundFont(const std::string& path) {
+    std::lock_guard lock(loadsMutex);
+    std::map<std::string, SoundFontLoad>& loads = Loads();
+    auto found = loads.find(path);
+    if (found == loads.end()) {
+        found = loads.emplace(path, std::async(std::launch::async, LoadSoundFont, path).share()).first;
+    }
+    return found->second;
+}
+
+// A readable file that starts as a soundfont does ("RIFF", length, "sfbk"): checked at once, so that a missing
+// or foreign file makes the sink unavailable before the worker has read it.
+std::string SoundFontFileProblem(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    char header[12] = {};
+    if (!file || !file.read(header, sizeof header)) {
+        return "the soundfont \"" + path + "\" cannot be loaded: it cannot be read";
+    }
+    if (std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "sfbk", 4) != 0) {
+        return "the soundfont \"" + path + "\" cannot be loaded: it is not a soundfont";
+    }
+    return {};
+}
+
 }  // namespace
+
+void PreloadSoundFont(const std::string& soundFontPath) {
+    if (SoundFontFileProblem(soundFontPath).empty()) {
+        SharedSoundFont(soundFontPath);
+    }
+}
+
+bool SoundFontLoadFinished(const std::string& soundFontPath) {
+    std::lock_guard lock(loadsMutex);
+    auto found = Loads().find(soundFontPath);
+    return found != Loads().end() &&
+           found->second.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
 
 struct FluidSynthMidiSink::Impl {
     fluid_settings_t* settings = nullptr;
@@ -41,14 +137,40 @@ struct FluidSynthMidiSink::Impl {
     fluid_audio_driver_t* driver = nullptr;
     std::string driverName;
     std::string reason;
-    bool loaded = false;
+    bool ready = false;        // settings, synthesizer, driver (when wanted) and a readable soundfont file
     bool wantsDriver = true;
+    SoundFontLoad load;
+    std::shared_ptr<const LoadedSoundFont> soundFont;  // once lent to synth
+    std::atomic<bool> loadFailed{false};
 
     ~Impl() {
-        // FluidSynth's order: driver, synth, settings.
+        // FluidSynth's order: driver, synth, settings; the borrowed soundfont goes back before the synth.
         if (driver != nullptr) delete_fluid_audio_driver(driver);
+        if (synth != nullptr && soundFont) fluid_synth_remove_sfont(synth, soundFont->sfont);
         if (synth != nullptr) delete_fluid_synth(synth);
         if (settings != nullptr) delete_fluid_settings(settings);
+    }
+
+    // Waits for the soundfont the first time and lends it to the synthesizer, which then chooses every
+    // channel's preset again. False when the sink cannot sound.
+    bool EnsureSoundFont() {
+        if (soundFont) {
+            return true;
+        }
+        if (!ready || loadFailed) {
+            return false;
+        }
+        std::shared_ptr<const LoadedSoundFont> loaded = load.get();
+        if (loaded->sfont == nullptr) {
+            reason = loaded->error;
+            loadFailed = true;
+            std::fprintf(stderr, "General MIDI synthesizer: %s; it stays silent.\n", reason.c_str());
+            return false;
+        }
+        fluid_synth_add_sfont(synth, loaded->sfont);
+        fluid_synth_program_reset(synth);
+        soundFont = std::move(loaded);
+        return true;
     }
 };
 
@@ -57,6 +179,11 @@ FluidSynthMidiSink::FluidSynthMidiSink(FluidSynthOptions options) : impl_(std::m
     internal::QuietAlsaErrors();
     Impl& impl = *impl_;
     impl.wantsDriver = options.startAudioDriver;
+    impl.reason = SoundFontFileProblem(options.soundFontPath);
+    if (!impl.reason.empty()) {
+        return;
+    }
+    impl.load = SharedSoundFont(options.soundFontPath);
     impl.settings = new_fluid_settings();
     if (impl.settings == nullptr) {
         impl.reason = "the synthesizer's settings cannot be created";
@@ -71,13 +198,8 @@ FluidSynthMidiSink::FluidSynthMidiSink(FluidSynthOptions options) : impl_(std::m
         impl.reason = "the synthesizer cannot be created: " + lastFluidError;
         return;
     }
-    lastFluidError.clear();
-    if (fluid_synth_sfload(impl.synth, options.soundFontPath.c_str(), 1) == FLUID_FAILED) {
-        impl.reason = "the soundfont \"" + options.soundFontPath + "\" cannot be loaded";
-        return;
-    }
-    impl.loaded = true;
     if (!options.startAudioDriver) {
+        impl.ready = true;
         return;
     }
     for (const char* name : {"pulseaudio", "alsa"}) {
@@ -89,6 +211,7 @@ FluidSynthMidiSink::FluidSynthMidiSink(FluidSynthOptions options) : impl_(std::m
         impl.driver = new_fluid_audio_driver(impl.settings, impl.synth);
         if (impl.driver != nullptr) {
             impl.driverName = name;
+            impl.ready = true;
             return;
         }
     }
@@ -97,9 +220,7 @@ FluidSynthMidiSink::FluidSynthMidiSink(FluidSynthOptions options) : impl_(std::m
 
 FluidSynthMidiSink::~FluidSynthMidiSink() = default;
 
-bool FluidSynthMidiSink::IsAvailable() const {
-    return impl_->loaded && (!impl_->wantsDriver || impl_->driver != nullptr);
-}
+bool FluidSynthMidiSink::IsAvailable() const { return impl_->ready && !impl_->loadFailed; }
 
 std::string FluidSynthMidiSink::GetUnavailableReason() const { return IsAvailable() ? std::string() : impl_->reason; }
 
@@ -107,7 +228,10 @@ std::string FluidSynthMidiSink::GetAudioDriverName() const { return impl_->drive
 
 void FluidSynthMidiSink::Send(const MidiMessage& message, double /*clockTime*/) {
     fluid_synth_t* synth = impl_->synth;
-    if (!impl_->loaded || !message.IsChannelMessage()) {
+    if (!impl_->ready || !message.IsChannelMessage()) {
+        return;
+    }
+    if (message.Type() == MidiMessage::kNoteOn && message.Data2() != 0 && !impl_->EnsureSoundFont()) {
         return;
     }
     const int channel = message.Channel();
@@ -143,7 +267,7 @@ void FluidSynthMidiSink::Send(const MidiMessage& message, double /*clockTime*/) 
 }
 
 void FluidSynthMidiSink::SetChannelIsDrum(uint8_t channel, bool isDrum) {
-    if (!impl_->loaded || channel > 15) {
+    if (!impl_->ready || channel > 15) {
         return;
     }
     fluid_synth_set_channel_type(impl_->synth, channel, isDrum ? CHANNEL_TYPE_DRUM : CHANNEL_TYPE_MELODIC);
@@ -152,9 +276,10 @@ void FluidSynthMidiSink::SetChannelIsDrum(uint8_t channel, bool isDrum) {
 }
 
 void FluidSynthMidiSink::Render(std::span<float> left, std::span<float> right) {
-    if (!impl_->loaded || impl_->driver != nullptr) {
+    if (!impl_->ready || impl_->driver != nullptr) {
         throw MidiError("the synthesizer renders on demand only when it has no audio driver");
     }
+    impl_->EnsureSoundFont();
     if (left.size() != right.size()) {
         throw MidiError("left and right render buffers differ in size");
     }

@@ -20,9 +20,22 @@ struct FluidSynthOptions {
     double gain = 0.5;
 };
 
+// Starts loading the soundfont on a worker thread, so that a synthesizer made later finds it loaded or on
+// its way (the program calls it at start, before it builds the player). Each soundfont file is loaded once
+// per process and kept; any thread.
+void PreloadSoundFont(const std::string& soundFontPath = FluidSynthOptions().soundFontPath);
+// True once a load of that soundfont file has finished (loaded or failed); never waits. Diagnostics and tests.
+bool SoundFontLoadFinished(const std::string& soundFontPath);
+
 // The General MIDI software synthesizer (FluidSynth) that makes a fresh install sound without external
-// hardware. Unavailable when the soundfont cannot be loaded or no audio driver can be opened (a machine without
-// sound devices); GetUnavailableReason says which. FluidSynth's own log output is silenced.
+// hardware. Unavailable when the soundfont file cannot be read or no audio driver can be opened (a machine
+// without sound devices); GetUnavailableReason says which. FluidSynth's own log output is silenced.
+//
+// The soundfont (about a second to load) loads on a worker (see PreloadSoundFont), not in the constructor:
+// the sink waits for it only at its first note-on (or Render). Programs, controllers and drum channels sent
+// before then are kept by the synthesizer and apply once the soundfont is in. A soundfont that turns out
+// damaged makes the sink unavailable from then on (its notes are dropped, the reason is written to standard
+// error once).
 class FluidSynthMidiSink final : public MidiSink {
 public:
     explicit FluidSynthMidiSink(FluidSynthOptions options = {});
@@ -37,8 +50,8 @@ public:
 
     // "pulseaudio" or "alsa" when a driver runs, else "".
     std::string GetAudioDriverName() const;
-    // Renders stereo float samples on demand; only without an audio driver and with the soundfont loaded
-    // (otherwise MidiError). left and right have the same size.
+    // Renders stereo float samples on demand, waiting for the soundfont first; only without an audio driver
+    // and with a readable soundfont (otherwise MidiError). left and right have the same size.
     void Render(std::span<float> left, std::span<float> right);
 
 private:

@@ -17,8 +17,17 @@ void MidiBuffer::Add(uint32_t offsetTicks, uint16_t trackId, const MidiMessage& 
     events_.push_back({std::max(offsetTicks, GetLastOffset()), trackId, message});
 }
 
+std::span<double> MidiBuffer::ClockFractionStorage(size_t count) {
+    if (fractions_.size() < count) {
+        fractions_.resize(count);
+    }
+    fractionCount_ = count;
+    return std::span<double>(fractions_.data(), count);
+}
+
 void MidiBuffer::Clear() {
     events_.clear();
+    fractionCount_ = 0;
     tick_ = 0;
     clockNumber_ = 0;
     clocksPerClick_ = 24;

@@ -9,7 +9,7 @@
 namespace ridu_midi {
 
 // One event of a buffer: offsetTicks counts from the start of the buffer's stretch, so the output can send
-// it at pulse time + offsetTicks × (seconds per clock ÷ ticks per clock).
+// it at pulse time + the clock's share at that offset × seconds per clock (see ClockFractionAt).
 struct MidiBufferEvent {
     uint32_t offsetTicks = 0;
     uint16_t trackId = 0;
@@ -64,11 +64,25 @@ public:
     // The largest offset added so far (0 when empty).
     uint32_t GetLastOffset() const { return events_.empty() ? 0 : events_.back().offsetTicks; }
 
+    // Where each offset falls inside the clock when the tempo changes within it: the storage for the shares of
+    // the clock's time at offsets 0 to count - 1, for the fill to write (the storage is kept across Clear, so
+    // a buffer in steady use does not allocate). Without it the ticks of the clock are evenly spaced.
+    std::span<double> ClockFractionStorage(size_t count);
+    // The share of the clock's time at offset: the stored share, else offset ÷ ticksPerClock.
+    double ClockFractionAt(uint32_t offset, uint32_t ticksPerClock) const {
+        if (offset < fractionCount_) {
+            return fractions_[offset];
+        }
+        return double(offset) / double(ticksPerClock == 0 ? 1 : ticksPerClock);
+    }
+
     // Back to a new buffer's state; the event storage is kept.
     void Clear();
 
 private:
     std::vector<MidiBufferEvent> events_;
+    std::vector<double> fractions_;
+    size_t fractionCount_ = 0;
     uint32_t tick_ = 0;
     int clockNumber_ = 0;
     int clocksPerClick_ = 24;

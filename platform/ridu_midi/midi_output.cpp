@@ -13,6 +13,8 @@ namespace ridu_midi {
 namespace {
 
 constexpr int16_t kUnset = -1;
+// Sends this close after a wake's first one share its wake (seconds).
+constexpr double kGroupWindow = 0.00025;
 // General MIDI's channel volume at power-on, assumed for channels whose volume nobody set.
 constexpr int kDefaultChannelVolume = 100;
 
@@ -364,26 +366,34 @@ void MidiOutput::OnMidiClockPulse(const MidiClockPulse& pulse, MidiClockTimer& t
     }
 
     // Events due at the pulse go out first, then the queue is refilled, then the rest of the clock is played.
+    // Events less than kGroupWindow after the first one a wake is for go out with it: one wake instead of
+    // several, none sent more than the window early.
     const auto events = playing_.GetEvents();
-    const double secondsPerTick = pulse.clockTime / double(std::max<uint32_t>(pulse.ticksPerClock, 1));
     const double lastEventTime = pulse.time + pulse.clockTime * 0.999;
+    auto eventTime = [&](size_t index) {
+        return std::min(pulse.time + playing_.ClockFractionAt(events[index].offsetTicks, pulse.ticksPerClock) *
+                                         pulse.clockTime,
+                        lastEventTime);
+    };
     size_t next = 0;
     auto sendUntil = [&](bool onlyDueNow) {
         while (next < events.size()) {
-            const MidiBufferEvent& event = events[next];
-            const double time = std::min(pulse.time + event.offsetTicks * secondsPerTick, lastEventTime);
+            const double time = eventTime(next);
             if (onlyDueNow && time > pulse.time) {
                 return true;
             }
             timer.SleepUntil(time);
+            const double groupEnd = onlyDueNow ? pulse.time : time + kGroupWindow;
             const double now = timer.Now();
             std::lock_guard lock(sinkMutex_);
             if (!armed_) {
                 return false;
             }
             lastTime_ = now;
-            Send_(event.message, event.trackId, now);
-            ++next;
+            do {
+                Send_(events[next].message, events[next].trackId, now);
+                ++next;
+            } while (next < events.size() && eventTime(next) <= groupEnd);
         }
         return true;
     };

@@ -44,7 +44,12 @@ public:
     }
 };
 
-StandardMidiClockImpl::StandardMidiClockImpl() = default;
+StandardMidiClockImpl::StandardMidiClockImpl() { reanchorTimes_.reserve(kKeptReanchorTimes); }
+
+std::vector<double> StandardMidiClockImpl::GetLateReanchorTimes() const {
+    std::lock_guard lock(StateMutex_());
+    return reanchorTimes_;
+}
 
 StandardMidiClockImpl::~StandardMidiClockImpl() { StopClock(); }
 
@@ -120,6 +125,9 @@ void StandardMidiClockImpl::Run_() {
         if (now - due > kLateLimitNs) {
             Core_().Reanchor(now);
             ++lateReanchors_;
+            if (reanchorTimes_.size() < kKeptReanchorTimes) {
+                reanchorTimes_.push_back(double(now) * 1e-9);
+            }
             due = now;
         }
         std::shared_ptr<const Callbacks> callbacks;

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <thread>
+#include <vector>
 
 namespace ridu_midi {
 
@@ -34,6 +35,10 @@ public:
     // For the benchmark and diagnostics.
     bool GetRealTimePriorityGranted() const { return realTimeGranted_; }
     uint64_t GetLateReanchorCount() const { return lateReanchors_; }
+    // When the late re-anchors happened (seconds on the clock's timeline, the first kKeptReanchorTimes), so
+    // that a benchmark can judge each stretch between them on its own.
+    static constexpr size_t kKeptReanchorTimes = 64;
+    std::vector<double> GetLateReanchorTimes() const;
 
 protected:
     int64_t NowNs_() const override;
@@ -48,6 +53,7 @@ private:
     bool stop_ = false;  // under StateMutex_
     std::atomic<bool> realTimeGranted_{false};
     std::atomic<uint64_t> lateReanchors_{0};
+    std::vector<double> reanchorTimes_;  // under StateMutex_; capacity reserved up front
     mutable std::mutex lifecycleMutex_;
 };
 

@@ -543,6 +543,13 @@ std::pair<double, double> ShowControl::GetTimeCodeSecondsPair(uint32_t tick) {
     return {timing_->SecondsAt(tick, scale), timing_->SecondsAt(tick + timing_->GetTicksPerClock(), scale)};
 }
 
+void ShowControl::SetClockFractions(uint32_t tick, ridu_midi::MidiBuffer& buffer) {
+    std::lock_guard lock(lock_);
+    if (timing_ && timing_->TempoChangesInsideClock(tick)) {
+        timing_->ClockFractions(tick, buffer.ClockFractionStorage(timing_->GetTicksPerClock() + 1));
+    }
+}
+
 bool ShowControl::GetOscFlag() const {
     const ridu_engine::CueTargets& targets = showData_.GetCueTargets();
     return (targets.GetOscProcessing() && targets.GetOscCallback() != nullptr) || targets.GetSfxCallback() != nullptr;

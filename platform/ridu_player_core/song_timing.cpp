@@ -486,8 +486,22 @@ double SongTiming::ClockTimeAt(uint32_t tick, double userScale) const {
     if (!(userScale > 0) || !std::isfinite(userScale)) {
         userScale = 1.0;
     }
-    const double secondsPerTick = MicrosecondsPerQuarterAt(tick) / 1e6 / ticksPerQuarter_;
-    return ticksPerClock_ * secondsPerTick / (userScale * EventTempoScaleAt(tick));
+    return (SecondsAt(tick + ticksPerClock_, 1.0) - SecondsAt(tick, 1.0)) / userScale;
+}
+
+bool SongTiming::TempoChangesInsideClock(uint32_t tick) const {
+    auto it = std::upper_bound(segments_.begin(), segments_.end(), tick,
+                               [](uint32_t t, const TimeSegment& segment) { return t < segment.tick; });
+    return it != segments_.end() && it->tick < tick + ticksPerClock_;
+}
+
+void SongTiming::ClockFractions(uint32_t tick, std::span<double> out) const {
+    const double start = SecondsAt(tick, 1.0);
+    const double length = SecondsAt(tick + ticksPerClock_, 1.0) - start;
+    for (size_t k = 0; k < out.size(); ++k) {
+        out[k] = length > 0 ? (SecondsAt(tick + static_cast<uint32_t>(k), 1.0) - start) / length
+                            : double(k) / ticksPerClock_;
+    }
 }
 
 void SongTiming::BuildTimeSegments_() {

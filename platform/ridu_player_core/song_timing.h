@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -94,8 +95,16 @@ public:
     // Tempo.
     uint32_t MicrosecondsPerQuarterAt(uint32_t tick) const;
     double EventTempoScaleAt(uint32_t tick) const;  // 1 outside tempo-scale spans
-    // Seconds per clock at tick under a user tempo scale.
+    // Seconds the clock starting at tick lasts under a user tempo scale: the exact time of the ticks it covers
+    // over the tempo map and the tempo-scale spans, also when they change inside the clock. No allocation.
     double ClockTimeAt(uint32_t tick, double userScale) const;
+    // True when the tempo or a tempo scale changes strictly inside the clock starting at tick, so its ticks
+    // are not evenly spaced in time.
+    bool TempoChangesInsideClock(uint32_t tick) const;
+    // For the clock starting at tick: out[k] = the share of the clock's time elapsed at tick + k, for k from 0
+    // to out.size() - 1 (0 at k = 0, 1 at k = ticks per clock, more beyond). Independent of the user's scale,
+    // which stretches every tick alike. No allocation.
+    void ClockFractions(uint32_t tick, std::span<double> out) const;
     // Seconds from tick 0 to tick under a user tempo scale (tempo map and tempo-scale spans). No allocation:
     // the fill calls it every clock.
     double SecondsAt(uint32_t tick, double userScale) const;

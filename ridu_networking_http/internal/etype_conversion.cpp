@@ -5,6 +5,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -66,14 +67,110 @@ ridu::core::DataVector ReadWholeFile(const std::string& path) {
 void WriteFileAtomically(const std::string& path, const ridu::core::DataVector& bytes) {
   TempFile temp(path);
   if (!temp.Open()) {
-    throw std::runtime_error("Failed to open file for write: " + path + ": " + temp.ErrorString().toStdString());
+    throw std::runtime_error("Failed to open file for write: " + path + ": " + temp.ErrorString());
   }
-  if (!temp.Write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()))) {
-    throw std::runtime_error("Failed to write " + path + ": " + temp.ErrorString().toStdString());
+  if (!temp.Write(bytes.data(), bytes.size())) {
+    throw std::runtime_error("Failed to write " + path + ": " + temp.ErrorString());
   }
   if (!temp.Commit()) {
-    throw std::runtime_error("Failed to write " + path + ".");
+    throw std::runtime_error("Failed to write " + path + ": " + temp.ErrorString());
   }
+}
+
+FormConverter::FormConverter(const std::string& sourceEType, const ridu_sec::Bytes& sourceKey,
+                             const std::string& destinationEType, const ridu_sec::Bytes& key1,
+                             const ridu_sec::Bytes& key2, Sink sink, const std::string& unknownSourceText)
+    : sink_(std::move(sink)) {
+  if (sourceEType == "RIDU1") {
+    if (sourceKey.empty()) {
+      throw std::invalid_argument("No Key Given For decoding.");
+    }
+    source_ = Source::Ridu1;
+    decipher_ = std::make_unique<ridu_sec::CipherSession>(sourceKey, ridu_sec::Bytes{},
+                                                          ridu_sec::CipherSession::Direction::Decipher);
+  } else if (sourceEType == "NONE") {
+    source_ = Source::None;
+  } else {
+    throw std::invalid_argument(unknownSourceText);
+  }
+  if (!IsKnownDestination(destinationEType, key1)) {
+    throw std::invalid_argument("Unknown Destination EType.");
+  }
+  if (destinationEType == "RIDU1") {
+    encipher_ = std::make_unique<ridu_sec::CipherSession>(key1, ridu_sec::Bytes{},
+                                                          ridu_sec::CipherSession::Direction::Encipher);
+    pendingPrefix_ = ridu_sec::IvPrefix(key2);
+  } else if (destinationEType == "RIDU0") {
+    encipher_ = std::make_unique<ridu_sec::CipherSession>(key1, key2, ridu_sec::CipherSession::Direction::Encipher);
+  }
+  buffer_.reserve(kChunkSize);
+}
+
+FormConverter::~FormConverter() = default;
+
+void FormConverter::Emit_(uint8_t* data, size_t n) {
+  if (!pendingPrefix_.empty()) {
+    ridu_sec::Bytes prefix;
+    prefix.swap(pendingPrefix_);
+    encipher_->Apply(prefix.data(), prefix.size());
+    sink_(prefix.data(), prefix.size());
+    written_ += prefix.size();
+  }
+  if (n == 0) {
+    return;
+  }
+  if (encipher_) {
+    encipher_->Apply(data, n);
+  }
+  sink_(data, n);
+  written_ += n;
+}
+
+void FormConverter::Feed(const uint8_t* data, size_t n) {
+  if (finished_) {
+    throw std::logic_error("The conversion has already finished.");
+  }
+  received_ += n;
+  while (n > 0) {
+    if (source_ == Source::Ridu1 && headerSeen_ < kETypeHeaderSize) {
+      const size_t take = std::min(n, kETypeHeaderSize - headerSeen_);
+      if (std::memcmp(data, &"RIDU1"[headerSeen_], take) != 0) {
+        throw std::runtime_error("The downloaded file is not an enciphered (RIDU1) file.");
+      }
+      headerSeen_ += take;
+      data += take;
+      n -= take;
+      continue;
+    }
+    const size_t take = std::min(n, kChunkSize);
+    buffer_.assign(data, data + take);
+    data += take;
+    n -= take;
+    uint8_t* piece = buffer_.data();
+    size_t size = take;
+    if (decipher_) {
+      decipher_->Apply(piece, size);
+      if (prefixSeen_ < ridu_sec::kCipherBlockSize) {
+        const size_t skip = std::min(size, ridu_sec::kCipherBlockSize - prefixSeen_);
+        prefixSeen_ += skip;
+        piece += skip;
+        size -= skip;
+      }
+    }
+    Emit_(piece, size);
+  }
+}
+
+void FormConverter::Finish() {
+  if (finished_) {
+    return;
+  }
+  if (source_ == Source::Ridu1 && received_ < kServerRidu1Overhead) {
+    throw std::runtime_error("The downloaded file has " + std::to_string(received_) +
+                             " bytes: too short for an enciphered (RIDU1) file.");
+  }
+  Emit_(nullptr, 0);  // a RIDU1 disk form of empty content is its prefix alone
+  finished_ = true;
 }
 
 }  // namespace ridu::networking::internal

@@ -2,6 +2,7 @@
 
 #include <QUrl>
 
+#include <cstdint>
 #include <string>
 
 // Checks shared by the request layer and the downloaders.
@@ -21,5 +22,12 @@ bool IsHttpUrl(const QUrl& url);
 // Qt's network-layer error codes (connection refused or closed, time-out, host not found, ...) lie in 1..99:
 // no complete HTTP answer came back.
 bool IsNetworkLayerError(int qtErrorCode);
+
+// A time in milliseconds as the messages show it: "30 s", "0.5 s".
+std::string SecondsText(int64_t milliseconds);
+
+// What a Qt network-layer error means, in plain words, with Qt's own text in brackets when it has one:
+// "the server closed the connection (Connection closed)".
+std::string NetworkFailureWords(int qtErrorCode, const std::string& qtText);
 
 }  // namespace ridu::networking::internal

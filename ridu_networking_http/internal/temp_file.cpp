@@ -2,7 +2,12 @@
 
 #include <QRandomGenerator>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -15,10 +20,22 @@ std::string UniqueTempName(const std::string& target) {
   return target + suffix;
 }
 
+bool SyncFolder(const std::string& folder, std::string* errorText) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errorText != nullptr) *errorText = std::strerror(errno);
+    return false;
+  }
+  const bool ok = ::fsync(fd) == 0;
+  if (!ok && errorText != nullptr) *errorText = std::strerror(errno);
+  ::close(fd);
+  return ok;
+}
+
 TempFile::TempFile(const std::string& target) : target_(target) {}
 
 TempFile::~TempFile() {
-  if (!committed_) {
+  if (!committed_ && !kept_) {
     Discard();
   }
 }
@@ -26,65 +43,81 @@ TempFile::~TempFile() {
 bool TempFile::Open() {
   for (int attempt = 0; attempt < 8; ++attempt) {
     path_ = UniqueTempName(target_);
-    file_ = std::make_unique<QFile>(QString::fromStdString(path_));
-    if (file_->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd_ >= 0) {
       return true;
     }
-    if (file_->error() != QFileDevice::OpenError || !QFile::exists(QString::fromStdString(path_))) {
+    if (errno != EEXIST) {
       break;  // not a name clash: the folder is missing or unwritable
     }
   }
+  error_ = std::strerror(errno);
+  path_.clear();
   return false;
 }
 
-bool TempFile::Write(const char* data, qint64 size) {
-  qint64 written = 0;
-  while (written < size) {
-    const qint64 n = file_->write(data + written, size - written);
+bool TempFile::Write(const void* data, size_t size) {
+  if (fd_ < 0) {
+    error_ = "the file is not open";
+    return false;
+  }
+  const auto* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(fd_, bytes, size);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
     if (n <= 0) {
+      error_ = n < 0 ? std::strerror(errno) : "nothing was written";
       return false;
     }
-    written += n;
+    bytes += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool TempFile::Finish() {
+  if (fd_ < 0) {
+    return !path_.empty();
+  }
+  const bool synced = ::fsync(fd_) == 0;
+  if (!synced) error_ = std::strerror(errno);
+  const bool closed = ::close(fd_) == 0;
+  if (!closed && synced) error_ = std::strerror(errno);
+  fd_ = -1;
+  if (!synced || !closed) {
+    Discard();
+    return false;
   }
   return true;
 }
 
 bool TempFile::Commit() {
-  if (!file_ || !file_->isOpen()) {
+  if (path_.empty() || !Finish()) {
     return false;
   }
-  if (!file_->flush()) {
-    Discard();
-    return false;
-  }
-  file_->close();
-  if (file_->error() != QFileDevice::NoError) {
-    Discard();
-    return false;
-  }
-  std::error_code ec;
-  std::filesystem::rename(path_, target_, ec);  // atomic replacement on POSIX
-  if (ec) {
+  if (::rename(path_.c_str(), target_.c_str()) != 0) {
+    error_ = std::strerror(errno);
     Discard();
     return false;
   }
   committed_ = true;
+  const std::string folder = std::filesystem::path(target_).parent_path().string();
+  SyncFolder(folder, &error_);  // the file itself is safe already; a folder that cannot sync changes nothing more
   return true;
 }
 
 void TempFile::Discard() {
-  if (file_) {
-    file_->close();
-    if (!committed_ && !path_.empty()) {
-      std::error_code ec;
-      std::filesystem::remove(path_, ec);
-    }
-    file_.reset();
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
   }
-}
-
-QString TempFile::ErrorString() const {
-  return file_ ? file_->errorString() : QString();
+  if (!committed_ && !path_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove(path_, ec);
+    path_.clear();
+  }
 }
 
 }  // namespace ridu::networking::internal

@@ -129,35 +129,42 @@ struct FailureCase {
   std::string text;  // expected failure text, or its beginning when it ends in "*"
 };
 
+// "*" stands for any text (at most one "*").
 bool Matches(const std::string& text, const std::string& pattern) {
-  if (!pattern.empty() && pattern.back() == '*') return text.rfind(pattern.substr(0, pattern.size() - 1), 0) == 0;
-  return text == pattern;
+  const size_t star = pattern.find('*');
+  if (star == std::string::npos) return text == pattern;
+  const std::string head = pattern.substr(0, star);
+  const std::string tail = pattern.substr(star + 1);
+  return text.size() >= head.size() + tail.size() && text.rfind(head, 0) == 0 &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 TEST_F(DownloaderTest, FailedTransfersReportAndLeaveThePathAlone) {
   const std::vector<FailureCase> cases = {
       {"404", [](FakeWebService& f) { f.SetFileFault("c-0001", FileFault::NotFound); }, "",
-       "Download failed with code 404: HTTP Response not success"},
+       "Download failed with code 404: HTTP Response not success. kept: the server answered with status 404 (Not Found)."},
       {"401", [](FakeWebService& f) { f.SetEndpoint("files", ridu::fake::Answering(401, "application/json", "{}")); },
-       "", "Download failed with code 401: HTTP Response not success"},
+       "", "Download failed with code 401: HTTP Response not success. kept: the server answered with status 401*"},
       {"500", [](FakeWebService& f) { f.SetEndpoint("files", ridu::fake::Answering(500, "text/plain", "boom")); }, "",
-       "Download failed with code 500: HTTP Response not success"},
+       "Download failed with code 500: HTTP Response not success. kept: the server answered with status 500*"},
       {"truncated", [](FakeWebService& f) { f.SetFileFault("c-0001", FileFault::Truncated); }, "",
-       "Download failed with code 2: *"},
+       "Download failed with code 2: *. kept: the server closed the connection."},
       {"closed at once", [](FakeWebService& f) { f.SetEndpoint("files", ridu::fake::Failing(ConnectionFault::CloseAtOnce)); },
-       "", "Download failed with code 2: *"},
+       "", "Download failed with code 2: *. kept: the server closed the connection."},
       {"no answer", [](FakeWebService& f) { f.SetFileFault("c-0001", FileFault::Hang); }, "",
-       "Download failed with code 0: Timeout Error"},
+       "Download failed with code 0: Timeout Error. kept: no data for 0.3 s."},
       {"slower than the time-out", [](FakeWebService& f) { f.SetFileFault("c-0001", FileFault::Drip); }, "",
-       "Download failed with code 0: Timeout Error"},
+       "Download failed with code 0: Timeout Error. kept: not complete after 1 s."},
       {"refused", [](FakeWebService&) {}, FakeWebService::RefusingBaseUrl() + "/files/c-0001",
-       "Download failed with code 1: *"},
+       "Download failed with code 1: *. kept: the server could not be reached."},
       {"file link", [](FakeWebService&) {}, "file:///etc/hostname",
        "Download failed with code 0: The link is not an http or https address: file:///etc/hostname"},
       {"qrc link", [](FakeWebService&) {}, "qrc:/x", "Download failed with code 0: The link is not an http*"},
-      {"reserved host", [](FakeWebService&) {}, "https://files.ridu.invalid/x", "Download failed with code 0: Host *"},
+      {"reserved host", [](FakeWebService&) {}, "https://files.ridu.invalid/x",
+       "Download failed with code 0: Host files.ridu.invalid not found. kept: the server's name was not found."},
   };
-  SetDownloadTimeout(500);
+  SetDownloadTimeout(1000);
+  SetDownloadInactivityTimeout(300);
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);
     FakeWebService fake(OneFile(c.name == "slower than the time-out" ? 4 * 1024 * 1024 : 1000));
@@ -176,6 +183,62 @@ TEST_F(DownloaderTest, FailedTransfersReportAndLeaveThePathAlone) {
     EXPECT_EQ(testing::ReadText(path), "old bytes");
     EXPECT_EQ(testing::FilesBelow(folder_), std::vector<std::string>{"kept"});
   }
+}
+
+struct ListedCase {
+  std::string name;
+  FileFault fault;
+  int64_t listedSize;  // -1: the served size
+  bool withChecksum;
+  std::string text;
+};
+
+TEST_F(DownloaderTest, ListedSizeAndChecksumAreEnforced) {
+  const std::vector<ListedCase> cases = {
+      {"stream far past the listed size", FileFault::Oversized, -1, false,
+       "Download failed with code 0: kept: the file is larger than the 1021 bytes listed."},
+      {"declared length above the listed size", FileFault::None, 1000, false,
+       "Download failed with code 0: kept: the file is larger than the 1000 bytes listed."},
+      {"half the file without a length", FileFault::NoContentLength, 2042, false,
+       "Download failed with code 0: kept: the file is smaller than listed (1021 of 2042 bytes)."},
+      {"other bytes than listed", FileFault::WrongChecksum, -1, true,
+       "Download failed with code 0: kept: the file's SHA-256 checksum is not the one listed."},
+  };
+  for (const ListedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeWebService fake(OneFile(1000));
+    fake.SetFileFault("c-0001", c.fault);
+    fake.Start();
+    const FixtureFile file = fake.Show().files[0];
+    const std::string listedChecksum = [&] {
+      const std::string list = fake.FileListJson();
+      const size_t at = list.find("\"checksum\":\"") + 12;
+      return list.substr(at, 64);
+    }();
+    const fs::path path = folder_ / "kept";
+    testing::WriteText(path, "old bytes");
+    Recorder recorder;
+    SynchronousDownloader downloader;
+    SynchronousDownloader::Expected expected;
+    expected.size = c.listedSize < 0 ? file.serverForm.size() : c.listedSize;
+    if (c.withChecksum) expected.sha256 = listedChecksum;
+    EXPECT_FALSE(downloader.Download(fake.FileLink("c-0001"), path.string(), Progress(path, recorder), expected));
+    EXPECT_EQ(downloader.GetFailureText(), c.text);
+    EXPECT_EQ(testing::ReadText(path), "old bytes");
+    EXPECT_EQ(testing::FilesBelow(folder_), std::vector<std::string>{"kept"});
+  }
+  // The same checks pass the file as listed.
+  FakeWebService fake(OneFile(1000));
+  fake.Start();
+  const std::string list = fake.FileListJson();
+  SynchronousDownloader downloader;
+  SynchronousDownloader::Expected expected;
+  expected.size = fake.Show().files[0].serverForm.size();
+  expected.sha256 = list.substr(list.find("\"checksum\":\"") + 12, 64);
+  Recorder recorder;
+  const fs::path path = folder_ / "kept";
+  EXPECT_TRUE(downloader.Download(fake.FileLink("c-0001"), path.string(), Progress(path, recorder), expected));
+  EXPECT_EQ(testing::ReadText(path), fake.Show().files[0].serverForm.toStdString());
 }
 
 TEST_F(DownloaderTest, UnwritableFolderIsReported) {
@@ -269,7 +332,7 @@ TEST_F(DownloaderTest, RiduDownloaderFailuresLeaveThePathAlone) {
       {"unknown destination", {}, "RIDU1", "RIDU9", true, "Unknown Destination EType.", false},
       {"unknown source", {}, "RIDU9", "RIDU0", true, "Unknown EType on sourceRIDU9", false},
       {"404", [](ShowFixture&, FakeWebService& f) { f.SetFileFault("c-0001", FileFault::NotFound); }, "RIDU1", "RIDU0",
-       false, "Download failed with code 404: HTTP Response not success", true},
+       false, "Download failed with code 404: HTTP Response not success. kept: *", true},
       {"10-byte RIDU1", [](ShowFixture& s, FakeWebService&) { s.files[0].serverForm = "RIDU1abcde"; }, "RIDU1",
        "RIDU0", false, "The downloaded file has 10 bytes*", true},
       {"HTML page", [](ShowFixture&, FakeWebService& f) { f.SetFileFault("c-0001", FileFault::Html); }, "RIDU1",

@@ -112,6 +112,41 @@ TEST(PayloadTest, MalformedAnswersAreRefused) {
   }
 }
 
+TEST(PayloadTest, DeeplyNestedAnswersAreRefusedWithoutExhaustingTheStack) {
+  // Far deeper than any thread's stack holds with a recursive parser.
+  const std::string open(2'000'000, '[');
+  ExpectRefused<FileInfoList>(open);
+  ExpectRefused<ChangelogInfoList>(open);
+  ExpectRefused<ChangelogFullInfo>(open);
+  ExpectRefused<ChangelogInfo>(open);
+  ExpectRefused<ShowInfo>(open);
+  const size_t depth = 200'000;
+  ExpectRefused<FileInfoList>(R"({"customer_name":"C","show_name":"S","license_id":"L","files":)" +
+                              std::string(depth, '[') + std::string(depth, ']') + "}");
+  ExpectRefused<ShowInfo>(R"({"show_info":)" + std::string(depth, '[') + std::string(depth, ']') + "}");
+}
+
+TEST(PayloadTest, ListedSizesOutsideTheRangeAreRefused) {
+  const std::string head = R"({"customer_name":"C","show_name":"S","license_id":"L","files":[)";
+  for (const auto& [size, accepted] : std::vector<std::pair<std::string, bool>>{
+           {"0", true},
+           {"4611686018427387904", true},  // 2^62
+           {"-1", false},
+           {"-9223372036854775808", false},
+           {"4611686018427387905", false},
+           {"9223372036854775807", false}}) {
+    std::string file = kFile;
+    file.replace(file.find("1021"), 4, size);
+    FileInfoList list;
+    if (accepted) {
+      ParsePayload(head + file + "]}", list);
+      EXPECT_EQ(std::to_string(list.files.at(0).size), size);
+    } else {
+      ExpectRefused<FileInfoList>(head + file + "]}");
+    }
+  }
+}
+
 TEST(PayloadTest, RefusedAnswerLeavesTheResultWithoutPayload) {
   NetworkApiInterface::RequestResult<FileInfoList> result;
   result.code = 200;

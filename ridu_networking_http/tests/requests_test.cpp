@@ -236,9 +236,18 @@ TEST(RequestTest, AnswersGiveCodePayloadAndDisplayMessage) {
       {"200 not JSON", ridu::fake::Answering(200, "application/json", "not json"), 200, false, "not json"},
       {"200 wrong shape", ridu::fake::Answering(200, "application/json", R"({"show_info":5})"), 200, false,
        R"({"show_info":5})"},
-      {"closed without answer", ridu::fake::Failing(ConnectionFault::CloseAtOnce), 0, false, ""},
-      {"200 cut short", ridu::fake::Failing(ConnectionFault::Truncate), 0, false, ""},
-      {"no answer", ridu::fake::Failing(ConnectionFault::Hang), 0, false, ""},
+      {"closed without answer", ridu::fake::Failing(ConnectionFault::CloseAtOnce), 0, false,
+       "getshowinfo: the server closed the connection (Connection closed)."},
+      {"200 cut short", ridu::fake::Failing(ConnectionFault::Truncate), 0, false,
+       "getshowinfo: the server closed the connection (Connection closed)."},
+      {"no answer", ridu::fake::Failing(ConnectionFault::Hang), 0, false, "getshowinfo: no data from the service for 0.3 s."},
+      // Each byte comes before the inactivity limit, but the whole never within the request's time-out.
+      {"drip", ridu::fake::Failing(ConnectionFault::Drip, 100), 0, false,
+       "getshowinfo: no complete answer from the service within 0.3 s."},
+      {"deeply nested 200", ridu::fake::Answering(200, "application/json", std::string(2'000'000, '[')), 200, false,
+       std::nullopt},
+      {"larger than the cap", ridu::fake::Answering(200, "application/json", std::string(9 << 20, ' ')), 0, false,
+       "getshowinfo: the service's answer is larger than 8 MiB."},
   };
   ConfigGuard config;
   SetRequestTimeout(300);
@@ -249,7 +258,9 @@ TEST(RequestTest, AnswersGiveCodePayloadAndDisplayMessage) {
     fake.Start();
     NetworkApiInterface api(fake.BaseUrl());
     api.SetCredentials(kHash, CredentialType::Pallado);
+    const auto start = std::chrono::steady_clock::now();
     const auto result = api.GetShowInfo();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));  // a bound against hangs
     EXPECT_EQ(result.code, c.code);
     EXPECT_EQ(result.payload != nullptr, c.payload);
     if (c.display) {
@@ -268,7 +279,7 @@ TEST(RequestTest, UnreachableServicesGiveCodeZero) {
     const auto result = api.GetAllShowFiles();
     EXPECT_EQ(result.code, 0);
     EXPECT_EQ(result.payload, nullptr);
-    EXPECT_EQ(result.GetDisplayMessage(), "");
+    EXPECT_EQ(result.GetDisplayMessage().rfind("getallshowfiles: ", 0), 0u) << result.GetDisplayMessage();
   }
 }
 
@@ -316,10 +327,30 @@ TEST(ApiConfigTest, ConfiguredBaseAddressIsNormalisedOrRefused) {
       {"", std::nullopt},
       {"just text", std::nullopt},
       {"http://host/v1?x=1", std::nullopt},
+      {"https://h/api//", "https://h/api"},
+      {"https://h:8443/api///", "https://h:8443/api"},
+      {"http://127.0.0.1:8080//", "http://127.0.0.1:8080"},
+      {"http://[::1]:8080/v1/", "http://[::1]:8080/v1"},
+      {"https://h:/api", std::nullopt},
+      {"https://h:", std::nullopt},
+      {"https://h://", std::nullopt},
+      {"http://[::1]:/v1", std::nullopt},
+      {"https://", std::nullopt},
+      {"///", std::nullopt},
   };
   for (const auto& [text, expected] : cases) {
     EXPECT_EQ(NormalizeApiBaseUrl(text), expected) << text;
   }
+}
+
+TEST(ApiConfigTest, FileDeadlineGrowsWithTheListedSize) {
+  ConfigGuard config;
+  SetDownloadTimeout(300000);
+  EXPECT_EQ(DownloadDeadlineFor(0), 300000);
+  EXPECT_EQ(DownloadDeadlineFor(-5), 300000);
+  EXPECT_EQ(DownloadDeadlineFor(16 * 1024), 301000);
+  EXPECT_EQ(DownloadDeadlineFor(32ll << 20), 300000 + 2048000);
+  EXPECT_GT(DownloadDeadlineFor(kMaxListedFileSize), 0);  // no overflow at the largest size a list may give
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -21,8 +23,6 @@ using ridu_download::DownloadException;
 using ridu_download::PerformShowDownload;
 
 const ShowCredentials kHash(ridu::core::DataVector{0x0a, 0x1b, 0xff});
-const char* const kNetworkError =
-    "There has been a network error. Please check your network connection and try again.";
 
 // What a show download reported; safe from several threads.
 struct Recorder {
@@ -221,54 +221,207 @@ TEST_F(ShowDownloadTest, CancelBeforeShowInformationCreatesNothing) {
   EXPECT_TRUE(fake_->FileRequests().empty());
 }
 
-TEST_F(ShowDownloadTest, CancelDuringFilesFinishesTheBatchAndKeepsThePriorRecord) {
+// Every file below the show folder with its bytes, key file and records aside.
+std::map<std::string, std::string> FolderBytes(const fs::path& folder) {
+  std::map<std::string, std::string> bytes;
+  for (const std::string& name : testing::FilesBelow(folder)) bytes[name] = testing::ReadText(folder / name);
+  return bytes;
+}
+
+// The same show with new content in every file.
+ShowFixture NewVersion(ShowFixture show) {
+  uint32_t seed = 900;
+  for (FixtureFile& file : show.files) {
+    file.content = ridu::fake::SyntheticBytes(file.content.size() + 7, ++seed);
+    ridu::fake::BuildServerForm(file);
+  }
+  return show;
+}
+
+TEST_F(ShowDownloadTest, CancelAbortsRunningTransfersAndKeepsEveryOldFile) {
   for (const bool prior : {false, true}) {
     SCOPED_TRACE(prior ? "show downloaded before" : "new show");
     fs::remove_all(root_ / "pallado");
-    Serve(Songs(3));
+    Serve(Songs(20));
     Start();
-    if (prior) Download();
-    fake_->SetFileFault("c-0002", FileFault::Gate);
+    if (prior) {
+      Download();
+      fake_->SetShow(NewVersion(fake_->Show()));
+    }
+    const auto before = FolderBytes(ShowFolder());
+    for (const FixtureFile& file : fake_->Show().files) {
+      fake_->SetFileFault(file.cloudId, file.cloudId == "c-0003" ? FileFault::Hang : FileFault::None);
+    }
     std::atomic<bool> cancel{false};
     ShowRecord result;
+    std::chrono::steady_clock::time_point cancelled;
     std::thread worker([&] { result = Download(nullptr, &cancel); });
     ASSERT_TRUE(fake_->WaitForFileRequestsInFlight(1, testing::kWaitLimit));
+    cancelled = std::chrono::steady_clock::now();
     cancel = true;
-    fake_->ReleaseGate();
     worker.join();
+    // The hanging file is aborted, not waited for (its time-out is 300 s).
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(5));
     EXPECT_TRUE(result.IsEmpty());
-    EXPECT_TRUE(fs::exists(ShowFolder() / "data" / "03.song"));  // the batch ran to its end
+    auto after = FolderBytes(ShowFolder());
+    if (!prior) after.erase("show.key");  // derived from the credentials: the same at the next try
+    EXPECT_EQ(after, before);
     const ShowRecordStore store(ProductFolder().string());
     EXPECT_EQ(store.HasRecord("L-1001"), prior);
     EXPECT_EQ(store.HasCurrentRecord(), prior);
   }
 }
 
+TEST_F(ShowDownloadTest, FailedDownloadLeavesEveryOldFileAndNoTemporary) {
+  const std::vector<std::pair<std::string, FileFault>> faults = {
+      {"missing file", FileFault::NotFound}, {"cut short", FileFault::Truncated}, {"wrong bytes", FileFault::WrongChecksum}};
+  for (const auto& [name, fault] : faults) {
+    SCOPED_TRACE(name);
+    fs::remove_all(root_ / "pallado");
+    Serve(ridu::fake::MakeSyntheticShow());
+    Start();
+    Download();
+    const auto before = FolderBytes(ShowFolder());
+    ShowFixture next = NewVersion(fake_->Show());
+    fake_->SetShow(next);
+    fake_->SetFileFault(next.files.back().cloudId, fault);  // the changelog, last in the list
+    EXPECT_NE(DownloadFailure().find("Demo-1.0.logdata"), std::string::npos);
+    EXPECT_EQ(FolderBytes(ShowFolder()), before);
+  }
+}
+
+TEST_F(ShowDownloadTest, ListedSizeAndChecksumDecideWhetherAFileArrived) {
+  struct Case {
+    std::string name;
+    FileFault fault;
+    std::optional<int64_t> listedSize;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"stream past the listed size", FileFault::Oversized, std::nullopt,
+       "Download failed with code 0: data/02.song: the file is larger than the 2021 bytes listed."},
+      {"half of the file without a length", FileFault::NoContentLength, 4042,
+       "Download failed with code 0: data/02.song: the file is smaller than listed (2021 of 4042 bytes)."},
+      {"other bytes than listed", FileFault::WrongChecksum, std::nullopt,
+       "Download failed with code 0: data/02.song: the file's SHA-256 checksum is not the one listed."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root_ / "pallado");
+    ShowFixture show = Songs(3);
+    show.files[1].listedSize = c.listedSize;
+    Serve(show);
+    fake_->SetFileFault("c-0002", c.fault);
+    Start();
+    testing::WriteText(ShowFolder() / "data" / "02.song", "old");
+    EXPECT_EQ(DownloadFailure(), c.text);
+    EXPECT_EQ(testing::ReadText(ShowFolder() / "data" / "02.song"), "old");
+    EXPECT_FALSE(fs::exists(ShowFolder() / "data" / "01.song"));
+  }
+}
+
+TEST_F(ShowDownloadTest, ReservedNamesAreNeverDownloadTargets) {
+  ShowFixture show = Songs(1);
+  int n = 0;
+  for (const std::string name : {"show.key", "sd_local_info", "dr_server_info", "stale.tmp", "Demo-1.0.logdata"}) {
+    FixtureFile file;
+    file.cloudId = "log-" + std::to_string(++n);
+    file.fileType = "LOG";
+    file.recommendedFilename = name;
+    file.content = ridu::fake::SyntheticBytes(100, n);
+    ridu::fake::BuildServerForm(file);
+    show.files.push_back(file);
+  }
+  Serve(show);
+  Start();
+  Download();
+  const std::string key = testing::ReadText(ShowFolder() / "show.key");
+  Download();  // the key file is still the one the show's files are enciphered under
+  EXPECT_EQ(testing::ReadText(ShowFolder() / "show.key"), key);
+  EXPECT_EQ(testing::FilesBelow(ShowFolder()),
+            (std::vector<std::string>{"Demo-1.0.logdata", "data/01.song", "show.key"}));
+  std::set<std::string> requested;
+  for (const auto& request : fake_->FileRequests()) requested.insert(request.path);
+  EXPECT_EQ(requested, (std::set<std::string>{"/v1/files/c-0001", "/v1/files/log-5"}));
+
+  // A hand-made plan that names one of them is refused before anything is fetched.
+  MakeCurrent();
+  DownloadPlan plan = PlanFromService();
+  plan.entries[1].relativePath = "show.key";
+  plan.entries[1].cloudId = "log-1";
+  const size_t before = fake_->FileRequests().size();
+  EXPECT_EQ(DownloadFailure(&plan), "The file \"show.key\" (log-1) would replace one of the show folder's own files.");
+  EXPECT_EQ(fake_->FileRequests().size(), before);
+  EXPECT_EQ(testing::ReadText(ShowFolder() / "show.key"), key);
+}
+
+TEST_F(ShowDownloadTest, DirectorCodeAndOtherStoredFieldsSurviveADownload) {
+  const ShowCredentials director(ridu::core::DataVector{0xd1, 0x2e});
+  for (const bool givenPlan : {false, true}) {
+    SCOPED_TRACE(givenPlan ? "plan of the start-up check" : "plan made here");
+    fs::remove_all(root_ / "pallado");
+    Serve(Songs(2));
+    Start();
+    {
+      ShowRecordStore store(ProductFolder().string());
+      ShowRecord record = Record();
+      record.SetDirectorCode(director);
+      record.SetCreatedTime(1600000000);
+      store.SetCurrentRecord(record);
+      store.Save();
+    }
+    DownloadPlan plan = PlanFromService();
+    const ShowRecord result = Download(givenPlan ? &plan : nullptr);
+    EXPECT_EQ(result.GetDirectorCode(), director);
+    const ShowRecordStore store(ProductFolder().string());
+    EXPECT_EQ(store.GetRecord("L-1001").GetDirectorCode(), director);
+    EXPECT_EQ(store.GetRecord("L-1001").GetCreatedTime(), 1600000000);
+    EXPECT_EQ(store.GetCurrentShowRecord().GetDirectorCode(), director);
+  }
+}
+
+TEST_F(ShowDownloadTest, RefusedFileListLeavesNoFolderBehind) {
+  Serve(Songs(1));
+  std::string list = fake_->FileListJson();
+  list.replace(list.find("\"size\":") + 7, 4, "-9223372036854775808");
+  fake_->SetEndpoint("getallshowfiles", ridu::fake::Answering(200, "application/json", list));
+  Start();
+  EXPECT_EQ(DownloadFailure(), "Getting file list failed: The service's answer could not be read.");
+  EXPECT_FALSE(fs::exists(ProductFolder()));
+  EXPECT_TRUE(fake_->FileRequests().empty());
+}
+
 struct FailureCase {
   std::string name;
   std::function<void(FakeWebService&)> fault;
   std::string text;
-  size_t fileRequests;  // files requested in all
+  size_t fileRequests;  // files requested at least (the failed one and those before it)
 };
 
 TEST_F(ShowDownloadTest, FailuresEndTheDownloadWithTheFirstFailedFile) {
   const std::vector<FailureCase> cases = {
-      {"two failures in one batch",
+      {"two failures",
        [](FakeWebService& f) {
          f.SetFileFault("c-0002", FileFault::NotFound);
          f.SetFileFault("c-0004", FileFault::Html);
        },
-       "Download failed with code 404: HTTP Response not success", 16},
-      {"failure in the first batch", [](FakeWebService& f) { f.SetFileFault("c-0001", FileFault::Truncated); },
-       "Download failed with code 2: *", 16},
+       "Download failed with code 404: HTTP Response not success. data/02.song: the server answered with status 404 "
+       "(Not Found).",
+       2},
+      {"failure of the first file", [](FakeWebService& f) { f.SetFileFault("c-0001", FileFault::Truncated); },
+       "Download failed with code 2: *", 1},
       {"error page", [](FakeWebService& f) { f.SetFileFault("c-0003", FileFault::Html); },
-       "The downloaded file is not an enciphered (RIDU1) file.", 16},
-      {"empty answer", [](FakeWebService& f) { f.SetFileFault("c-0003", FileFault::Empty); }, kNetworkError, 16},
-      {"no answer", [](FakeWebService& f) { f.SetFileFault("c-0003", FileFault::Hang); }, kNetworkError, 16},
+       "data/03.song: The downloaded file is not an enciphered (RIDU1) file.", 3},
+      {"empty answer", [](FakeWebService& f) { f.SetFileFault("c-0003", FileFault::Empty); },
+       "Download failed with code 0: data/03.song: the file is smaller than listed (0 of 2021 bytes).", 3},
+      {"no answer", [](FakeWebService& f) { f.SetFileFault("c-0003", FileFault::Hang); },
+       "Download failed with code 0: Timeout Error. data/03.song: no data for 0.5 s.", 3},
       {"service error", [](FakeWebService& f) { f.SetEndpoint("files", ridu::fake::Answering(500, "text/plain", "x")); },
-       "Download failed with code 500: HTTP Response not success", 16},
+       "Download failed with code 500: HTTP Response not success. data/01.song: the server answered with status 500*",
+       1},
   };
-  SetDownloadTimeout(500);
+  SetDownloadTimeout(1000);
+  SetDownloadInactivityTimeout(500);
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(root_ / "pallado");
@@ -283,8 +436,9 @@ TEST_F(ShowDownloadTest, FailuresEndTheDownloadWithTheFirstFailedFile) {
     } else {
       EXPECT_EQ(text, c.text);
     }
-    EXPECT_EQ(fake_->FileRequests().size(), c.fileRequests);
-    const std::string fault = c.name == "two failures in one batch" ? "02" : c.name == "failure in the first batch" ? "01" : "03";
+    EXPECT_GE(fake_->FileRequests().size(), c.fileRequests);
+    EXPECT_LE(fake_->FileRequests().size(), 17u);
+    const std::string fault = c.name == "two failures" ? "02" : c.name == "failure of the first file" ? "01" : "03";
     if (c.name != "service error") {
       EXPECT_EQ(testing::ReadText(ShowFolder() / "data" / (fault + ".song")), "old");
     }
@@ -301,7 +455,7 @@ TEST_F(ShowDownloadTest, ServiceAnswersThatStopTheDownload) {
        }},
       {"Unable to Get Show Information.The service's answer could not be read.",
        [](FakeWebService& f) { f.SetEndpoint("getshowinfo", ridu::fake::Answering(200, "application/json", "not json")); }},
-      {"Unable to Get Show Information.",
+      {"Unable to Get Show Information. getshowinfo: the server closed the connection (Connection closed).",
        [](FakeWebService& f) { f.SetEndpoint("getshowinfo", ridu::fake::Failing(ridu::fake::ConnectionFault::CloseAtOnce)); }},
       {"Getting file list failed: The service's answer could not be read.",
        [](FakeWebService& f) { f.SetEndpoint("getallshowfiles", ridu::fake::Answering(200, "application/json", R"({"files":5})")); }},

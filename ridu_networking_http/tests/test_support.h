@@ -18,17 +18,22 @@ inline constexpr auto kWaitLimit = std::chrono::seconds(60);  // a bound against
 class ConfigGuard {
  public:
   ConfigGuard()
-      : base_(GetApiBaseUrl()), request_(GetRequestTimeout()), download_(GetDownloadTimeout()) {}
+      : base_(GetApiBaseUrl()),
+        request_(GetRequestTimeout()),
+        download_(GetDownloadTimeout()),
+        inactivity_(GetDownloadInactivityTimeout()) {}
   ~ConfigGuard() {
     SetApiBaseUrl(base_);
     SetRequestTimeout(request_);
     SetDownloadTimeout(download_);
+    SetDownloadInactivityTimeout(inactivity_);
   }
 
  private:
   std::string base_;
   int request_;
   int download_;
+  int inactivity_;
 };
 
 inline std::string ReadText(const std::filesystem::path& path) {

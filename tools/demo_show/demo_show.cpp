@@ -1,6 +1,7 @@
 #include "demo_show/demo_show.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <ctime>
 #include <stdexcept>
 
@@ -31,6 +32,15 @@ struct SongPlan {
     std::vector<std::pair<size_t, uint32_t>> tempos;       // bar index, microseconds per quarter
     std::vector<std::pair<size_t, std::pair<int8_t, bool>>> keys;  // bar index, (sharps/flats, minor)
     std::vector<size_t> pageBars;                          // bar index where each of the song's pages starts
+    // A ritardando in one bar: from the beat fromBeat (0-based) to the bar's end the tempo falls evenly from
+    // fromBpm to toBpm in steps of a few ticks that fall between MIDI clocks (as sequencers export them),
+    // and the piano rolls its chords with the same step. barIndex past the bars means none.
+    struct Ritardando {
+        size_t barIndex = SIZE_MAX;
+        uint32_t fromBeat = 0;
+        double fromBpm = 120;
+        double toBpm = 120;
+    } ritardando;
 };
 
 void AddBars(SongPlan& song, int first, int last, uint8_t numerator, uint8_t denominator) {
@@ -44,7 +54,7 @@ uint32_t MicrosecondsPerQuarter(double quarterBpm) { return static_cast<uint32_t
 std::vector<SongPlan> Plans() {
     std::vector<SongPlan> songs;
 
-    SongPlan overture{"1", "Overture", 1, 0, {}, {}, {}, {}};
+    SongPlan overture{"1", "Overture", 1, 0, {}, {}, {}, {}, {}};
     overture.bars.push_back(BarPlan{"0", 4, 4, 1, 4});
     AddBars(overture, 1, 16, 4, 4);
     overture.tempos = {{0, MicrosecondsPerQuarter(120)}, {9, MicrosecondsPerQuarter(140)}};
@@ -52,7 +62,7 @@ std::vector<SongPlan> Plans() {
     overture.pageBars = {0, 9};
     songs.push_back(overture);
 
-    SongPlan opening{"2", "Opening Number", 0, 0, {}, {}, {}, {}};
+    SongPlan opening{"2", "Opening Number", 0, 0, {}, {}, {}, {}, {}};
     AddBars(opening, 1, 8, 4, 4);
     AddBars(opening, 9, 16, 3, 4);
     opening.tempos = {{0, MicrosecondsPerQuarter(100)}, {8, MicrosecondsPerQuarter(120)}};
@@ -60,7 +70,7 @@ std::vector<SongPlan> Plans() {
     opening.pageBars = {0, 8};
     songs.push_back(opening);
 
-    SongPlan ballad{"3", "Ballad", 0, 1, {}, {}, {}, {}};
+    SongPlan ballad{"3", "Ballad", 0, 1, {}, {}, {}, {}, {}};
     ballad.bars.push_back(BarPlan{"0", 6, 8, 6, 1});  // lead-in before the start tick
     AddBars(ballad, 1, 12, 6, 8);
     ballad.tempos = {{0, MicrosecondsPerQuarter(90)}};
@@ -68,18 +78,23 @@ std::vector<SongPlan> Plans() {
     ballad.pageBars = {0, 7};
     songs.push_back(ballad);
 
-    SongPlan bows{"4", "Bows", 0, 0, {}, {}, {}, {}};
+    SongPlan bows{"4", "Bows", 0, 0, {}, {}, {}, {}, {}};
     for (const char* label : {"1", "2", "3", "3", "4"}) {
         bows.bars.push_back(BarPlan{label, 4, 4, 4, 1});
     }
     bows.tempos = {{0, MicrosecondsPerQuarter(120)}};
     bows.keys = {{0, {0, false}}};
     bows.pageBars = {0};
+    bows.ritardando = {4, 2, 120, 60};  // the last two beats of the show
     songs.push_back(bows);
     return songs;
 }
 
 uint32_t BeatTicks(const BarPlan& bar, uint16_t tpq) { return uint32_t(tpq) * 4u / bar.denominator; }
+
+// The ritardando's step: two fifths of a MIDI clock (8 ticks at 480 per quarter), so most steps fall inside
+// a clock.
+uint32_t RitardandoStep(uint16_t tpq) { return std::max<uint32_t>(1, uint32_t(tpq) / 24u * 2u / 5u); }
 
 std::vector<uint32_t> BarTicks(const SongPlan& song, uint16_t tpq) {
     std::vector<uint32_t> ticks;
@@ -140,6 +155,17 @@ ridu_midi::SmfFile BuildSmf(const SongPlan& song, uint16_t tpq) {
     for (const auto& [bar, microseconds] : song.tempos) {
         conductor.events.push_back(ridu_midi::SmfEvent::Tempo(barTicks[bar], microseconds));
     }
+    if (song.ritardando.barIndex < song.bars.size()) {
+        const SongPlan::Ritardando& rit = song.ritardando;
+        const BarPlan& bar = song.bars[rit.barIndex];
+        const uint32_t from = barTicks[rit.barIndex] + rit.fromBeat * BeatTicks(bar, tpq);
+        const uint32_t to = barTicks[rit.barIndex + 1];
+        const uint32_t step = RitardandoStep(tpq);
+        for (uint32_t tick = from + step; tick < to; tick += step) {
+            const double bpm = rit.fromBpm + (rit.toBpm - rit.fromBpm) * double(tick - from) / double(to - from);
+            conductor.events.push_back(ridu_midi::SmfEvent::Tempo(tick, MicrosecondsPerQuarter(bpm)));
+        }
+    }
     for (const auto& [bar, key] : song.keys) {
         conductor.events.push_back(ridu_midi::SmfEvent::KeySignature(barTicks[bar], key.first, key.second));
     }
@@ -183,11 +209,16 @@ ridu_midi::SmfFile BuildSmf(const SongPlan& song, uint16_t tpq) {
                 const uint32_t t = start + b * beat;
                 const bool downbeat = b == 0 && bar.firstBeat == 1;
                 switch (plan.channel) {
-                    case 0:  // piano: a triad on every beat
+                    case 0: {  // piano: a triad on every beat, rolled in the ritardando
+                        const bool rolled = i == song.ritardando.barIndex && b >= song.ritardando.fromBeat;
+                        const uint32_t roll = rolled ? RitardandoStep(tpq) : 0;
+                        uint32_t delay = 0;
                         for (int interval : {0, minor ? 3 : 4, 7}) {
-                            Note(track, 0, t, beat * 3 / 4, 60 + tonic + interval, downbeat ? 90 : 70);
+                            Note(track, 0, t + delay, beat * 3 / 4 - delay, 60 + tonic + interval, downbeat ? 90 : 70);
+                            delay += roll;
                         }
                         break;
+                    }
                     case 1:  // guitar: off-beat fifths
                         Note(track, 1, t + beat / 2, beat / 4, 55 + tonic + 7, 64);
                         break;

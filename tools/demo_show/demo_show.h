@@ -17,7 +17,9 @@
 //                       runs on into song 2 (attacca 1)
 //   "2" Opening Number  8 bars of 4/4 at 100 bpm, then 8 bars of 3/4 at 120 bpm from bar 9
 //   "3" Ballad          a lead-in bar "0" before the start tick, 12 bars of 6/8, E minor
-//   "4" Bows            5 bars of 4/4 labelled 1, 2, 3, 3, 4 (a repeated label)
+//   "4" Bows            5 bars of 4/4 labelled 1, 2, 3, 3, 4 (a repeated label); over the last two beats a
+//                       ritardando from 120 to 60 bpm with a tempo event every two fifths of a MIDI clock
+//                       (most of them between clocks) and rolled piano chords
 // The changelog "changes-1.0.logdata" holds: markers "A" (song 1 bar 1) and "B" (song 1 bar 9); a repeat of
 // song 1 bars 5-8 played twice; an endless vamp of song 2 bars 1-2; a caesura at song 2 bar 9 (one click
 // counted in); a cut of song 2 bars 13-14; a skip of song 3 bars 9-10; OSC cues at song 3's lead-in and at

@@ -22,6 +22,7 @@ namespace {
 constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
 constexpr qsizetype kMaxBodyBytes = 256 * 1024 * 1024;
 constexpr qsizetype kDripPiece = 4096;
+constexpr qint64 kOversizedBytes = 64ll * 1024 * 1024;
 
 const char* ReasonPhrase(int status) {
   switch (status) {
@@ -108,6 +109,7 @@ class FakeWebService::Server : public QObject {
     bool handled = false;
     bool countedAsFile = false;
     bool truncate = false;
+    int dripMs = 0;  // > 0: the body goes out one byte at a time, this far apart
   };
 
   void OnNewConnection() {
@@ -244,6 +246,10 @@ class FakeWebService::Server : public QObject {
       case ConnectionFault::Hang: return;
       case ConnectionFault::Delay: QTimer::singleShot(behaviour.delayMs, socket, answer); return;
       case ConnectionFault::Truncate: connections_[socket].truncate = true; answer(); return;
+      case ConnectionFault::Drip:
+        connections_[socket].dripMs = std::max(1, behaviour.delayMs);
+        answer();
+        return;
       case ConnectionFault::None: answer(); return;
     }
   }
@@ -402,17 +408,25 @@ class FakeWebService::Server : public QObject {
       }
       case FileFault::Drip: {
         socket->write(Header(200, "application/octet-stream", content.size(), {}));
-        auto* timer = new QTimer(socket);
-        auto offset = std::make_shared<qsizetype>(0);
-        QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, content, offset] {
-          socket->write(content.mid(*offset, kDripPiece));
-          *offset += kDripPiece;
-          if (*offset >= content.size()) {
-            timer->stop();
+        DripBytes(socket, content, kDripPiece, dripMs);
+        return;
+      }
+      case FileFault::Oversized: {
+        // No length: the body runs on past the file, up to kOversizedBytes, while the client reads.
+        socket->write(Header(200, "application/octet-stream", -1, {}));
+        socket->write(content);
+        auto sent = std::make_shared<qint64>(content.size());
+        const QByteArray filler(kDripPiece * 16, 'x');
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [socket, sent, filler] {
+          if (socket->bytesToWrite() > filler.size() || *sent < 0) return;
+          if (*sent >= kOversizedBytes) {
+            *sent = -1;
             socket->disconnectFromHost();
+            return;
           }
+          socket->write(filler);
+          *sent += filler.size();
         });
-        timer->start(dripMs);
         return;
       }
       case FileFault::Empty: Send(socket, 200, "application/octet-stream", QByteArray()); return;
@@ -422,6 +436,21 @@ class FakeWebService::Server : public QObject {
       case FileFault::Hang: return;
       default: Send(socket, 200, "application/octet-stream", content); return;
     }
+  }
+
+  // Writes body in pieces of `piece` bytes, intervalMs apart, then closes.
+  static void DripBytes(QTcpSocket* socket, const QByteArray& body, qsizetype piece, int intervalMs) {
+    auto* timer = new QTimer(socket);
+    auto offset = std::make_shared<qsizetype>(0);
+    QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, body, offset, piece] {
+      socket->write(body.mid(*offset, piece));
+      *offset += piece;
+      if (*offset >= body.size()) {
+        timer->stop();
+        socket->disconnectFromHost();
+      }
+    });
+    timer->start(intervalMs);
   }
 
   static QByteArray Header(int status, const std::string& contentType, qsizetype length, const std::string& location) {
@@ -437,6 +466,12 @@ class FakeWebService::Server : public QObject {
             const std::string& location = {}) {
     const auto it = connections_.find(socket);
     const bool truncate = it != connections_.end() && it->second.truncate;
+    const int dripMs = it != connections_.end() ? it->second.dripMs : 0;
+    if (dripMs > 0) {
+      socket->write(Header(status, contentType, body.size(), location));
+      DripBytes(socket, body, 1, dripMs);
+      return;
+    }
     socket->write(Header(status, contentType, body.size(), location) + (truncate ? body.left(body.size() / 2) : body));
     socket->disconnectFromHost();
   }
@@ -622,6 +657,13 @@ bool FakeWebService::WaitForRequests(size_t count, std::chrono::milliseconds lim
 
 std::string FakeWebService::FileListJson() const {
   std::lock_guard lock(mutex_);
+  auto ListedChecksum = [this](const FixtureFile& file) {
+    const auto fault = fileFaults_.find(file.cloudId);
+    if (fault != fileFaults_.end() && fault->second == FileFault::WrongChecksum) {
+      return Sha256Hex(file.serverForm + "x");
+    }
+    return file.listedChecksum ? *file.listedChecksum : Sha256Hex(file.serverForm);
+  };
   QJsonArray files;
   for (const FixtureFile& file : show_.files) {
     QJsonObject object{
@@ -629,8 +671,8 @@ std::string FakeWebService::FileListJson() const {
         {"file_type", QString::fromStdString(file.fileType)},
         {"original_file_created", static_cast<qint64>(file.created)},
         {"file_uploaded", static_cast<qint64>(file.uploaded)},
-        {"size", static_cast<qint64>(file.serverForm.size())},
-        {"checksum", QString::fromStdString(Sha256Hex(file.serverForm))},
+        {"size", static_cast<qint64>(file.listedSize ? *file.listedSize : file.serverForm.size())},
+        {"checksum", QString::fromStdString(ListedChecksum(file))},
         {"checksum_type", "SHA256"},
         {"key", QString::fromStdString(ridu::core::convertVecToHex(file.key))},
         {"etype", QString::fromStdString(file.etype)},

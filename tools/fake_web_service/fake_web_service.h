@@ -43,6 +43,7 @@ enum class ConnectionFault {
   Hang,         // read the request, never answer (until the client gives up or the server stops)
   Delay,        // answer normally after delayMs
   Truncate,     // answer normally, but send only half the declared body, then close
+  Drip,         // answer normally, but send the body one byte every delayMs (at least 1 ms)
 };
 
 struct CannedAnswer {
@@ -83,6 +84,8 @@ enum class FileFault {
   Empty,            // 200 with no body
   Html,             // 200 with an HTML page
   Hang,             // never answered
+  Oversized,        // no Content-Length; the file, then more bytes up to 64 MiB while the client reads
+  WrongChecksum,    // served normally, but the file list gives a SHA-256 of other bytes
 };
 
 struct LoggedRequest {

@@ -23,14 +23,20 @@ int main(int argc, char** argv) {
   const QCommandLineOption songsOption("songs", "Songs of the synthetic show.", "count", "3");
   const QCommandLineOption songSizeOption("song-size", "Bytes of each synthetic song.", "bytes", "40000");
   const QCommandLineOption exitOption("export-only", "Exit after --export.");
+  const QCommandLineOption customerOption("customer", "Customer name of the --show show (instead of its record's).",
+                                          "name");
+  const QCommandLineOption idOption("id", "Identifier of the --show show (instead of its record's).", "id");
   parser.addOptions({portOption, prefixOption, fileBaseOption, exportOption, showOption, songsOption, songSizeOption,
-                     exitOption});
+                     exitOption, customerOption, idOption});
   parser.process(app);
 
   try {
     ridu::fake::ShowFixture show;
     if (parser.isSet(showOption)) {
-      show = ridu::fake::LoadShowFolder(parser.value(showOption).toStdString());
+      ridu::fake::ShowIdentity identity;
+      identity.customerName = parser.value(customerOption).toStdString();
+      identity.licenseId = parser.value(idOption).toStdString();
+      show = ridu::fake::LoadShowFolder(parser.value(showOption).toStdString(), {}, identity);
     } else {
       ridu::fake::SyntheticShowOptions synthetic;
       synthetic.songs = parser.value(songsOption).toInt();
@@ -47,8 +53,10 @@ int main(int argc, char** argv) {
     options.fileBaseUrl = parser.value(fileBaseOption).toStdString();
     ridu::fake::FakeWebService service(std::move(show), options);
     service.Start();
-    std::printf("Serving the show \"%s\" (%zu files).\nNetwork/webApiBaseUrl=%s\n", service.Show().showName.c_str(),
-                service.Show().files.size(), service.BaseUrl().c_str());
+    const ridu::fake::ShowFixture served = service.Show();
+    std::printf("Serving the show \"%s\" of \"%s\", identifier \"%s\" (%zu files).\nNetwork/webApiBaseUrl=%s\n",
+                served.showName.c_str(), served.customerName.c_str(), served.licenseId.c_str(), served.files.size(),
+                service.BaseUrl().c_str());
     std::fflush(stdout);
     return QCoreApplication::exec();
   } catch (const std::exception& e) {

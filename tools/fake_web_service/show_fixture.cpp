@@ -1,6 +1,7 @@
 #include "fake_web_service/show_fixture.h"
 
 #include "ridu_core/core_helpers.h"
+#include "ridu_core/show_record.h"
 #include "ridu_security/cipher.h"
 #include "ridu_security/show_key_file.h"
 
@@ -8,6 +9,8 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstdio>
+#include <tuple>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -93,18 +96,58 @@ ridu::core::DataVector DecipherDiskRidu1(const ridu::core::DataVector& disk, con
 
 }  // namespace
 
-ShowFixture LoadShowFolder(const std::string& folder, ShowFixture names) {
-  const fs::path root(folder);
-  const ridu_sec::ShowKeyData keys = ridu_sec::read_show_key_file((root / "show.key").string());
+namespace {
+
+// The record of the show in folder, from the records file of the folder's parent (the product folder).
+std::optional<ShowRecord> RecordOfFolder(const fs::path& root) {
+  const fs::path parent = root.parent_path();
+  if (!fs::exists(parent / ShowRecordStore::kRecordsFileName)) return std::nullopt;
+  try {
+    const ShowRecordStore store(parent.string());
+    for (const ShowRecord& record : store.GetRecords()) {
+      if (fs::path(store.GetShowFolderForRecord(record)).lexically_normal() == root.lexically_normal()) {
+        return record;
+      }
+    }
+  } catch (const std::exception&) {
+    // An unreadable records file names nothing.
+  }
+  return std::nullopt;
+}
+
+// "<name>-<major>.<minor>.logdata": the version; else 1.0.
+std::pair<int, int> LogVersion(const std::string& name) {
+  int major = 1, minor = 0;
+  const size_t dash = name.rfind('-');
+  if (dash != std::string::npos && std::sscanf(name.c_str() + dash + 1, "%d.%d", &major, &minor) == 2) {
+    return {major, minor};
+  }
+  return {1, 0};
+}
+
+}  // namespace
+
+ShowFixture LoadShowFolder(const std::string& folder, ShowFixture names, const ShowIdentity& identity) {
+  const fs::path root = fs::absolute(fs::path(folder)).lexically_normal();
+  const fs::path cleanRoot = root.filename().empty() ? root.parent_path() : root;
+  const ridu_sec::ShowKeyData keys = ridu_sec::read_show_key_file((cleanRoot / "show.key").string());
   ShowFixture show = std::move(names);
   show.files.clear();
+  bool named = false;
+  if (const std::optional<ShowRecord> record = RecordOfFolder(cleanRoot)) {
+    show.customerName = record->GetCustomerName();
+    show.showName = record->GetShowName();
+    show.licenseId = record->GetIdentifier();
+    show.licenseType = std::to_string(static_cast<int>(record->GetCredentialType()));
+    named = true;
+  }
 
   std::vector<fs::path> paths;
-  for (const fs::directory_entry& entry : fs::directory_iterator(root)) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(cleanRoot)) {
     if (entry.is_regular_file()) paths.push_back(entry.path());
   }
-  if (fs::is_directory(root / "data")) {
-    for (const fs::directory_entry& entry : fs::directory_iterator(root / "data")) {
+  if (fs::is_directory(cleanRoot / "data")) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(cleanRoot / "data")) {
       if (entry.is_regular_file()) paths.push_back(entry.path());
     }
   }
@@ -115,6 +158,12 @@ ShowFixture LoadShowFolder(const std::string& folder, ShowFixture names) {
     const std::string name = path.filename().string();
     const std::string extension = path.extension().string();
     if (name == "show.key" || name == "show_records.json" || extension == ".tmp" || name.ends_with("_info")) {
+      continue;
+    }
+    const bool inData = path.parent_path().filename() == "data";
+    if (!inData && extension != ".showdata" && extension != ".score" && extension != ".logdata" &&
+        name != "AlbumArtwork.jpg") {
+      std::fprintf(stderr, "Not served (no file type of the service fits it): %s\n", path.string().c_str());
       continue;
     }
     const ridu::core::DataVector disk = ReadFile(path);
@@ -129,7 +178,7 @@ ShowFixture LoadShowFolder(const std::string& folder, ShowFixture names) {
       const std::string stem = path.stem().string();
       const size_t first = stem.find('-');
       const size_t second = first == std::string::npos ? std::string::npos : stem.find('-', first + 1);
-      if (second != std::string::npos && stem.find('-', second + 1) == std::string::npos) {
+      if (!named && second != std::string::npos && stem.find('-', second + 1) == std::string::npos) {
         show.customerName = stem.substr(0, first);
         show.showName = stem.substr(first + 1, second - first - 1);
         show.licenseId = stem.substr(second + 1);
@@ -144,6 +193,7 @@ ShowFixture LoadShowFolder(const std::string& folder, ShowFixture names) {
     } else {
       file.fileType = "LOG";
       file.content = ridu_sec::generic_noinitval_decrypt(disk.data(), disk.size(), keys.first, keys.third);
+      std::tie(file.major, file.minor) = LogVersion(path.stem().string());
     }
     char id[16];
     std::snprintf(id, sizeof id, "c-%04d", ++counter);
@@ -151,6 +201,8 @@ ShowFixture LoadShowFolder(const std::string& folder, ShowFixture names) {
     BuildServerForm(file);
     show.files.push_back(std::move(file));
   }
+  if (!identity.customerName.empty()) show.customerName = identity.customerName;
+  if (!identity.licenseId.empty()) show.licenseId = identity.licenseId;
   return show;
 }
 

@@ -26,6 +26,8 @@ struct FixtureFile {
   int32_t major = 1;
   int32_t minor = 0;
   std::string linkOverride;  // when set, the link sent instead of the fake's own
+  std::optional<int64_t> listedSize;  // when set, the size the file list gives instead of the served size
+  std::optional<std::string> listedChecksum;  // when set, the SHA-256 (hex) the file list gives
 };
 
 struct ShowFixture {
@@ -59,12 +61,22 @@ struct SyntheticShowOptions {
 // LOG "Demo-1.0.logdata", every file with its own key and synthetic content; cloud ids "c-0001", ...
 ShowFixture MakeSyntheticShow(const SyntheticShowOptions& options = {});
 
+// Who a served show is, when given: these replace what the folder says.
+struct ShowIdentity {
+  std::string customerName;
+  std::string licenseId;
+};
+
 // A show folder laid out as a download lays it out (songs under "data/", "<customer>-<show>-<id>.showdata"
-// and ".score", "AlbumArtwork.jpg", logs at the top level, the key file "show.key"), turned back into server
-// form through ridu_security with the folder's keys. The names come from the ".showdata" file's name when it
-// splits into three parts at "-"; else the given fixture names stay. Throws std::runtime_error naming what
-// it cannot read.
-ShowFixture LoadShowFolder(const std::string& folder, ShowFixture names = {});
+// and ".score", "AlbumArtwork.jpg", logs "<name>-<major>.<minor>.logdata" at the top level, the key file
+// "show.key"), turned back into server form through ridu_security with the folder's keys. Files at the top
+// level that no file type of the service fits (a show manifest, plain MIDI files) are not served; each is
+// named on standard error.
+// Who the show is: the record of the folder in the records file of its parent folder (so a show the program
+// keeps, the demo show too, is served as itself); else the ".showdata" file's name when it splits into three
+// parts at "-"; else the given fixture names. `identity` overrides the customer and the identifier.
+// Throws std::runtime_error naming what it cannot read.
+ShowFixture LoadShowFolder(const std::string& folder, ShowFixture names = {}, const ShowIdentity& identity = {});
 
 // Writes each file's server form to folder/<cloud id> (for a static file server).
 void ExportServerForms(const ShowFixture& show, const std::string& folder);

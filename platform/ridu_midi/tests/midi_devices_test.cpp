@@ -11,8 +11,11 @@
 #include <cmath>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 #include <vector>
+
+#include <stdlib.h>
 
 namespace ridu_midi {
 namespace {
@@ -48,6 +51,66 @@ TEST(FluidSynthMidiSink, IsUnavailableWithoutItsSoundfont) {
     EXPECT_FALSE(synth.IsAvailable());
     EXPECT_NE(synth.GetUnavailableReason().find("none.sf2"), std::string::npos);
     synth.Send(MidiMessage::NoteOn(0, 60, 1), 0);  // ignored, no crash
+}
+
+// A folder of its own under the temporary folder, removed at the end.
+struct TempFolder {
+    std::filesystem::path path;
+    TempFolder() {
+        char pattern[] = "/tmp/ridu_midi_sf.XXXXXX";
+        path = ::mkdtemp(pattern);
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+// Building the synthesizer does not wait for the soundfont (about a second): it loads on a worker, and the
+// first note waits for it; what was set before (the program) applies once it is in.
+TEST(FluidSynthMidiSink, WaitsForItsSoundfontOnlyAtTheFirstNote) {
+    FluidSynthOptions options;
+    if (!std::filesystem::exists(options.soundFontPath)) {
+        GTEST_SKIP() << "no General MIDI soundfont at " << options.soundFontPath;
+    }
+    TempFolder folder;
+    // A path of its own, so that this is a fresh load and not one another test started.
+    const std::filesystem::path link = folder.path / "gm.sf2";
+    std::filesystem::create_symlink(std::filesystem::canonical(options.soundFontPath), link);
+    options.soundFontPath = link.string();
+    options.startAudioDriver = false;
+    FluidSynthMidiSink synth(options);
+    EXPECT_TRUE(synth.IsAvailable()) << synth.GetUnavailableReason();
+    EXPECT_FALSE(SoundFontLoadFinished(options.soundFontPath)) << "the constructor waited for the soundfont";
+    synth.Send(MidiMessage::ProgramChange(0, 0), 0);
+    synth.Send(MidiMessage::NoteOn(0, 60, 110), 0);
+    EXPECT_TRUE(SoundFontLoadFinished(options.soundFontPath));
+    std::vector<float> left(4096), right(4096);
+    synth.Render(left, right);
+    float peak = 0;
+    for (float sample : left) peak = std::max(peak, std::fabs(sample));
+    EXPECT_GT(peak, 0.001f);
+}
+
+// A file that starts as a soundfont and is damaged after: the sink is available until its first note finds
+// the load failed, then silent with the reason.
+TEST(FluidSynthMidiSink, ADamagedSoundfontSilencesTheSinkAtTheFirstNote) {
+    TempFolder folder;
+    const std::filesystem::path file = folder.path / "damaged.sf2";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out.write("RIFF\x10\x00\x00\x00sfbkLIST", 16);
+        out << std::string(200, '\x7f');
+    }
+    FluidSynthOptions options;
+    options.soundFontPath = file.string();
+    options.startAudioDriver = false;
+    FluidSynthMidiSink synth(options);
+    EXPECT_TRUE(synth.IsAvailable());
+    synth.Send(MidiMessage::NoteOn(0, 60, 110), 0);
+    EXPECT_FALSE(synth.IsAvailable());
+    EXPECT_NE(synth.GetUnavailableReason().find("damaged.sf2"), std::string::npos) << synth.GetUnavailableReason();
+    synth.Send(MidiMessage::NoteOn(0, 61, 110), 0);  // ignored, no crash
 }
 
 TEST(AlsaSequencer, ReportsItselfConsistentlyWithOrWithoutASoundDevice) {

@@ -112,6 +112,59 @@ TEST_F(OutputTest, PlaysEachBufferAtItsPulseWithSubClockTiming) {
     EXPECT_NEAR(messages[2].time, kClockTime + 19 * kClockTime / kTicksPerClock, 1e-9);
 }
 
+// Sends less than a quarter millisecond apart share one wake (at the first one's time); farther apart, each
+// keeps its own time. A clock of 2 ms over 20 ticks: a tick is 0.1 ms.
+TEST_F(OutputTest, SendsWithinAQuarterMillisecondShareOneWake) {
+    FillClocks(0, {{0, {{5, 1, MidiMessage::NoteOn(1, 60, 90)},
+                        {6, 1, MidiMessage::NoteOn(1, 61, 90)},
+                        {7, 1, MidiMessage::NoteOn(1, 62, 90)},
+                        {10, 1, MidiMessage::NoteOn(1, 63, 90)},
+                        {13, 1, MidiMessage::NoteOn(1, 64, 90)}}}});
+    {
+        std::unique_lock lock(output->GetBufferMutex());
+        output->Seek(0);
+        output->PrimeBuffers(lock);
+    }
+    output->ArmPlayback();
+    clock.ArmPlayback(kTicksPerClock, 24, 0.002, 0, 0);
+    clock.ContinuousMode();
+    const double start = clock.Now();
+    ASSERT_EQ(clock.Pulse(1), 1);
+    const auto messages = recording->GetMessages();
+    ASSERT_EQ(messages.size(), 5u);
+    const double expected[] = {0.0005, 0.0005, 0.0005, 0.0010, 0.0013};
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_NEAR(messages[i].time - start, expected[i], 1e-9) << i;
+    }
+}
+
+// With the tempo changing inside a clock, the buffer says where each tick falls in the clock's time.
+TEST_F(OutputTest, ClockSharesPlaceEventsWhereTheTempoPutsThem) {
+    FillClocks(0);
+    fill = [this](MidiBuffer& buffer) {
+        buffer.SetTickIndex(nextTick);
+        if (nextTick == 0) {
+            // The first half of the clock's ticks take a quarter of its time.
+            const std::span<double> shares = buffer.ClockFractionStorage(kTicksPerClock + 1);
+            for (uint32_t k = 0; k <= kTicksPerClock; ++k) {
+                const double x = double(k) / kTicksPerClock;
+                shares[k] = x <= 0.5 ? x / 2 : 0.25 + (x - 0.5) * 1.5;
+            }
+            buffer.Add(kTicksPerClock / 2, 1, MidiMessage::NoteOn(1, 60, 90));
+            buffer.Add(kTicksPerClock * 3 / 4, 1, MidiMessage::NoteOff(1, 60));
+        }
+        buffer.SetHasData(true);
+        nextTick += kTicksPerClock;
+    };
+    Start(0);
+    const double start = clock.Now();
+    ASSERT_EQ(clock.Pulse(2), 2);
+    const auto messages = recording->GetMessages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NEAR(messages[0].time - start, 0.25 * kClockTime, 1e-9);
+    EXPECT_NEAR(messages[1].time - start, 0.625 * kClockTime, 1e-9);
+}
+
 TEST_F(OutputTest, StopsByItselfAtTheSongsEndAndWithoutData) {
     struct Case {
         const char* name;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <set>
@@ -128,6 +129,92 @@ TEST_F(PalladoTest, TheSongsLastNotesEndAndPlayAfterTheEndStartsAgain) {
     ASSERT_EQ(again.size(), 3u);
     EXPECT_EQ(again.front(), iface.GetCurrentStartTickIndex());
     iface.Stop();
+    EXPECT_TRUE(Balance().IsBalanced()) << Balance().Describe();
+}
+
+// Seconds from tick 0 to tick by the song's own tempo events (500,000 µs per quarter before the first).
+double TempoMapSeconds(const ridu_midi::SmfFile& smf, uint32_t tick) {
+    std::vector<std::pair<uint32_t, uint32_t>> tempos;
+    for (const auto& track : smf.tracks) {
+        for (const auto& e : track.events) {
+            if (e.kind == ridu_midi::SmfEvent::Kind::Meta && e.metaType == ridu_midi::smf_meta::kTempo &&
+                e.data.size() == 3) {
+                tempos.emplace_back(e.tick, (uint32_t(e.data[0]) << 16) | (uint32_t(e.data[1]) << 8) | e.data[2]);
+            }
+        }
+    }
+    std::stable_sort(tempos.begin(), tempos.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    double seconds = 0;
+    uint32_t at = 0;
+    uint32_t perQuarter = 500000;
+    for (const auto& [t, value] : tempos) {
+        if (t >= tick) {
+            break;
+        }
+        seconds += double(t - at) * perQuarter / 1e6 / smf.ticksPerQuarterNote;
+        at = t;
+        perQuarter = value;
+    }
+    return seconds + double(tick - at) * perQuarter / 1e6 / smf.ticksPerQuarterNote;
+}
+
+// The last bar of song 4 slows down with tempo events between the MIDI clocks, and the piano rolls its chords
+// in steps that also fall between clocks: every note still starts at its time on the tempo map.
+TEST_F(PalladoTest, EveryNotePlaysAtItsTempoMapTimeThroughARitardando) {
+    ridu::Pallado2Interface& iface = Open();
+    iface.LoadSong("4");
+    const ridu_midi::SongData& song = iface.GetShowData().GetSong("4");
+    const ridu_midi::SmfFile& smf = song.GetSmf();
+    const uint32_t from = Bar("4", "4");
+    const uint32_t end = song.GetPlaybackEndTick();
+    std::map<std::pair<int, int>, std::vector<double>> expected;  // by channel and note, in time order
+    size_t offClock = 0;
+    for (const auto& track : smf.tracks) {
+        for (const auto& e : track.events) {
+            if (e.kind == ridu_midi::SmfEvent::Kind::Channel && e.message.IsNoteOn() && e.tick >= from &&
+                e.tick < end && e.message.Channel() != kVocal) {
+                expected[{e.message.Channel(), e.message.Data1()}].push_back(TempoMapSeconds(smf, e.tick) -
+                                                                              TempoMapSeconds(smf, from));
+                offClock += e.tick % 20 != 0 ? 1 : 0;
+            } else if (e.kind == ridu_midi::SmfEvent::Kind::Meta && e.metaType == ridu_midi::smf_meta::kTempo &&
+                       e.tick > from) {
+                offClock += e.tick % 20 != 0 ? 1 : 0;
+            }
+        }
+    }
+    ASSERT_GT(offClock, 20u) << "the fixture needs events between clocks";
+    for (auto& [key, times] : expected) {
+        std::sort(times.begin(), times.end());
+    }
+
+    iface.Seek(from);
+    const double start = Clock().Now();
+    iface.Play();
+    Advance(1000);
+    ASSERT_TRUE(iface.IsStopped());
+    double worst = 0;
+    size_t checked = 0;
+    double firstPulse = -1;
+    for (const auto& m : rig_.recording->GetMessages()) {
+        if (!m.message.IsNoteOn()) {
+            continue;
+        }
+        auto& queue = expected[{m.message.Channel(), m.message.Data1()}];
+        ASSERT_FALSE(queue.empty()) << "an unexpected note " << int(m.message.Data1());
+        if (firstPulse < 0) {
+            firstPulse = m.time - queue.front();
+            EXPECT_GE(firstPulse, start);
+        }
+        worst = std::max(worst, std::fabs(m.time - firstPulse - queue.front()));
+        queue.erase(queue.begin());
+        ++checked;
+    }
+    for (const auto& [key, times] : expected) {
+        EXPECT_TRUE(times.empty()) << "note " << key.second << " on channel " << key.first << " did not play";
+    }
+    EXPECT_GT(checked, 20u);
+    RecordProperty("largest_error_ns", std::to_string(std::lround(worst * 1e9)));
+    EXPECT_LT(worst, 1e-6) << "the largest distance from the tempo map's time, seconds";
     EXPECT_TRUE(Balance().IsBalanced()) << Balance().Describe();
 }
 

@@ -219,6 +219,38 @@ TEST(SongTiming, ClockTimeFollowsTheIntegerClockGrid) {
     }
 }
 
+// Tempo changes between clock boundaries: each clock lasts exactly the time of the ticks it covers, and the
+// shares of the clock's time follow the tempo inside it.
+TEST(SongTiming, AClockLastsTheTempoMapsTimeOfItsTicks) {
+    SongShape shape;  // 480 per quarter: a clock is 20 ticks
+    shape.metas = {ridu_midi::SmfEvent::Tempo(0, 500000), ridu_midi::SmfEvent::Tempo(28, 1000000),
+                   ridu_midi::SmfEvent::Tempo(36, 250000), ridu_midi::SmfEvent::TimeSignature(0, 4, 4)};
+    const Show show = MakeShow(shape);
+    CL::SongLog log("1");
+    log.Insert(CL::TempoScale(50, 1920, "", 2.0));
+    const auto timing = SongTiming::Build(*show.data, show.Song(), &log);
+    const double fast = 0.5 / 480, slow = 1.0 / 480, faster = 0.25 / 480;
+    struct Row {
+        uint32_t clock;
+        double seconds;
+        bool changesInside;
+    };
+    for (const Row& row : {Row{0, 20 * fast, false}, Row{20, 8 * fast + 8 * slow + 4 * faster, true},
+                           Row{40, 10 * faster + 10 * faster / 2, true}, Row{60, 20 * faster / 2, false}}) {
+        EXPECT_NEAR(timing->ClockTimeAt(row.clock, 1.0), row.seconds, 1e-15) << row.clock;
+        EXPECT_NEAR(timing->ClockTimeAt(row.clock, 2.0), row.seconds / 2, 1e-15) << row.clock;
+        EXPECT_EQ(timing->TempoChangesInsideClock(row.clock), row.changesInside) << row.clock;
+        EXPECT_NEAR(timing->SecondsAt(row.clock + 20, 1.0) - timing->SecondsAt(row.clock, 1.0), row.seconds, 1e-15);
+    }
+    double shares[21];
+    timing->ClockFractions(20, shares);
+    const double clock = 8 * fast + 8 * slow + 4 * faster;
+    EXPECT_DOUBLE_EQ(shares[0], 0.0);
+    EXPECT_NEAR(shares[8], 8 * fast / clock, 1e-12);
+    EXPECT_NEAR(shares[12], (8 * fast + 4 * slow) / clock, 1e-12);
+    EXPECT_NEAR(shares[20], 1.0, 1e-12);
+}
+
 TEST(SongTiming, SecondsFollowTempoChangesAndTempoScales) {
     SongShape shape;
     shape.metas = {ridu_midi::SmfEvent::Tempo(0, 500000), ridu_midi::SmfEvent::Tempo(1920, 1000000),

@@ -241,6 +241,7 @@ void TestShowControl::FillMidiBuffer(ridu_midi::MidiBuffer& buffer) {
     const auto [seconds, next] = GetTimeCodeSecondsPair(bufferStart);
     buffer.SetTimeCodeSeconds(seconds);
     buffer.SetNextTimeCodeSeconds(next);
+    SetClockFractions(bufferStart, buffer);
     if (GetOscFlag() && tick > bufferStart) {
         TriggerOsc_(bufferStart, tick - 1, 0);
     }

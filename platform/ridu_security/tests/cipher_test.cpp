@@ -1,7 +1,9 @@
 #include "ridu_security/cipher.h"
+#include "ridu_security/cipher_session.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <sstream>
@@ -121,6 +123,31 @@ TEST(CipherTest, CfbSessionGivesTheSameBytesWhateverThePieceSizes) {
         session.Apply(pieces.data() + at, pieces.size() - at);
         EXPECT_EQ(pieces, whole);
     }
+}
+
+TEST(CipherTest, SessionsInPiecesGiveTheWholeFileForms) {
+    const Bytes key1 = Pattern(32, 1);
+    const Bytes key2 = Pattern(16, 2);
+    const Bytes content = Pattern(70000, 3);
+    auto inPieces = [](CipherSession& session, Bytes data) {
+        for (std::size_t at = 0; at < data.size(); at += 4099) {
+            session.Apply(data.data() + at, std::min<std::size_t>(4099, data.size() - at));
+        }
+        return data;
+    };
+    CipherSession ridu1(key1, {}, CipherSession::Direction::Encipher);
+    Bytes disk1 = inPieces(ridu1, IvPrefix(key2));
+    const Bytes body = inPieces(ridu1, content);
+    disk1.insert(disk1.end(), body.begin(), body.end());
+    EXPECT_EQ(disk1, generic_encrypt(content.data(), content.size(), key1, key2));
+
+    CipherSession ridu0(key1, key2, CipherSession::Direction::Encipher);
+    EXPECT_EQ(inPieces(ridu0, content), generic_noinitval_encrypt(content.data(), content.size(), key1, key2));
+
+    CipherSession back(key1, {}, CipherSession::Direction::Decipher);
+    const Bytes plain = inPieces(back, disk1);
+    EXPECT_EQ(Bytes(plain.begin() + 16, plain.end()), content);
+    EXPECT_THROW(CipherSession(Pattern(8), {}, CipherSession::Direction::Encipher), std::invalid_argument);
 }
 
 class CipherSizeTest : public testing::TestWithParam<std::size_t> {};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "test_support.h"
@@ -22,6 +23,20 @@ TEST_P(Sha256Test, MatchesPublishedDigest) {
     const Bytes input(c.input.begin(), c.input.end());
     const Sha256Digest digest = Sha256(input);
     EXPECT_EQ(testing_support::ToHex(Bytes(digest.begin(), digest.end())), c.digest);
+}
+
+TEST_P(Sha256Test, PiecesGiveTheSameDigest) {
+    const DigestCase& c = GetParam();
+    for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{64}}) {
+        Sha256Hasher hasher;
+        for (std::size_t at = 0; at < c.input.size(); at += piece) {
+            const std::size_t n = std::min(piece, c.input.size() - at);
+            hasher.Add(reinterpret_cast<const uint8_t*>(c.input.data()) + at, n);
+        }
+        const Sha256Digest digest = hasher.Finish();
+        EXPECT_EQ(testing_support::ToHex(Bytes(digest.begin(), digest.end())), c.digest) << piece;
+        EXPECT_THROW(hasher.Finish(), std::logic_error);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -2,7 +2,8 @@ import QtQuick
 import com.tallyvane.ridu_ui
 
 // One label and value cell of the status banner. The background shows only while there is something to
-// show; the value text is hidden while empty.
+// show; the value text is hidden while empty. The cell is as tall with or without content, so the lines
+// around it never move when it fills or empties.
 Item {
     id: root
 
@@ -19,9 +20,20 @@ Item {
     readonly property color shownBackgroundColor: hasContent ? backgroundColor : "transparent"
 
     implicitWidth: row.implicitWidth + 2 * spaceAroundText
-    implicitHeight: row.implicitHeight + 2 * spaceAroundText
+    implicitHeight: Math.max(row.implicitHeight, labelMetrics.height, valueMetrics.height) + 2 * spaceAroundText
 
     RiduTheme { id: theme }
+
+    FontMetrics {
+        id: labelMetrics
+        font.pixelSize: root.labelFontSize
+    }
+
+    FontMetrics {
+        id: valueMetrics
+        font.pixelSize: root.labelFontSize + 2
+        font.bold: true
+    }
 
     Rectangle {
         objectName: "cellBackground"

@@ -76,6 +76,7 @@ Rectangle {
     }
 
     RowLayout {
+        objectName: "bannerRow"
         anchors.fill: parent
         anchors.margins: 5
         spacing: 12
@@ -90,9 +91,15 @@ Rectangle {
             visible: false
         }
 
+        // Takes what the fixed blocks on the right leave, whatever its values' widths, so the bar|beat block
+        // and the lamps stay put at the banner's right side.
         ColumnLayout {
+            objectName: "bannerValues"
             Layout.fillWidth: true
             Layout.fillHeight: true
+            Layout.preferredWidth: 0
+            Layout.minimumWidth: 0
+            clip: true
             spacing: 4
 
             RowLayout {

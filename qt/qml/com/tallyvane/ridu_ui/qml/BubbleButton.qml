@@ -67,14 +67,18 @@ DelayButton {
             saturation: 0.87
             lightness: 0.10
 
+            // Both glow animations run only while the glow shows: a running animation redraws the window
+            // every frame, even when what it animates is hidden.
             SequentialAnimation on hue {
+                objectName: "glowHueAnimation"
                 loops: Animation.Infinite
-                running: true
+                running: glow.visible
                 NumberAnimation { to: 0.547; duration: 800 }
                 NumberAnimation { to: 0.58; duration: 800 }
             }
 
             SequentialAnimation on lightness {
+                objectName: "glowLightnessAnimation"
                 loops: Animation.Infinite
                 running: glow.visible
                 NumberAnimation { to: 0.35; duration: 800 }

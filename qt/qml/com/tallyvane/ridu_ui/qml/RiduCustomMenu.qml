@@ -13,6 +13,17 @@ Menu {
     readonly property RiduTheme theme: RiduTheme {}
     property string backgroundColor: theme.lighter_bg_color_popup
 
+    // As wide as its widest row (name, shortcut, sub-menu arrow), 200 px at least, so no name is cut.
+    width: {
+        let widest = 200
+        for (let i = 0; i < count; ++i) {
+            const item = itemAt(i)
+            if (item)
+                widest = Math.max(widest, item.implicitWidth)
+        }
+        return widest + leftPadding + rightPadding
+    }
+
     // The shortcut as the platform writes it. `os` defaults to the running platform; Linux uses the
     // same notation as Windows. Unknown platforms get the text unchanged and a warning on the console.
     function formatShortCutAsNativeString(shortcut, os) {
@@ -63,6 +74,7 @@ Menu {
             spacing: 10
 
             Text {
+                objectName: "nameText"
                 Layout.fillWidth: true
                 text: menuItem.text
                 font.pixelSize: root.theme.default_font.pixelSize

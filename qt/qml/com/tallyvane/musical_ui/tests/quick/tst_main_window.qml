@@ -169,6 +169,37 @@ Item {
             compare(findByName(cell, "value").visible, data.value !== "")
         }
 
+        // What the operator reads does not move when the flow cell fills or empties, nor when the key and
+        // tempo values change width.
+        function test_bannerKeepsItsPlaces() {
+            const main = openWindow()
+            main.width = 1100  // the values do not all fit beside the bar|beat block
+            const banner = main.statusBannerControl
+            const places = () => {
+                // Positioners and layouts settle when the window polishes, frame by frame.
+                wait(100)
+                waitForItemPolished(findByName(banner, "bannerValues"))
+                waitForItemPolished(findByName(banner, "bannerRow"))
+                const at = (name) => findByName(banner, name).mapToItem(banner, 0, 0)
+                return JSON.stringify({ song: at("songTitle").y, key: at("keyCell").y,
+                                        barBeat: at("barBeat").x, measure: at("measureText").x })
+            }
+            main.key = "C"
+            main.tempo = "96"
+            const before = places()
+            main.flowControlLabel = "Vamp"
+            main.flowControlValue = "2"
+            compare(places(), before, "flow cell shown")
+            main.key = "F# minor"
+            main.tempo = "120.5"
+            main.tempoScale = "100%"
+            main.transpose = "-11"
+            compare(places(), before, "wider values")
+            main.flowControlLabel = ""
+            main.flowControlValue = ""
+            compare(places(), before, "flow cell gone")
+        }
+
         function test_toolButtonsCarryTicks_data() {
             return [
                 { tag: "selection", select: true, scale: 1.0, start: 2500, end: 5000 },

@@ -194,6 +194,7 @@ Window {
         id: menu
         Action { text: "Save Edits"; shortcut: "Ctrl+S" }
         Action { text: "Share Edits" }
+        Action { text: "Sound Effects Manager"; shortcut: "Ctrl+Shift+E" }
         RiduCustomMenuSeparator {}
         RiduCustomMenu {
             title: "Player"

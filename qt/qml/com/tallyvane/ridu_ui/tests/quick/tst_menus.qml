@@ -25,6 +25,18 @@ Item {
     }
 
     Component {
+        id: longMenuComponent
+        RiduCustomMenu {
+            Action { text: "Audio Manager" }
+            Action { text: "Sound Effects Manager for the Whole Show"; shortcut: "Ctrl+Shift+E" }
+            RiduCustomMenu {
+                title: "Learned MIDI Commands and Their Devices"
+                Action { text: "Stop" }
+            }
+        }
+    }
+
+    Component {
         id: contextMenuComponent
         CustomContextMenu {
             Action { objectName: "one"; text: "1 second" }
@@ -155,6 +167,30 @@ Item {
             mouseMove(save, 20, 20, apart)
             tryCompare(save, "highlighted", true)
             compare(String(save.background.color), "#363636")
+            menu.close()
+        }
+
+        function test_menuIsAsWideAsItsWidestRow_data() {
+            return [
+                { tag: "short names keep 200 px", component: menuComponent, wider: false },
+                { tag: "long names widen the menu", component: longMenuComponent, wider: true },
+            ]
+        }
+
+        function test_menuIsAsWideAsItsWidestRow(data) {
+            const menu = createTemporaryObject(data.component, root)
+            menu.popup(10, 10)
+            tryCompare(menu, "opened", true)
+            compare(menu.width > 200 + menu.leftPadding + menu.rightPadding, data.wider)
+            verify(menu.width >= 200)
+            for (let i = 0; i < menu.count; ++i) {
+                const item = menu.itemAt(i)
+                const name = findChild(item, "nameText")
+                if (!name)
+                    continue  // a separator
+                verify(item.width >= item.implicitWidth, name.text)
+                verify(!name.truncated, name.text + " is cut")
+            }
             menu.close()
         }
 

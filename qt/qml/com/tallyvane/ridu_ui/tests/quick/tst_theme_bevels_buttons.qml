@@ -340,11 +340,17 @@ Item {
             compare(host.bubble.width, 52)
             compare(host.bubble.height, 52)
             const glow = findChild(host.bubble, "glow")
+            const hue = findChild(host.bubble, "glowHueAnimation")
+            const lightness = findChild(host.bubble, "glowLightnessAnimation")
+            verify(hue && lightness)
             verify(!glow.visible)
+            verify(!hue.running && !lightness.running)  // a hidden glow draws no frames
             host.bubble.radiant = true
             verify(glow.visible)
+            verify(hue.running && lightness.running)
             host.bubble.enabled = false
             verify(!glow.visible)
+            verify(!hue.running && !lightness.running)
         }
     }
 }

@@ -1,0 +1,91 @@
+#pragma once
+
+// Timing figures of a real-time run cut into stretches at the clock's late re-anchors: after a stall (the
+// machine did not run the clock thread for over 100 ms) the clock restarts from the present instead of
+// delivering a burst, so each stretch has its own start. Judging each stretch against its own start shows a
+// stall for what it is (one re-anchor) instead of a drift over the whole run.
+//
+// Header-only, for the benchmark programs.
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <vector>
+
+namespace bench_stretches {
+
+// One hand-over: when it happened and when it should have happened counted from the run's start (seconds).
+struct Sample {
+    double time = 0;
+    double ideal = 0;
+};
+
+struct Stretch {
+    size_t count = 0;
+    double from = 0;          // seconds after the first sample
+    double to = 0;
+    double driftMsPerMin = 0;  // least-squares slope of the error against time
+};
+
+struct Figures {
+    std::vector<double> absErrors;  // seconds, each against its stretch's fitted start
+    std::vector<Stretch> stretches;
+};
+
+inline double Percentile(std::vector<double> values, double fraction) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t index = std::min(values.size() - 1, size_t(fraction * double(values.size() - 1) + 0.5));
+    return values[index];
+}
+
+// samples in time order; reanchors: the clock's re-anchor times (seconds, the same timeline as sample.time).
+inline Figures Analyse(const std::vector<Sample>& samples, const std::vector<double>& reanchors) {
+    Figures figures;
+    if (samples.empty()) return figures;
+    const double first = samples.front().time;
+    size_t begin = 0;
+    for (size_t cut = 0; cut <= reanchors.size() && begin < samples.size(); ++cut) {
+        const double until = cut < reanchors.size() ? reanchors[cut] : INFINITY;
+        size_t end = begin;
+        while (end < samples.size() && samples[end].time < until) ++end;
+        if (end == begin) continue;
+        std::vector<double> offsets;
+        for (size_t i = begin; i < end; ++i) offsets.push_back(samples[i].time - samples[i].ideal);
+        const double t0 = Percentile(offsets, 0.5);
+        double sx = 0, sy = 0, sxx = 0, sxy = 0;
+        for (size_t i = begin; i < end; ++i) {
+            const double error = samples[i].time - samples[i].ideal - t0;
+            figures.absErrors.push_back(std::fabs(error));
+            const double x = samples[i].time - first;
+            sx += x;
+            sy += error;
+            sxx += x * x;
+            sxy += x * error;
+        }
+        const double n = double(end - begin);
+        const double denominator = n * sxx - sx * sx;
+        Stretch stretch;
+        stretch.count = end - begin;
+        stretch.from = samples[begin].time - first;
+        stretch.to = samples[end - 1].time - first;
+        stretch.driftMsPerMin = n > 1 && denominator > 1e-12 ? (n * sxy - sx * sy) / denominator * 60e3 : 0;
+        figures.stretches.push_back(stretch);
+        begin = end;
+    }
+    return figures;
+}
+
+// "re-anchors after a stall: N; stretch 1: 0.0-20.0 s, 960 hand-overs, drift +0.0010 ms/min; ..."
+inline void Print(const char* indent, const Figures& figures, size_t reanchors) {
+    std::printf("%sre-anchors after a stall: %zu", indent, reanchors);
+    for (size_t i = 0; i < figures.stretches.size(); ++i) {
+        const Stretch& s = figures.stretches[i];
+        std::printf("%s stretch %zu: %.1f-%.1f s, %zu hand-overs, drift %+.4f ms/min", i == 0 ? ";" : ",", i + 1,
+                    s.from, s.to, s.count, s.driftMsPerMin);
+    }
+    std::printf("\n");
+}
+
+}  // namespace bench_stretches

@@ -1,0 +1,225 @@
+#include "ridu_networking_http/internal/file_transfer.h"
+
+#include "ridu_networking_http/internal/http_common.h"
+#include "ridu_networking_http/progress_callback.h"
+#include "ridu_security/sha256.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cctype>
+#include <limits>
+#include <memory>
+
+namespace ridu::networking::internal {
+namespace {
+
+// The reply keeps at most this much unread: the body goes to onData as it arrives.
+constexpr qint64 kReadBufferBytes = 256 * 1024;
+constexpr int kCancelPollMs = 100;
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string PlainNetworkWords(int code) {
+  switch (static_cast<QNetworkReply::NetworkError>(code)) {
+    case QNetworkReply::ConnectionRefusedError: return "the server could not be reached";
+    case QNetworkReply::RemoteHostClosedError: return "the server closed the connection";
+    case QNetworkReply::HostNotFoundError: return "the server's name was not found";
+    case QNetworkReply::TimeoutError: return "the connection timed out";
+    case QNetworkReply::SslHandshakeFailedError: return "the secure connection could not be set up";
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError: return "the network is not available";
+    default: return "the transfer failed";
+  }
+}
+
+}  // namespace
+
+std::string HexText(const uint8_t* data, size_t size) {
+  static const char digits[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(size * 2);
+  for (size_t i = 0; i < size; ++i) {
+    text.push_back(digits[data[i] >> 4]);
+    text.push_back(digits[data[i] & 0x0f]);
+  }
+  return text;
+}
+
+TransferResult Transfer(QNetworkAccessManager& manager, const TransferRequest& request) {
+  TransferResult result;
+  const std::string& subject = request.subject;
+  auto fail = [&](TransferResult::Kind kind, int code, const std::string& message) {
+    result.kind = kind;
+    result.code = code;
+    result.message = message;
+    return result;
+  };
+
+  const QUrl url(QString::fromStdString(request.url), QUrl::TolerantMode);
+  if (!IsHttpUrl(url)) {
+    return fail(TransferResult::Kind::Network, 0, "The link is not an http or https address: " + request.url);
+  }
+  if (IsReservedInvalidHost(url)) {
+    return fail(TransferResult::Kind::Network, 0, "Host " + url.host().toStdString() + " not found. " + subject +
+                                                      ": the server's name was not found.");
+  }
+
+  // The loop first: on a plain std::thread, a timer started before any event loop exists never fires.
+  QEventLoop loop;
+  QNetworkRequest networkRequest(url);
+  // Sizes and checksums are those of the file itself, never of a compressed transfer.
+  networkRequest.setRawHeader("Accept-Encoding", "identity");
+  QNetworkReply* reply = manager.get(networkRequest);
+  reply->setReadBufferSize(kReadBufferBytes);
+
+  enum class Stop { None, Idle, Deadline, Cancelled, TooLarge, Data };
+  Stop stop = Stop::None;
+  const bool sizeKnown = request.listedSize > 0;
+  std::unique_ptr<ridu_sec::Sha256Hasher> hasher;
+  const bool checkSum = !request.sha256.empty();
+  if (checkSum) hasher = std::make_unique<ridu_sec::Sha256Hasher>();
+  int status = 0;
+
+  QTimer idle;
+  idle.setSingleShot(true);
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  QTimer poll;
+  auto abortWith = [&](Stop why) {
+    if (stop == Stop::None) {
+      stop = why;
+      reply->abort();
+    }
+  };
+  QObject::connect(&idle, &QTimer::timeout, &loop, [&] { abortWith(Stop::Idle); });
+  QObject::connect(&deadline, &QTimer::timeout, &loop, [&] { abortWith(Stop::Deadline); });
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if ((request.cancel != nullptr && request.cancel->load()) || (request.stop != nullptr && request.stop->load())) {
+      abortWith(Stop::Cancelled);
+    }
+  });
+  auto readStatus = [&] {
+    const QVariant value = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    status = value.isValid() ? value.toInt() : 0;
+  };
+  auto consume = [&] {
+    if (stop != Stop::None) return;
+    readStatus();
+    if (status != 200) {
+      reply->readAll();  // an error page is never the file
+      return;
+    }
+    char buffer[64 * 1024];
+    while (stop == Stop::None) {
+      const qint64 n = reply->read(buffer, sizeof buffer);
+      if (n <= 0) break;
+      if (sizeKnown && static_cast<int64_t>(result.received) + n > request.listedSize) {
+        abortWith(Stop::TooLarge);
+        break;
+      }
+      const auto* bytes = reinterpret_cast<const uint8_t*>(buffer);
+      try {
+        if (hasher) hasher->Add(bytes, static_cast<size_t>(n));
+        if (request.onData) request.onData(bytes, static_cast<size_t>(n));
+      } catch (...) {
+        result.dataError = std::current_exception();
+        abortWith(Stop::Data);
+        break;
+      }
+      result.received += static_cast<uint64_t>(n);
+    }
+  };
+  QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
+    idle.start(request.inactivityMs);
+    readStatus();
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (status == 200 && sizeKnown && length.isValid() && length.toLongLong() > request.listedSize) {
+      abortWith(Stop::TooLarge);
+    }
+  });
+  QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+    idle.start(request.inactivityMs);
+    consume();
+  });
+  if (request.progress != nullptr) {
+    ProgressCallback* progress = request.progress;
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [progress](qint64 received, qint64 total) {
+      if (total > 0) {
+        (*progress)(static_cast<long>(total), static_cast<long>(received), 0, 0);
+      }
+    });
+  }
+  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  idle.start(request.inactivityMs);
+  deadline.start(static_cast<int>(std::min<int64_t>(request.deadlineMs, std::numeric_limits<int>::max())));
+  if (request.cancel != nullptr || request.stop != nullptr) poll.start(kCancelPollMs);
+  if (!reply->isFinished()) {
+    loop.exec();
+  }
+  idle.stop();
+  deadline.stop();
+  poll.stop();
+  if (stop == Stop::None && reply->error() == QNetworkReply::NoError) {
+    consume();
+  }
+  readStatus();
+  const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+  const QNetworkReply::NetworkError error = reply->error();
+  const std::string errorText = reply->errorString().toStdString();
+  delete reply;
+
+  const TransferResult::Kind transferKind =
+      statusValue.isValid() ? TransferResult::Kind::Http : TransferResult::Kind::Network;
+  switch (stop) {
+    case Stop::Cancelled: return fail(TransferResult::Kind::Cancelled, 0, "Cancelled. " + subject + ": cancelled.");
+    case Stop::Data: return fail(TransferResult::Kind::Data, 0, subject + ": the file could not be stored.");
+    case Stop::Idle:
+      return fail(transferKind, 0, "Timeout Error. " + subject + ": no data for " + SecondsText(request.inactivityMs) + ".");
+    case Stop::Deadline:
+      return fail(transferKind, 0,
+                  "Timeout Error. " + subject + ": not complete after " + SecondsText(request.deadlineMs) + ".");
+    case Stop::TooLarge:
+      return fail(TransferResult::Kind::Size, 0,
+                  subject + ": the file is larger than the " + std::to_string(request.listedSize) + " bytes listed.");
+    case Stop::None: break;
+  }
+  if (statusValue.isValid() && status != 200) {
+    std::string words = subject + ": the server answered with status " + std::to_string(status);
+    if (!reason.isEmpty()) words += " (" + reason.toStdString() + ")";
+    return fail(TransferResult::Kind::Http, status, "HTTP Response not success. " + words + ".");
+  }
+  if (error != QNetworkReply::NoError) {
+    std::string words = subject + ": " + PlainNetworkWords(static_cast<int>(error));
+    if (sizeKnown && result.received > 0) {
+      words += " after " + std::to_string(result.received) + " of " + std::to_string(request.listedSize) + " bytes";
+    }
+    return fail(transferKind, static_cast<int>(error), errorText + ". " + words + ".");
+  }
+  if (!statusValue.isValid()) {
+    return fail(TransferResult::Kind::Network, 0, "HTTP Response not success. " + subject + ": the server gave no status.");
+  }
+  if (sizeKnown && static_cast<int64_t>(result.received) != request.listedSize) {
+    return fail(TransferResult::Kind::Size, 0,
+                subject + ": the file is smaller than listed (" + std::to_string(result.received) + " of " +
+                    std::to_string(request.listedSize) + " bytes).");
+  }
+  if (hasher) {
+    const ridu_sec::Sha256Digest digest = hasher->Finish();
+    if (HexText(digest.data(), digest.size()) != Lower(request.sha256)) {
+      return fail(TransferResult::Kind::Checksum, 0,
+                  subject + ": the file's SHA-256 checksum is not the one listed.");
+    }
+  }
+  return result;
+}
+
+}  // namespace ridu::networking::internal
