@@ -115,7 +115,7 @@ bool EqualsIgnoringCase(const std::string& a, const char* b) {
 }
 
 // Fetches one file over manager into a temporary file beside its target, converting it to its disk form as it
-// arrives and flushing it to the disk. Never throws: a failure is the outcome's error (also reported through
+// arrives (CommitStaged flushes it). Never throws: a failure is the outcome's error (also reported through
 // the file's ProgressCallback and written to standard error).
 FileOutcome FetchToStaging(QNetworkAccessManager& manager, const FileJob& job,
                            const std::shared_ptr<DownloadCallbacks>& callbacks, const std::atomic<bool>* cancel) {
@@ -161,7 +161,7 @@ FileOutcome FetchToStaging(QNetworkAccessManager& manager, const FileJob& job,
       throw std::runtime_error(kNetworkErrorText);
     }
     converter.Finish();
-    if (!temp.Finish()) {
+    if (!temp.Finish(false)) {  // flushed with the other files before any is renamed
       throw std::runtime_error(job.subject + " cannot be written: " + temp.ErrorString());
     }
     temp.Keep();
@@ -179,10 +179,16 @@ FileOutcome FetchToStaging(QNetworkAccessManager& manager, const FileJob& job,
   return outcome;
 }
 
-// Puts staged files under their targets, in order (a later file of the same target wins), then flushes each
-// folder once. Throws std::runtime_error naming the first file that cannot be renamed (the files after it stay
+// Flushes the staged files to the disk, puts them under their targets, in order (a later file of the same target
+// wins), then flushes each folder once. Throws std::runtime_error naming the first file that cannot be renamed (the files after it stay
 // staged, removed by the caller or the next tidying).
 void CommitStaged(const std::vector<std::pair<std::string, std::string>>& staged) {
+  std::vector<std::string> temporaries;
+  for (const auto& [temporary, target] : staged) temporaries.push_back(temporary);
+  std::string reason;
+  if (!ridu::networking::internal::SyncFiles(temporaries, 32, &reason)) {
+    throw std::runtime_error("The downloaded files cannot be flushed to the disk: " + reason + ".");
+  }
   std::set<std::string> folders;
   for (const auto& [temporary, target] : staged) {
     std::error_code ec;

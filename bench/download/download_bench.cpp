@@ -11,7 +11,7 @@
 // throughput); the whole show of 16 songs of 32 MiB with its cipher work (beside it the cipher's own MiB/s on
 // one core; goal: peak resident memory of the download under 200 MB).
 //
-// Usage: download_bench [--quick] [--runs N] [--work DIR]   (bench/download/run installs nginx and builds)
+// Usage: download_bench [--quick] [--runs N] [--work DIR] [--case 0|1|2]   (bench/download/run installs nginx and builds)
 #include "fake_web_service/fake_web_service.h"
 #include "ridu_core/show_record.h"
 #include "ridu_networking_http/api_config.h"
@@ -259,9 +259,14 @@ double CipherMiBPerSecond() {
   return static_cast<double>(size) / (1 << 20) / seconds;
 }
 
-void Report(const std::string& name, const Side& ours, const Side& curl, bool throughputGoal, long rssGoalKiB) {
+void Report(const std::string& name, const std::string& figure, const Side& ours, const Side& curl,
+            bool throughputGoal, long rssGoalKiB) {
   const double a = Median(ours.mibPerSecond);
   const double b = Median(curl.mibPerSecond);
+  // For scripts/bench: "figure <name> <value> <baseline>".
+  std::printf("figure download_%s_mib_s %.1f %.1f\n", figure.c_str(), a, b);
+  std::printf("figure download_%s_peak_rss_mb %.1f %.1f\n", figure.c_str(), ours.peakKiB * 1024.0 / 1e6,
+              curl.peakKiB * 1024.0 / 1e6);
   std::printf("%-40s ours %8.1f MiB/s  curl %8.1f MiB/s  ratio %.2f%s  peak RSS ours %ld KiB%s, curl %ld KiB\n",
               name.c_str(), a, b, b > 0 ? a / b : 0.0,
               throughputGoal ? (a >= 0.8 * b ? " (goal 0.8: met)" : " (goal 0.8: MISSED)") : "", ours.peakKiB,
@@ -281,8 +286,10 @@ int main(int argc, char** argv) {
   int runs = quick ? 2 : 5;
   if (const auto i = args.indexOf("--runs"); i >= 0 && i + 1 < args.size()) runs = std::max(1, args[i + 1].toInt());
 
+  // bench/download/run unpacks nginx into the build tree when the system has none.
   const QString nginx = QStandardPaths::findExecutable(
-      "nginx", {qEnvironmentVariable("RIDU_BENCH_NGINX_DIR"), "/usr/sbin", "/usr/local/sbin", "/usr/bin"});
+      "nginx", {qEnvironmentVariable("RIDU_BENCH_NGINX_DIR"), "/usr/sbin", "/usr/local/sbin", "/usr/bin",
+                QCoreApplication::applicationDirPath() + "/../nginx-unpacked/usr/sbin"});
   const QString curl = QStandardPaths::findExecutable("curl");
   if (nginx.isEmpty() || curl.isEmpty() || !fs::exists("/usr/bin/time")) {
     std::printf("download_bench: skipped: needs nginx, curl and /usr/bin/time (bench/download/run provides them).\n");
@@ -336,6 +343,7 @@ int main(int argc, char** argv) {
 
     struct Case {
       std::string name;
+      std::string figure;
       QString plainBase;  // "-": the whole show through the service
       int count;
       size_t size;
@@ -344,13 +352,17 @@ int main(int argc, char** argv) {
       long rssGoalKiB;
     };
     const std::vector<Case> cases = {
-        {std::to_string(bigCount) + " x 16 MiB plain", QString::fromStdString(server.Url()), bigCount, bigSize,
+        {std::to_string(bigCount) + " x 16 MiB plain", "large", QString::fromStdString(server.Url()), bigCount, bigSize,
          static_cast<uint64_t>(bigCount) * bigSize, true, 0},
-        {"500 x 16 KiB plain", QString::fromStdString(server.Url()), 500, 16u << 10, 500ull * (16u << 10), true, 0},
-        {"whole show, 16 x " + std::to_string(songSize >> 20) + " MiB songs, ciphers", "-", 0, 0, showBytes, false,
+        {"500 x 16 KiB plain", "small", QString::fromStdString(server.Url()), 500, 16u << 10, 500ull * (16u << 10), true, 0},
+        {"whole show, 16 x " + std::to_string(songSize >> 20) + " MiB songs, ciphers", "show", "-", 0, 0, showBytes, false,
          200000},
     };
-    for (const Case& c : cases) {
+    int onlyCase = -1;
+    if (const auto i = args.indexOf("--case"); i >= 0 && i + 1 < args.size()) onlyCase = args[i + 1].toInt();
+    for (size_t index = 0; index < cases.size(); ++index) {
+      const Case& c = cases[index];
+      if (onlyCase >= 0 && static_cast<size_t>(onlyCase) != index) continue;
       std::vector<std::string> urls;
       if (c.plainBase != "-") {
         for (const auto& e : PlainPlan(server.Url(), c.count, c.size).entries) urls.push_back(e.link);
@@ -385,10 +397,12 @@ int main(int argc, char** argv) {
         }
       }
       clean();
-      Report(c.name, ours, theirs, c.throughputGoal, c.rssGoalKiB);
+      Report(c.name, c.figure, ours, theirs, c.throughputGoal, c.rssGoalKiB);
     }
+    const double cipher = CipherMiBPerSecond();
     std::printf("%-40s %.1f MiB/s of content on one core (server RIDU1 to disk RIDU1, 64 KiB pieces)\n",
-                "cipher work alone", CipherMiBPerSecond());
+                "cipher work alone", cipher);
+    std::printf("figure download_cipher_mib_s %.1f\n", cipher);
     service.Stop();
     server.Stop();
   } catch (const std::exception& e) {

@@ -5,11 +5,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 namespace ridu::networking::internal {
 
@@ -77,11 +80,45 @@ bool TempFile::Write(const void* data, size_t size) {
   return true;
 }
 
-bool TempFile::Finish() {
+bool SyncFiles(const std::vector<std::string>& paths, size_t threads, std::string* errorText) {
+  std::mutex mutex;
+  size_t next = 0;
+  std::string failure;
+  auto work = [&] {
+    for (;;) {
+      std::string path;
+      {
+        std::lock_guard lock(mutex);
+        if (next >= paths.size() || !failure.empty()) return;
+        path = paths[next++];
+      }
+      const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      const bool ok = fd >= 0 && ::fsync(fd) == 0;
+      const std::string reason = ok ? std::string() : path + ": " + std::strerror(errno);
+      if (fd >= 0) ::close(fd);
+      if (!ok) {
+        std::lock_guard lock(mutex);
+        if (failure.empty()) failure = reason;
+      }
+    }
+  };
+  std::vector<std::thread> pool;
+  const size_t count = std::min(threads, paths.size());
+  for (size_t i = 1; i < count; ++i) pool.emplace_back(work);
+  work();
+  for (std::thread& thread : pool) thread.join();
+  if (!failure.empty() && errorText != nullptr) *errorText = failure;
+  return failure.empty();
+}
+
+bool TempFile::Finish(bool sync) {
   if (fd_ < 0) {
     return !path_.empty();
   }
-  const bool synced = ::fsync(fd_) == 0;
+  if (!sync) {
+    ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);  // a head start for the flush that follows
+  }
+  const bool synced = !sync || ::fsync(fd_) == 0;
   if (!synced) error_ = std::strerror(errno);
   const bool closed = ::close(fd_) == 0;
   if (!closed && synced) error_ = std::strerror(errno);

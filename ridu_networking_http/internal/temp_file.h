@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace ridu::networking::internal {
 
@@ -20,9 +21,10 @@ class TempFile {
   // Creates the file (exclusively). False when it cannot be created; ErrorString() says why.
   bool Open();
   bool Write(const void* data, size_t size);
-  // Flushes the bytes to the disk and closes the file; the temporary stays under its own name. False on
+  // Flushes the bytes to the disk (with `sync` false: only starts writing them out; the caller flushes a set
+  // of such files at once with SyncFiles) and closes the file; the temporary stays under its own name. False on
   // failure (the temporary is removed).
-  bool Finish();
+  bool Finish(bool sync = true);
   // Finish() when still open, then renames the temporary over the target and flushes the folder. False on
   // failure (the temporary is removed, the target untouched).
   bool Commit();
@@ -47,6 +49,11 @@ class TempFile {
 
 // A unique temporary name beside target: "<target>.<16 hex digits>.tmp".
 std::string UniqueTempName(const std::string& target);
+
+// Flushes closed files to the disk (fsync each), many at once on up to `threads` threads: concurrent flushes of
+// one file system share its journal commits, so a set of small files costs a few commits, not one each. False
+// with the first failure's reason in errorText.
+bool SyncFiles(const std::vector<std::string>& paths, size_t threads, std::string* errorText = nullptr);
 
 // Flushes a folder's entries (renames, new files) to the disk. False when the folder cannot be opened or
 // flushed; errorText then holds the system's reason.
