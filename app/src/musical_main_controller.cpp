@@ -20,6 +20,9 @@
 #include "dialog_controller.h"
 #include "mixer_controller.h"
 #include "mixer_model.h"
+#include "osc/osc_meta_types.h"
+#include "osc/osc_server.h"
+#include "osc/ridu_player_osc_callback.h"
 #include "player_factory.h"
 #include "responsive_menu_controller.h"
 #include "ridu_core/cl_editor.h"
@@ -56,6 +59,7 @@ MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, ridu
   connect(this, &QmlController::error, this, &MusicalMainController::onError);
   connect(this, &QmlController::information, this, &MusicalMainController::onInformation);
   RegisterMetaTypes();
+  ridu::osc::RegisterOscMetaTypes();
   RegisterMixerMetaTypes();
   qRegisterMetaType<Permissions>("Permissions");
   qRegisterMetaType<Permissions>("ridu::qt::Permissions");
@@ -68,6 +72,10 @@ MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, ridu
     CreateEventObserver_();
     ApplyFeatureFlags_();
     LoadShow_();
+    // The server starts once, on the file's settings: never first on the defaults.
+    ReadOscSettings_();
+    OscRestart_();
+    constructing_ = false;
     SetCornerLogo_();
     CreateAboutWindow_();
     CreateMenu_();
@@ -90,6 +98,10 @@ MusicalMainController::~MusicalMainController() {
 
 void MusicalMainController::TearDown_() {
   eventObserver_.reset();
+  // The server's handlers hold the player; no pending cue may go out after this.
+  oscServer_.reset();
+  ReleaseOscCallback_();
+  oscQueue_.clear();
   try {
     if (player_ && !player_->IsStopped()) player_->Stop();
   } catch (const std::exception& e) {
@@ -186,6 +198,7 @@ void MusicalMainController::LoadShow_() {
   CreatePlayer_();
   SetWindowTitle_();
   ComputePermissions_();
+  if (!constructing_) OscRestart_();
   SetAlbumArt_();
   WireQml_();
 }
@@ -207,6 +220,10 @@ void MusicalMainController::ReadShowRecord_() {
 }
 
 void MusicalMainController::ReleaseShow_() {
+  oscServer_.reset();
+  ReleaseOscCallback_();
+  // Cues held for the previous show's songs do not belong to the next show.
+  oscQueue_.clear();
   mixer_.reset();
   if (showManager_) showManager_->Shutdown();
   showManager_.reset();
@@ -221,10 +238,12 @@ void MusicalMainController::ReleaseShow_() {
 }
 
 void MusicalMainController::CreatePlayer_() {
-  std::unique_ptr<Interface> player = factory_->createPlayer(QString::fromStdString(showFolder_), nullptr);
+  CreateOscCallback_();
+  std::unique_ptr<Interface> player = factory_->createPlayer(QString::fromStdString(showFolder_), oscCallback_);
   if (!player) throw std::runtime_error("The player factory made no player.");
   player_ = std::move(player);
   showManager_ = std::make_shared<ridu::ShowManager>(player_);
+  if (oscCallback_) oscCallback_->SetPlayer(player_);
 }
 
 void MusicalMainController::SetWindowTitle_() {

@@ -4,11 +4,15 @@
 #include <QtCore/QString>
 
 #include <atomic>
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 
 #include "permissions.h"
 #include "qml_controller.h"
+#include "osc/osc_settings.h"
+#include "ridu_core/ridu_event.h"
 #include "ridu_core/show_record.h"
 
 class Interface;
@@ -22,7 +26,11 @@ class EventObserver;
 namespace ridu {
 class AppSettings;
 class PlayerFactory;
+class RiduPlayerOscCallback;
 class ShowManager;
+namespace osc {
+class OscServer;
+}
 }  // namespace ridu
 
 namespace ridu::qt {
@@ -90,6 +98,17 @@ class MusicalMainController : public QmlController {
   ResponsiveMenuController* GetMenuController() const { return menu_.get(); }
   AboutWindowController* GetAboutWindowController() const { return aboutWindow_.get(); }
 
+  // --- OSC (only when the factory is OSC-capable) ---
+  const ridu::osc::OscSettings& GetOscSettings() const { return oscSettings_; }
+  // The running server; null while OSC is off or could not start.
+  ridu::osc::OscServer* GetOscServer() const { return oscServer_.get(); }
+  std::shared_ptr<ridu::RiduPlayerOscCallback> GetOscCallback() const { return oscCallback_; }
+  // Cues waiting for playback to start.
+  size_t OscQueueSize() const { return oscQueue_.size(); }
+  // Stops the server and, when the settings say enabled, starts a new one on their port over the player.
+  // A port outside 1..65535 or a failed bind is reported as "OSC Server Error" (OSC stays off).
+  void OscRestart_();
+
   // --- Player events ---
   // Any thread: copies the text and posts the display update to the GUI thread; nothing else.
   void OnPlayerEvent_(int kind, int value, const char* text);
@@ -149,7 +168,10 @@ class MusicalMainController : public QmlController {
   void ZoomInRequested_();
   void ZoomOutRequested_();
 
-  // The OSC cue queue: no OSC cues are queued in this build, so both have nothing to do.
+  // The OSC cue queue (GUI thread). A cue the engine holds is sent at once while playing, else queued with
+  // the current song number; a flush sends the entries of the current song once playback runs (and keeps the
+  // queue while it does not, or without a player); song changes and jumps clear it.
+  void onEnqueueOscCommand(CL::Osc osc, uint32_t delay);
   void FlushOscQueue_();
   void onClearOscQueue();
 
@@ -171,6 +193,13 @@ class MusicalMainController : public QmlController {
   void SetWindowTitle_();
   void ComputePermissions_();
   void SetAlbumArt_();
+  // The OSC steps: the cue callback before the player (show load), the settings file (construction).
+  void CreateOscCallback_();
+  void ReleaseOscCallback_();
+  void ReadOscSettings_();
+  // OSC fade requests in milliseconds, clamped to 0..10000 and truncated.
+  void OscFade_(float fadeTimeMs);
+  void OscFadeTo_(float fadeTimeMs, float level, bool gotoNextSong);
 
   void WireQml_();
   // One connection by signature text, made once: false (and a warning) when the sender or the receiver
@@ -205,6 +234,18 @@ class MusicalMainController : public QmlController {
   std::shared_ptr<ridu::AppSettings> appSettings_;
   QString showName_;
   bool unsavedChangesForTesting_ = false;
+  // True while the constructor runs: the show load then leaves the OSC server to the constructor.
+  bool constructing_ = true;
+  ridu::osc::OscSettings oscSettings_;
+  std::shared_ptr<ridu::RiduPlayerOscCallback> oscCallback_;
+  struct QueuedOscCue {
+    CL::Osc osc;
+    uint32_t delay = 0;
+    std::string songNumber;
+  };
+  std::deque<QueuedOscCue> oscQueue_;
+  // Owns the command handlers, which hold the player: released before the player stops.
+  std::unique_ptr<ridu::osc::OscServer> oscServer_;
   // Last, so that it goes first also when the constructor throws.
   std::unique_ptr<notify::EventObserver> eventObserver_;
 };

@@ -187,8 +187,4 @@ void MusicalMainController::ZoomOutRequested_() {
   }
 }
 
-void MusicalMainController::FlushOscQueue_() {}
-
-void MusicalMainController::onClearOscQueue() {}
-
 }  // namespace ridu::qt

@@ -191,6 +191,18 @@ class RecordingInterface : public Interface {
     log_->Add(std::string("SetOutputDeviceUid ") + uid);
     Interface::SetOutputDeviceUid(uid);
   }
+  void SetVolume(double volume) override {
+    log_->Add("SetVolume " + QString::number(volume).toStdString());
+    Interface::SetVolume(volume);
+  }
+  void SetOscControlDefaultPort(uint16_t port) override {
+    log_->Add("SetOscControlDefaultPort " + std::to_string(port));
+    Interface::SetOscControlDefaultPort(port);
+  }
+  void DoOscProcessing(bool on) override {
+    log_->Add(std::string("DoOscProcessing ") + (on ? "true" : "false"));
+    Interface::DoOscProcessing(on);
+  }
   void SetVolume(double volume, ridu_audio::VolumeType type) override {
     log_->Add("SetVolume " + QString::number(volume).toStdString() + " " +
               std::to_string(static_cast<int>(type)));
@@ -224,12 +236,14 @@ class TestFactory : public ridu::PlayerFactory {
   void SetShowFade(bool on) { showFade_ = on; }
   void SetShowMixer(bool on) { showMixer_ = on; }
   void SetShowAlbumArtImage(bool on) { showAlbumArtImage_ = on; }
+  void SetOscEnable(bool on) { oscEnable_ = on; }
 
   std::unique_ptr<Interface> createPlayer(const QString& showFolder,
                                           std::shared_ptr<ridu::PlayerOscCallback> callback) override {
     auto made = std::make_unique<RecordingInterface>(showFolder.toStdString(), playerDataDirectory().toStdString(),
                                                      rig.Options(), log);
     log->Add("createPlayer " + showFolder.toStdString() + (callback ? " with callback" : ""));
+    if (callback) made->SetOscCallback(callback);
     player = made.get();
     return made;
   }

@@ -1,0 +1,254 @@
+// OSC in the main window over the recording player, with a factory that offers OSC: the server's start on
+// the settings file's port, its failures, commands over UDP, the queue of held cues and the end of the
+// controller with cues pending. Ports are chosen by the system; a settings file is always written first.
+#include <QtNetwork/QNetworkDatagram>
+#include <QtNetwork/QUdpSocket>
+#include <QtQml/QQmlApplicationEngine>
+#include <QtTest/QtTest>
+
+#include "demo_show/demo_show.h"
+#include "dialog_controller.h"
+#include "main_test_support.h"
+#include "musical_main_controller.h"
+#include "osc/osc_codec.h"
+#include "osc/osc_server.h"
+#include "osc/osc_settings.h"
+#include "osc/ridu_player_osc_callback.h"
+#include "ridu_core/cl_active_changelog.h"
+#include "test_support.h"
+
+using ridu::qt::MusicalMainController;
+
+namespace {
+
+quint16 FreePort() {
+  QUdpSocket probe;
+  probe.bind(QHostAddress::LocalHost, 0);
+  return probe.localPort();
+}
+
+QByteArray Datagram(const QByteArray& address, const QByteArray& tags = ",", const QByteArray& args = {}) {
+  auto pad = [](QByteArray text) {
+    text.append('\0');
+    while (text.size() % 4 != 0) text.append('\0');
+    return text;
+  };
+  return pad(address) + pad(tags) + args;
+}
+
+QByteArray Float(float value) {
+  const std::vector<uint8_t> bytes = ridu::osc::EncodeFloat32(value);
+  return QByteArray(reinterpret_cast<const char*>(bytes.data()), 4);
+}
+
+CL::Osc Cue(const std::string& text, const std::string& networkId) {
+  return CL::Osc(0, "OSC.t", CL::OscProperties(text, networkId));
+}
+
+std::string AddressOf(const QByteArray& datagram) {
+  size_t consumed = 0;
+  return ridu::osc::ParseOscMessage(reinterpret_cast<const uint8_t*>(datagram.constData()), datagram.size(), consumed)
+      .address;
+}
+
+}  // namespace
+
+class MainOscTest : public QObject {
+  Q_OBJECT
+
+ private:
+  main_test::WindowRig<> rig_;
+  std::unique_ptr<MusicalMainController> controller_;
+  QUdpSocket listener_;
+
+  main_test::RecordingInterface& Player() { return *rig_.factory->player; }
+  std::vector<std::string> Osc() const {
+    return rig_.factory->log->Only({"SetOscControlDefaultPort", "DoOscProcessing"});
+  }
+  void WriteSettings(bool enabled, int port) {
+    ridu::osc::SaveOscSettings(ridu::osc::OscSettings(enabled, port),
+                               QDir(rig_.factory->playerDataDirectory()).filePath("osc_settings.ridu").toStdString());
+  }
+  void Open() {
+    controller_ = std::make_unique<MusicalMainController>(rig_.engine.get(), rig_.factory.get());
+  }
+  QString DialogTitle() const {
+    auto* dialog = controller_->CurrentDialog();
+    return dialog != nullptr ? dialog->GetQmlObject()->property("title").toString() : QString();
+  }
+  // Points the demo destination and "test" at the listener in the changelog playback uses.
+  void RouteCuesToListener() {
+    CL::ChangeLog changed(*ActiveChangeLogShared::Get());
+    changed.SetNetworks({CL::NetworkPath("Lights", ridu_demo::kDemoNetworkId, "127.0.0.1", listener_.localPort()),
+                         CL::NetworkPath("Test", "test", "127.0.0.1", listener_.localPort()),
+                         CL::NetworkPath("Broken", "broken", "10.0.0", listener_.localPort())});
+    ActiveChangeLogShared::Publish(changed);
+  }
+  std::vector<std::string> Arrived(int waitMs) {
+    std::vector<std::string> addresses;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < waitMs) {
+      QCoreApplication::processEvents();
+      listener_.waitForReadyRead(10);
+      while (listener_.hasPendingDatagrams()) addresses.push_back(AddressOf(listener_.receiveDatagram().data()));
+    }
+    return addresses;
+  }
+
+ private slots:
+  void initTestCase() {
+    rig_.Open();
+    rig_.factory->SetOscEnable(true);
+  }
+
+  void init() { QVERIFY(listener_.bind(QHostAddress::LocalHost, 0)); }
+
+  void cleanup() {
+    controller_.reset();
+    QCoreApplication::processEvents();
+    test_support::FlushDeletes();
+    listener_.close();
+    rig_.factory->log->Clear();
+  }
+
+  void cleanupTestCase() { rig_.Close(); }
+
+  void serverStartsOnceOnTheFilesPort() {
+    const quint16 port = FreePort();
+    WriteSettings(true, port);
+    Open();
+    QVERIFY(controller_->GetOscServer() != nullptr);
+    QCOMPARE(controller_->GetOscServer()->localPort(), port);
+    QCOMPARE(Osc(), (std::vector<std::string>{"SetOscControlDefaultPort " + std::to_string(port), "DoOscProcessing true"}));
+    QVERIFY(controller_->GetOscCallback() != nullptr);
+    QVERIFY(controller_->CurrentDialog() == nullptr);
+  }
+
+  void disabledMeansNoServer() {
+    WriteSettings(false, FreePort());
+    Open();
+    QVERIFY(controller_->GetOscServer() == nullptr);
+    QCOMPARE(Osc(), std::vector<std::string>{"DoOscProcessing false"});
+    QVERIFY(!controller_->GetOscSettings().oscEnabled);
+  }
+
+  void takenPortIsReportedAndCuesStillGoOut() {
+    QUdpSocket holder;
+    QVERIFY(holder.bind(QHostAddress::Any, 0));
+    WriteSettings(true, holder.localPort());
+    Open();
+    QVERIFY(controller_->GetOscServer() == nullptr);
+    QCOMPARE(DialogTitle(), QString("OSC Server Error"));
+    QCOMPARE(Osc(), (std::vector<std::string>{"SetOscControlDefaultPort " + std::to_string(holder.localPort()),
+                                              "DoOscProcessing true"}));
+  }
+
+  void portOutOfRangeLeavesOscOffAndThePlayerAlone() {
+    WriteSettings(true, 70000);
+    Open();
+    QVERIFY(controller_->GetOscServer() == nullptr);
+    QCOMPARE(DialogTitle(), QString("OSC Server Error"));
+    QVERIFY(Osc().empty());
+  }
+
+  void commandsOverUdpDriveThePlayer() {
+    const quint16 port = FreePort();
+    WriteSettings(true, port);
+    Open();
+    QUdpSocket sender;
+    sender.writeDatagram(Datagram("/ridu/play"), QHostAddress::LocalHost, port);
+    QTRY_VERIFY(rig_.factory->log->Count("Play") == 1);
+    rig_.factory->log->Clear();
+    // Another show's stop changes nothing here.
+    sender.writeDatagram(Datagram("/ridu/show/other_show/stop"), QHostAddress::LocalHost, port);
+    sender.writeDatagram(Datagram("/ridu/show/demo_show/pause"), QHostAddress::LocalHost, port);
+    QTRY_VERIFY(rig_.factory->log->Count("Pause") == 1);
+    QCOMPARE(rig_.factory->log->Count("Stop"), 0);
+    sender.writeDatagram(Datagram("/ridu/volume", ",f", Float(-6)), QHostAddress::LocalHost, port);
+    QTRY_VERIFY(rig_.factory->log->Count("SetVolume 0.501187") == 1);
+    sender.writeDatagram(Datagram("/ridu/play"), QHostAddress::LocalHost, port);
+    sender.writeDatagram(Datagram("/ridu/fadeout", ",f", Float(30)), QHostAddress::LocalHost, port);
+    QTRY_VERIFY(rig_.factory->log->Count("Fade 10") == 1);
+  }
+
+  void heldCuesWaitForPlaybackOfTheirSong() {
+    WriteSettings(true, FreePort());
+    Open();
+    RouteCuesToListener();
+    // Stopped: held.
+    controller_->onEnqueueOscCommand(Cue("/held/1", "test"), 40);
+    QCOMPARE(controller_->OscQueueSize(), size_t(1));
+    // A continue that does not start playback keeps it.
+    if (!Player().GetIsPlaying()) {
+      controller_->ContinuePlay_();
+      if (!Player().GetIsPlaying()) QCOMPARE(controller_->OscQueueSize(), size_t(1));
+      Player().Stop();
+    }
+    controller_->Play_();
+    QCOMPARE(controller_->OscQueueSize(), size_t(0));
+    QCOMPARE(Arrived(300), std::vector<std::string>{"/held/1"});
+    // Playing: sent at once.
+    controller_->onEnqueueOscCommand(Cue("/now/1", "test"), 0);
+    QCOMPARE(controller_->OscQueueSize(), size_t(0));
+    QCOMPARE(Arrived(300), std::vector<std::string>{"/now/1"});
+    // Held for song 1, then another song is loaded by other means: dropped.
+    Player().Stop();
+    Player().LoadSong("1");
+    controller_->onEnqueueOscCommand(Cue("/song1/1", "test"), 0);
+    Player().LoadSong("2");
+    controller_->Play_();
+    QCOMPARE(controller_->OscQueueSize(), size_t(0));
+    QVERIFY(Arrived(300).empty());
+    // Song changes clear the queue.
+    Player().Stop();
+    controller_->onEnqueueOscCommand(Cue("/cleared/1", "test"), 0);
+    controller_->NextSong_();
+    controller_->Play_();
+    const std::vector<std::string> after = Arrived(300);
+    QVERIFY(std::find(after.begin(), after.end(), "/cleared/1") == after.end());
+  }
+
+  void badDestinationsAreNotSent() {
+    WriteSettings(true, FreePort());
+    Open();
+    RouteCuesToListener();
+    controller_->Play_();
+    test_support::CerrCapture cerr;
+    controller_->GetOscCallback()->ExecuteEvent(Cue("/broken/1", "broken"), 0);
+    controller_->GetOscCallback()->ExecuteEvent(Cue("cue/1/go", "test"), 0);
+    QVERIFY(Arrived(300).empty());
+    QVERIFY2(cerr.Text().contains("\"10.0.0\" is not an IP address"), qPrintable(cerr.Text()));
+    QVERIFY2(cerr.Text().contains("\"cue/1/go\" is not an OSC address"), qPrintable(cerr.Text()));
+  }
+
+  void songThreesTickZeroCueGoesOnceOnItsPlayCommand() {
+    const quint16 port = FreePort();
+    WriteSettings(true, port);
+    Open();
+    RouteCuesToListener();
+    QUdpSocket sender;
+    sender.writeDatagram(Datagram("/ridu/song/3/play"), QHostAddress::LocalHost, port);
+    QTRY_VERIFY(rig_.factory->log->Count("Play") == 1);
+    QCOMPARE(Arrived(500), std::vector<std::string>{"/lights/preset"});
+  }
+
+  void destructionWithCuesPendingSendsNothingAndLeavesNoThread() {
+    WriteSettings(true, FreePort());
+    Open();
+    RouteCuesToListener();
+    controller_->Play_();
+    controller_->GetOscCallback()->ExecuteEvent(Cue("/late/1", "test"), 300);
+    QElapsedTimer timer;
+    timer.start();
+    controller_.reset();
+    test_support::FlushDeletes();
+    QVERIFY(Arrived(600).empty());
+    for (const std::string& thread : main_test::EngineThreads()) {
+      QVERIFY2(thread.find("ridu-osc") == std::string::npos, thread.c_str());
+    }
+  }
+};
+
+QTEST_MAIN(MainOscTest)
+#include "tst_main_osc.moc"

@@ -1,0 +1,277 @@
+// OSC figures: decode/encode rates (against liblo when found), command-to-action latency and loss through the
+// real OscServer on loopback, and outgoing cue timing through RiduPlayerOscCallback.
+//
+// Usage: osc_bench [--seconds N]   (N: seconds per latency run, default 10; the loss run sends 10,000 per second
+// of N, so N = 10 sends 100,000).
+#include <QtCore/QCoreApplication>
+#include <QtCore/QEventLoop>
+#include <QtCore/QThread>
+#include <QtCore/QTimer>
+#include <QtNetwork/QNetworkDatagram>
+#include <QtNetwork/QUdpSocket>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "osc/osc_codec.h"
+#include "osc/osc_message_builder.h"
+#include "osc/osc_server.h"
+#include "osc/ridu_player_osc_callback.h"
+
+#ifdef RIDU_BENCH_HAVE_LIBLO
+#include <lo/lo.h>
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Percentile(std::vector<double> values, double p) {
+  if (values.empty()) return 0.0;
+  std::sort(values.begin(), values.end());
+  const size_t index = std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size())));
+  return values[index];
+}
+
+int64_t NowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
+
+std::vector<QByteArray> ValidCorpus() {
+  std::vector<QByteArray> corpus = {
+      ridu::osc::BuildOscMessage("/ridu/play"),
+      ridu::osc::BuildOscMessage("/ridu/show/gala/song/3/fadeto -6.5 2.0"),
+      ridu::osc::BuildOscMessage("/ridu/x a b c d e f g h"),
+      ridu::osc::BuildOscMessage("/ridu/volume -6.0"),
+      ridu::osc::BuildOscMessage("/ridu/song/2/play"),
+      ridu::osc::BuildOscMessage("/x 1 2.5 abc"),
+  };
+  return corpus;
+}
+
+// ----- Decode and encode -----
+
+void DecodeFigures() {
+  const std::vector<QByteArray> corpus = ValidCorpus();
+  const int rounds = 200000;
+  size_t sink = 0;
+  auto start = Clock::now();
+  for (int r = 0; r < rounds; ++r) {
+    for (const QByteArray& d : corpus) {
+      size_t consumed = 0;
+      const ridu::osc::OscMessage m =
+          ridu::osc::ParseOscMessage(reinterpret_cast<const uint8_t*>(d.constData()), d.size(), consumed);
+      sink += m.params.size() + m.address.size();
+    }
+  }
+  const double ours = std::chrono::duration<double>(Clock::now() - start).count();
+  const double count = static_cast<double>(rounds) * static_cast<double>(corpus.size());
+  std::printf("decode ParseOscMessage: %.0f datagrams/s, %.1f ns/datagram\n", count / ours, ours * 1e9 / count);
+#ifdef RIDU_BENCH_HAVE_LIBLO
+  start = Clock::now();
+  for (int r = 0; r < rounds; ++r) {
+    for (const QByteArray& d : corpus) {
+      int result = 0;
+      lo_message m = lo_message_deserialise(const_cast<char*>(d.constData()), d.size(), &result);
+      if (m != nullptr) {
+        sink += std::strlen(lo_get_path(const_cast<char*>(d.constData()), d.size()));
+        lo_message_free(m);
+      }
+    }
+  }
+  const double lo = std::chrono::duration<double>(Clock::now() - start).count();
+  std::printf("decode liblo:           %.0f datagrams/s, %.1f ns/datagram (ours/liblo rate %.2f)\n", count / lo,
+              lo * 1e9 / count, lo / ours);
+  std::printf("figure osc_decode_per_s %.0f %.0f\n", count / ours, count / lo);
+#else
+  std::printf("figure osc_decode_per_s %.0f\n", count / ours);
+  std::printf("decode liblo: not found (install liblo-dev for the comparison)\n");
+#endif
+  // Malformed datagrams apart.
+  const std::vector<QByteArray> bad = {QByteArray("/ridu/play"), QByteArray("/x\0\0,i\0\0\1", 9),
+                                       QByteArray("#bundle\0\0\0\0\0", 12)};
+  start = Clock::now();
+  for (int r = 0; r < rounds / 10; ++r) {
+    for (const QByteArray& d : bad) {
+      try {
+        size_t consumed = 0;
+        ridu::osc::ParseOscMessage(reinterpret_cast<const uint8_t*>(d.constData()), d.size(), consumed);
+      } catch (const std::exception&) {
+        ++sink;
+      }
+    }
+  }
+  const double badTime = std::chrono::duration<double>(Clock::now() - start).count();
+  std::printf("decode malformed (refused): %.1f ns/datagram\n", badTime * 1e9 / (rounds / 10 * bad.size()));
+
+  const int encodeRounds = 100000;
+  start = Clock::now();
+  for (int r = 0; r < encodeRounds; ++r) sink += ridu::osc::BuildOscMessage("/ridu/show/gala/song/3/fadeto -6.5 2").size();
+  const double encode = std::chrono::duration<double>(Clock::now() - start).count();
+  std::printf("encode BuildOscMessage: %.1f ns/message\n", encode * 1e9 / encodeRounds);
+#ifdef RIDU_BENCH_HAVE_LIBLO
+  start = Clock::now();
+  for (int r = 0; r < encodeRounds; ++r) {
+    lo_message m = lo_message_new();
+    lo_message_add_float(m, -6.5F);
+    lo_message_add_float(m, 2.0F);
+    size_t size = 0;
+    void* bytes = lo_message_serialise(m, "/ridu/show/gala/song/3/fadeto", nullptr, &size);
+    sink += size;
+    std::free(bytes);
+    lo_message_free(m);
+  }
+  const double loEncode = std::chrono::duration<double>(Clock::now() - start).count();
+  std::printf("encode liblo:           %.1f ns/message (information)\n", loEncode * 1e9 / encodeRounds);
+#endif
+  if (sink == 42) std::printf(" ");
+}
+
+// ----- Command to action -----
+
+// Receives "/ridu/show/<stamp ns>/play": the action reads the clock on the GUI thread.
+class StampReceiver : public ridu::osc::OscProcInterface {
+ public:
+  explicit StampReceiver(std::vector<double>* latencies) : latencies_(latencies) {}
+  void PlaySong(std::string show, std::string) override {
+    latencies_->push_back(static_cast<double>(NowNs() - std::stoll(show)) / 1e6);
+  }
+  void ReportError(std::string, std::string) override {}
+
+ private:
+  std::vector<double>* latencies_;
+};
+
+struct RunResult {
+  std::vector<double> latencies;
+  int sent = 0;
+};
+
+// Sends rate datagrams/s (0: as fast as possible) for count datagrams from a thread; the GUI thread runs the
+// server. stallEvery: a 16 ms stall of the GUI thread every 100 ms when true.
+RunResult CommandRun(int rate, int count, bool stalls) {
+  RunResult result;
+  result.latencies.reserve(static_cast<size_t>(count));
+  ridu::osc::OscServer server(0, std::make_unique<StampReceiver>(&result.latencies));
+  const quint16 port = server.localPort();
+  std::atomic<bool> done{false};
+  // A plain socket: the sender is a peer, not part of the program.
+  std::thread sender([&] {
+    const int socket = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const auto start = Clock::now();
+    for (int i = 0; i < count; ++i) {
+      if (rate > 0) std::this_thread::sleep_until(start + std::chrono::nanoseconds(1000000000LL * i / rate));
+      const QByteArray datagram =
+          ridu::osc::BuildOscMessage("/ridu/show/" + QString::number(NowNs()) + "/play " + QString::number(i) + " 7");
+      ::sendto(socket, datagram.constData(), static_cast<size_t>(datagram.size()), 0,
+               reinterpret_cast<const sockaddr*>(&to), sizeof to);
+      ++result.sent;
+    }
+    ::close(socket);
+    done = true;
+  });
+  QTimer stall;
+  if (stalls) {
+    QObject::connect(&stall, &QTimer::timeout, [] { QThread::msleep(16); });
+    stall.start(100);
+  }
+  // The GUI thread sleeps in its event loop as the program's does; a timer looks for the end of the run.
+  QEventLoop loop;
+  QTimer check;
+  auto quietSince = Clock::now();
+  size_t lastCount = 0;
+  QObject::connect(&check, &QTimer::timeout, [&] {
+    if (result.latencies.size() != lastCount) {
+      lastCount = result.latencies.size();
+      quietSince = Clock::now();
+    }
+    if (done && (result.latencies.size() >= static_cast<size_t>(count) ||
+                 Clock::now() - quietSince > std::chrono::milliseconds(500))) {
+      loop.quit();
+    }
+  });
+  check.start(50);
+  loop.exec();
+  sender.join();
+  return result;
+}
+
+void PrintRun(const char* name, const RunResult& run, const char* figure = nullptr) {
+  if (figure != nullptr) {
+    std::printf("figure %s_p99_ms %.3f\nfigure %s_lost %zu\n", figure, Percentile(run.latencies, 0.99), figure,
+                static_cast<size_t>(run.sent) - run.latencies.size());
+  }
+  std::printf("%s: sent %d, received %zu, lost %zu; latency ms p50 %.3f p95 %.3f p99 %.3f max %.3f\n", name, run.sent,
+              run.latencies.size(), static_cast<size_t>(run.sent) - run.latencies.size(),
+              Percentile(run.latencies, 0.50), Percentile(run.latencies, 0.95), Percentile(run.latencies, 0.99),
+              Percentile(run.latencies, 1.0));
+}
+
+// ----- Outgoing cues -----
+
+void OutgoingFigures() {
+  QUdpSocket receiver;
+  receiver.bind(QHostAddress::LocalHost, 0);
+  ridu::RiduPlayerOscCallback callback(receiver.localPort());
+  auto timeOne = [&](unsigned delay) {
+    const auto start = Clock::now();
+    callback.ExecuteEvent(CL::Osc(0, "B", CL::OscProperties("/bench/cue", "none")), delay);
+    receiver.waitForReadyRead(delay + 2000);
+    receiver.receiveDatagram();
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count() - delay;
+  };
+  std::vector<double> immediate;
+  for (int i = 0; i < 200; ++i) immediate.push_back(timeOne(0));
+  std::printf("outgoing ExecuteEvent(delay 0) to arrival: p50 %.3f ms p99 %.3f ms\n", Percentile(immediate, 0.5),
+              Percentile(immediate, 0.99));
+  for (unsigned delay : {50U, 100U, 1000U}) std::printf("outgoing send-time error at %u ms: %.3f ms\n", delay, timeOne(delay));
+  const auto start = Clock::now();
+  for (int i = 0; i < 9; ++i) callback.ExecuteEvent(CL::Osc(0, "B", CL::OscProperties("/bench/nine", "none")), 1000);
+  std::vector<double> arrivals;
+  while (arrivals.size() < 9 && Clock::now() - start < std::chrono::seconds(5)) {
+    receiver.waitForReadyRead(50);
+    while (receiver.hasPendingDatagrams()) {
+      receiver.receiveDatagram();
+      arrivals.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+  }
+  std::printf("nine simultaneous 1000 ms cues: %zu arrived, first %.1f ms, last %.1f ms\n", arrivals.size(),
+              arrivals.empty() ? 0.0 : arrivals.front(), arrivals.empty() ? 0.0 : arrivals.back());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  int seconds = 10;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::string(argv[i]) == "--seconds") seconds = std::max(1, std::atoi(argv[i + 1]));
+  }
+  std::printf("cores: %u; liblo: %s; seconds per run: %d\n", std::thread::hardware_concurrency(),
+#ifdef RIDU_BENCH_HAVE_LIBLO
+              "found",
+#else
+              "not found",
+#endif
+              seconds);
+  DecodeFigures();
+  PrintRun("command 1k/s", CommandRun(1000, 1000 * seconds, false), "osc_command_1k");
+  PrintRun("command 10k/s (loss run)", CommandRun(10000, 10000 * seconds, false), "osc_command_10k");
+  PrintRun("command unpaced burst", CommandRun(0, 10000, false));
+  PrintRun("command 10k/s with GUI stalls (information)", CommandRun(10000, 10000 * std::min(seconds, 3), true));
+  OutgoingFigures();
+  return 0;
+}
