@@ -16,6 +16,8 @@
 #include <stdexcept>
 
 #include "about_window_controller.h"
+#include "editing/changelog_manager_controller.h"
+#include "input_dialog_controller.h"
 #include "app_settings.h"
 #include "dialog_controller.h"
 #include "mixer_controller.h"
@@ -323,6 +325,11 @@ void MusicalMainController::WireQml_() {
   ConnectUnique_(this, SIGNAL(FadeComplete(bool)), this, SLOT(FadeComplete_(bool)));
 
   ConnectUnique_(window, SIGNAL(closing(QQuickCloseEvent*)), this, SIGNAL(Closing()));
+  ConnectUnique_(window, SIGNAL(changelogManagerOpened()), this, SLOT(ShowChangelogManager_()));
+  if (QObject* editBar = window->findChild<QObject*>(QStringLiteral("editBar"))) {
+    ConnectUnique_(editBar, SIGNAL(saveButton()), this, SLOT(onSaveButton()));
+    ConnectUnique_(editBar, SIGNAL(shareButton()), this, SLOT(onSaveAndUploadButton()));
+  }
   ConnectUnique_(this, SIGNAL(AdminPermissionSet(bool)), window, SIGNAL(setAdminPermission(bool)));
 
   if (menu_ && menu_->GetQmlObject() != nullptr) {
@@ -343,6 +350,10 @@ void MusicalMainController::WireQml_() {
     ConnectUnique_(menu, SIGNAL(SeekPrevBarRequested()), this, SLOT(onClearOscQueue()));
     ConnectUnique_(menu, SIGNAL(ZoomInRequested()), this, SLOT(ZoomInRequested_()));
     ConnectUnique_(menu, SIGNAL(ZoomOutRequested()), this, SLOT(ZoomOutRequested_()));
+    ConnectUnique_(menu, SIGNAL(getLatestChangelogClicked()), this, SLOT(GetLatestLogClicked_()));
+    ConnectUnique_(menu, SIGNAL(saveRequested()), this, SLOT(onSaveButton()));
+    ConnectUnique_(menu, SIGNAL(shareRequested()), this, SLOT(onSaveAndUploadButton()));
+    ConnectUnique_(menu, SIGNAL(ViewPastLogsRequested()), this, SLOT(ShowChangelogManager_()));
   }
 }
 
@@ -369,10 +380,6 @@ void MusicalMainController::SetSfxPermission(bool sfx) {
 bool MusicalMainController::HasUnsavedChanges() const { return unsavedChangesForTesting_; }
 
 void MusicalMainController::SetUnsavedChangesForTesting(bool unsaved) { unsavedChangesForTesting_ = unsaved; }
-
-void MusicalMainController::onSaveButton() {
-  onError("Saving edits is not available in this version.", "Save Failed");
-}
 
 void MusicalMainController::onError(std::string message, std::string title) {
   ShowDialog_(std::move(message), std::move(title), static_cast<int>(DialogType::Error));

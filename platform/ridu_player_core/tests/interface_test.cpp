@@ -128,7 +128,8 @@ TEST_F(EngineTest, ChangelogNetworksPathsAndKeysAreReachable) {
     EXPECT_EQ(iface.GetScoreKey(), keys.first);
     EXPECT_EQ(iface.GetScoreArchiveFileName(), ridu_demo::kDemoScoreArchiveName);
     EXPECT_EQ(iface.GetShowDirectory(), std::filesystem::path(record_.GetShowFolder()));
-    EXPECT_TRUE(iface.GetDirectorData().empty());
+    const std::string code = ridu_demo::kDemoDirectorCode;  // the demo record has one
+    EXPECT_EQ(iface.GetDirectorData(), ridu::core::DataVector(code.begin(), code.end()));
     EXPECT_EQ(iface.GetScoreTar(), nullptr);
 }
 
