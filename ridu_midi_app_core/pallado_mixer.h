@@ -19,9 +19,9 @@ class MidiPlayer;
 // "mixersettings" file of the show (mixer.h).
 //
 // At construction the file is read; when it is missing, unreadable, invalid or does not match the show, every
-// song starts from its defaults, and a file that exists is first kept as "mixersettings.bak" (if that fails,
-// this mixer never saves). The settings are saved by SaveToFile (the product calls it at shutdown) and by the
-// destructor; errors there are written to standard error.
+// song starts from its defaults, and a file that exists is first kept as "mixersettings.bak" (older backups
+// move up to ".bak.1" and on; if that fails, this mixer never saves). The settings are saved by SaveToFile
+// (the product calls it at shutdown) and by the destructor; errors there are written to standard error.
 //
 // Per-track operations act on the active song's mixer. A track id that the active song does not have, or an
 // active song without a mixer, raises std::out_of_range and changes nothing. Values are stored as given (0-255;

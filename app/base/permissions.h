@@ -4,9 +4,10 @@
 
 namespace ridu::qt {
 
-// What the user may do with the open show: edit it (admin) and use sound effects. Two bytes, admin first:
-// controllers of the timeline keep a pointer to them and read them on every use, so the owner keeps one
-// instance at a fixed address and writes it in place.
+// What the user may do with the open show: edit it (admin) and use sound effects. Two bytes, admin first. The
+// owner keeps one instance at a fixed address and writes it in place: the edit controller keeps a reference and
+// reads admin on every use; the timeline controller keeps its own editable flag, which the owner rewrites
+// (TimelineController::SetEditable) whenever it sets the admin permission.
 struct Permissions {
   bool admin = false;
   bool sfx = false;

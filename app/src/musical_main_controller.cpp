@@ -9,6 +9,7 @@
 #include <QtCore/QSettings>
 #include <QtCore/QUrl>
 #include <QtQml/QQmlApplicationEngine>
+#include <QtQuick/QQuickItem>
 
 #include <exception>
 #include <filesystem>
@@ -20,6 +21,13 @@
 #include "input_dialog_controller.h"
 #include "app_settings.h"
 #include "dialog_controller.h"
+#include "editing/edit_controller.h"
+#include "editing/edit_model.h"
+#include "editing/event_list_controller.h"
+#include "editing/marker_list_controller.h"
+#include "editing/timeline_controller.h"
+#include "editing/timeline_edit_controller.h"
+#include "editing/timeline_geometry.h"
 #include "mixer_controller.h"
 #include "mixer_model.h"
 #include "osc/osc_meta_types.h"
@@ -60,7 +68,7 @@ MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, ridu
   // First of all: failures reported during construction must reach a dialog.
   connect(this, &QmlController::error, this, &MusicalMainController::onError);
   connect(this, &QmlController::information, this, &MusicalMainController::onInformation);
-  RegisterMetaTypes();
+  RegisterEditingMetaTypes();
   ridu::osc::RegisterOscMetaTypes();
   RegisterMixerMetaTypes();
   qRegisterMetaType<Permissions>("Permissions");
@@ -87,6 +95,7 @@ MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, ridu
     OpenAppSettings_();
   } catch (...) {
     TearDown_();
+    ReleaseEditing_();
     throw;
   }
 }
@@ -94,6 +103,8 @@ MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, ridu
 MusicalMainController::~MusicalMainController() {
   qmlWiringEnabled_ = false;
   TearDown_();
+  // Explicitly, whatever the declaration order: the edit controller refers to the timeline controller.
+  ReleaseEditing_();
   // The members follow in reverse order: the current dialog goes before the window, which the base
   // releases last.
 }
@@ -198,6 +209,7 @@ void MusicalMainController::LoadShow_() {
   ReadShowRecord_();
   ReleaseShow_();
   CreatePlayer_();
+  CreateEditing_();
   SetWindowTitle_();
   ComputePermissions_();
   if (!constructing_) OscRestart_();
@@ -227,6 +239,7 @@ void MusicalMainController::ReleaseShow_() {
   // Cues held for the previous show's songs do not belong to the next show.
   oscQueue_.clear();
   mixer_.reset();
+  ReleaseEditing_();
   if (showManager_) showManager_->Shutdown();
   showManager_.reset();
   if (player_) {
@@ -246,6 +259,54 @@ void MusicalMainController::CreatePlayer_() {
   player_ = std::move(player);
   showManager_ = std::make_shared<ridu::ShowManager>(player_);
   if (oscCallback_) oscCallback_->SetPlayer(player_);
+}
+
+void MusicalMainController::CreateEditing_() {
+  QObject* window = GetQmlObject();
+  auto* timelineItem = qobject_cast<QQuickItem*>(window->property("timelineControl").value<QObject*>());
+  auto* editPanelItem = qobject_cast<QQuickItem*>(window->property("editPanelControl").value<QObject*>());
+  if (timelineItem == nullptr || editPanelItem == nullptr) {
+    throw std::runtime_error("The main window has no timeline or edit panel.");
+  }
+  editModel_ = std::make_shared<EditModel>(showManager_, factory_->oscEnable());
+  timeline_ = std::make_unique<TimelineController>(Engine(), timelineItem, player_, showManager_, editModel_,
+                                                   factory_->timelineFlag(), permissions_.admin,
+                                                   factory_->oscEnable());
+  ConnectUnique_(timeline_.get(), SIGNAL(EditSelectedSignal(const cmn::RiduEvent*)), this,
+                 SLOT(onRiduEditSelectedExternally(const cmn::RiduEvent*)));
+  ConnectUnique_(timeline_.get(), SIGNAL(EditDraggedSignal(const cmn::RiduEvent*, int, int, bool, bool)), this,
+                 SLOT(onRiduEditDragged(const cmn::RiduEvent*, int, int, bool, bool)));
+  ConnectUnique_(timeline_.get(), SIGNAL(timelineClicked()), this, SLOT(onClearOscQueue()));
+
+  editController_ = std::make_unique<EditController>(Engine(), showManager_, editModel_, player_, editPanelItem,
+                                                     *timeline_, permissions_, true, factory_->oscEnable());
+  ConnectUnique_(editController_.get(), SIGNAL(EventItemChangedSignal(EventInfoItem)), this,
+                 SLOT(onEventItemChanged(EventInfoItem)));
+  ConnectUnique_(editController_.get(), SIGNAL(MarkerItemChangedSignal(MarkerInfoItem)), this,
+                 SLOT(onMarkerItemChanged(MarkerInfoItem)));
+  connect(editController_.get(), &QmlController::error, this, &MusicalMainController::onError);
+  connect(editController_.get(), &QmlController::information, this, &MusicalMainController::onInformation);
+  connect(this, &MusicalMainController::AdminPermissionSet, editController_.get(), &EditController::AdminPermissionSet);
+  connect(this, &MusicalMainController::SignalAttaccaUpdate, editController_.get(), &EditController::TriggerAttaccaUpdate);
+
+  // The song the player has loaded: its song-loaded event follows, but the views are filled now.
+  const std::string song = player_->GetCurrentSongNumber();
+  timeline_->SetSong(song);
+  editController_->SetSong(song);
+}
+
+void MusicalMainController::ReleaseEditing_() {
+  if (editController_) {
+    editController_->disconnect(this);
+    disconnect(editController_.get());
+    if (menu_) {
+      editController_->disconnect(menu_.get());
+      menu_->disconnect(editController_.get());
+    }
+  }
+  editController_.reset();
+  timeline_.reset();
+  editModel_.reset();
 }
 
 void MusicalMainController::SetWindowTitle_() {
@@ -324,6 +385,11 @@ void MusicalMainController::WireQml_() {
   ConnectUnique_(this, SIGNAL(JumpToBarResult(bool)), window, SIGNAL(jumpToBarResult(bool)));
   ConnectUnique_(this, SIGNAL(FadeComplete(bool)), this, SLOT(FadeComplete_(bool)));
 
+  if (editController_) {
+    ConnectUnique_(editController_.get(), SIGNAL(AttaccaStateChanged(std::string, UInt8)), this,
+                   SLOT(onAttaccaStageChanged(std::string, UInt8)));
+  }
+
   ConnectUnique_(window, SIGNAL(closing(QQuickCloseEvent*)), this, SIGNAL(Closing()));
   ConnectUnique_(window, SIGNAL(changelogManagerOpened()), this, SLOT(ShowChangelogManager_()));
   if (QObject* editBar = window->findChild<QObject*>(QStringLiteral("editBar"))) {
@@ -350,6 +416,15 @@ void MusicalMainController::WireQml_() {
     ConnectUnique_(menu, SIGNAL(SeekPrevBarRequested()), this, SLOT(onClearOscQueue()));
     ConnectUnique_(menu, SIGNAL(ZoomInRequested()), this, SLOT(ZoomInRequested_()));
     ConnectUnique_(menu, SIGNAL(ZoomOutRequested()), this, SLOT(ZoomOutRequested_()));
+    ConnectUnique_(menu, SIGNAL(selectAllRequested()), this, SLOT(onSelectAllRequested_()));
+    if (editController_) {
+      EditController* edit = editController_.get();
+      ConnectUnique_(menu, SIGNAL(UndoRequested()), edit, SLOT(UndoRequested()));
+      ConnectUnique_(menu, SIGNAL(RedoRequested()), edit, SLOT(RedoRequested()));
+      ConnectUnique_(menu, SIGNAL(DeleteRequested()), edit, SLOT(DeleteRequested()));
+      ConnectUnique_(edit, SIGNAL(UpdateUndoRedoState(bool, bool, bool, bool)), menu,
+                     SLOT(UpdateUndoRedoState(bool, bool, bool, bool)));
+    }
     ConnectUnique_(menu, SIGNAL(getLatestChangelogClicked()), this, SLOT(GetLatestLogClicked_()));
     ConnectUnique_(menu, SIGNAL(saveRequested()), this, SLOT(onSaveButton()));
     ConnectUnique_(menu, SIGNAL(shareRequested()), this, SLOT(onSaveAndUploadButton()));
@@ -366,6 +441,7 @@ void MusicalMainController::SetPermissions(Permissions permissions) {
 
 void MusicalMainController::SetAdminPermission(bool admin) {
   permissions_.admin = admin;
+  if (timeline_) timeline_->SetEditable(admin);
   emit AdminPermissionSet(admin);
 }
 
@@ -377,9 +453,98 @@ void MusicalMainController::SetSfxPermission(bool sfx) {
 
 // --- Unsaved changes, dialogs, files ---
 
-bool MusicalMainController::HasUnsavedChanges() const { return unsavedChangesForTesting_; }
+bool MusicalMainController::HasUnsavedChanges() const {
+  return editController_ != nullptr && editController_->GetEditModel().GetNeedsSave();
+}
 
-void MusicalMainController::SetUnsavedChangesForTesting(bool unsaved) { unsavedChangesForTesting_ = unsaved; }
+// --- Editing relays ---
+
+void MusicalMainController::onEventItemChanged(EventInfoItem item) {
+  if (!timeline_ || !editController_) return;
+  try {
+    timeline_->SelectEventItem(item);
+    editController_->ClearMarkerListSelection();
+  } catch (const std::exception& e) {
+    onError(e.what(), "Edit Failed");
+  }
+}
+
+void MusicalMainController::onMarkerItemChanged(MarkerInfoItem item) {
+  if (!timeline_ || !editController_) return;
+  try {
+    timeline_->SelectMarkerItem(item);
+    editController_->ClearEventListSelection();
+  } catch (const std::exception& e) {
+    onError(e.what(), "Edit Failed");
+  }
+}
+
+void MusicalMainController::onRiduEditSelectedExternally(const cmn::RiduEvent* event) {
+  if (!editController_ || event == nullptr) return;
+  try {
+    if (event->code() == codes::kMarker) {
+      editController_->onRiduMarkerSelectedExternally(*event);
+      editController_->ClearEventListSelection();
+    } else {
+      editController_->onRiduEditSelectedExternally(*event);
+      editController_->ClearMarkerListSelection();
+    }
+  } catch (const std::exception& e) {
+    onError(e.what(), "Edit Failed");
+  }
+}
+
+void MusicalMainController::onRiduEditDragged(const cmn::RiduEvent* event, int start, int end, bool adjustLeft,
+                                              bool adjustRight) {
+  if (!editController_ || !player_ || event == nullptr) return;
+  try {
+    const std::string song = player_->GetCurrentSongNumber();
+    const auto [newStart, newEnd] = timeline::ClampDrag(
+        start, end, cmn::RiduEvent::IsPairedCode(event->code()), player_->GetSongStartTickIndex(song),
+        player_->GetSongLength(song), adjustLeft, adjustRight);
+    // The event lives in the song log that the move and the refresh replace: the move takes a copy.
+    const cmn::RiduEvent copy = *event;
+    editController_->onRiduMoveEvent(copy, newStart, newEnd, adjustLeft, adjustRight);
+    onEditValueUpdated();
+  } catch (const std::exception& e) {
+    onError(e.what(), "Edit Failed");
+  }
+}
+
+void MusicalMainController::onEditValueUpdated() {
+  if (!editController_) return;
+  try {
+    editController_->RefreshAfterEdit_({});
+  } catch (const std::exception& e) {
+    onError(e.what(), "Edit Failed");
+  }
+}
+
+void MusicalMainController::onSelectAllRequested_() {
+  if (!player_) return;
+  try {
+    QObject* timelineItem = GetQmlObject()->property("timelineControl").value<QObject*>();
+    if (timelineItem == nullptr) return;
+    const std::string song = player_->GetCurrentSongNumber();
+    QMetaObject::invokeMethod(timelineItem, "setSelectionStart",
+                              Q_ARG(QVariant, QVariant::fromValue(player_->GetSongAudioStartTick(song))));
+    QMetaObject::invokeMethod(timelineItem, "setSelectionEnd",
+                              Q_ARG(QVariant, QVariant::fromValue(player_->GetSongAudioEndTick(song))));
+  } catch (const std::exception& e) {
+    onError(e.what(), "Edit Failed");
+  }
+}
+
+void MusicalMainController::onAttaccaStageChanged(std::string songNum, UInt8 state) {
+  if (!player_) return;
+  try {
+    player_->SetAttacca(songNum, state);
+    if (editController_) editController_->OnChangeLogChanged();
+  } catch (const std::exception& e) {
+    onError(e.what(), "Edit Failed");
+    if (editController_) editController_->TriggerAttaccaUpdate();
+  }
+}
 
 void MusicalMainController::onError(std::string message, std::string title) {
   ShowDialog_(std::move(message), std::move(title), static_cast<int>(DialogType::Error));

@@ -10,8 +10,10 @@
 #include <memory>
 #include <string>
 
+#include "editing/info_items.h"
 #include "permissions.h"
 #include "qml_controller.h"
+#include "ridu_core/qt_metatypes.h"
 #include "osc/osc_settings.h"
 #include "ridu_core/ridu_event.h"
 #include "ridu_core/show_record.h"
@@ -38,6 +40,9 @@ namespace ridu::qt {
 
 class AboutWindowController;
 class DialogController;
+class EditController;
+class EditModel;
+class TimelineController;
 class MixerController;
 class ResponsiveMenuController;
 
@@ -69,10 +74,9 @@ class MusicalMainController : public QmlController {
   MusicalMainController(QQmlApplicationEngine* engine, ridu::PlayerFactory* factory);
   ~MusicalMainController() override;
 
-  // Whether the show has edits that are not saved. Until an editing controller exists, the flag set by
-  // SetUnsavedChangesForTesting.
+  // Whether the show has edits that are not saved: the edit model's needsSave; false without an edit
+  // controller.
   bool HasUnsavedChanges() const;
-  void SetUnsavedChangesForTesting(bool unsaved);
 
   // Shows a message dialog over the main window (kind: 0 error, 1 warning, 2 information) and keeps it as
   // the current dialog, releasing the previous one. Never throws.
@@ -105,6 +109,9 @@ class MusicalMainController : public QmlController {
   MixerController* GetMixerController() const { return mixer_.get(); }
   ResponsiveMenuController* GetMenuController() const { return menu_.get(); }
   AboutWindowController* GetAboutWindowController() const { return aboutWindow_.get(); }
+  std::shared_ptr<EditModel> GetEditModel() const { return editModel_; }
+  EditController* GetEditController() const { return editController_.get(); }
+  TimelineController* GetTimelineController() const { return timeline_.get(); }
 
   // --- OSC (only when the factory is OSC-capable) ---
   const ridu::osc::OscSettings& GetOscSettings() const { return oscSettings_; }
@@ -146,6 +153,25 @@ class MusicalMainController : public QmlController {
   void SetPermissions(ridu::qt::Permissions permissions);
   void SetAdminPermission(bool admin);
   void SetSfxPermission(bool sfx);
+
+  // --- Editing relays (GUI thread; failures become "Edit Failed") ---
+  // A row of the event list was chosen: its event is selected on the timeline, the marker list's row cleared.
+  void onEventItemChanged(EventInfoItem item);
+  // A row of the marker list was chosen: its marker is selected on the timeline, the event list's row cleared.
+  void onMarkerItemChanged(MarkerInfoItem item);
+  // An item of the timeline was selected: its row in the marker list (a marker) or the event list, the other
+  // list cleared.
+  void onRiduEditSelectedExternally(const cmn::RiduEvent* event);
+  // A region of the timeline was dragged (ticks): moved within the song, then the views refreshed.
+  void onRiduEditDragged(const cmn::RiduEvent* event, int start, int end, bool adjustLeft, bool adjustRight);
+  // A tool changed values: the views are refreshed from the editor's last step.
+  void onEditValueUpdated();
+  // The selection spans the current song's audio.
+  void onSelectAllRequested_();
+  // The playlist stepped a song's attacca state: the player takes it and the changelog is marked changed; a
+  // refusal is reported and the playlist shows the player's state again.
+  void onAttaccaStageChanged(std::string songNum, UInt8 state);
+
 
   // --- Changelogs (GUI thread). Every web request and download blocks in a nested event loop that still
   // delivers input: while one of these runs, another is ignored with a line on standard error. Every outcome
@@ -233,6 +259,11 @@ class MusicalMainController : public QmlController {
   void ReadShowRecord_();
   void ReleaseShow_();
   void CreatePlayer_();
+  // Show-load steps 8 to 10: the edit model, the timeline controller, the edit controller, and their wiring.
+  void CreateEditing_();
+  // The edit controller (cut from this controller first), the timeline controller and the edit model, in
+  // that order: the edit controller refers to the timeline's.
+  void ReleaseEditing_();
   void SetWindowTitle_();
   void ComputePermissions_();
   void SetAlbumArt_();
@@ -274,12 +305,14 @@ class MusicalMainController : public QmlController {
   std::unique_ptr<AboutWindowController> aboutWindow_;
   std::unique_ptr<MixerController> mixer_;
   std::unique_ptr<ResponsiveMenuController> menu_;
+  std::shared_ptr<EditModel> editModel_;
+  std::unique_ptr<TimelineController> timeline_;
+  std::unique_ptr<EditController> editController_;
   std::string dataFolder_;
   std::string showFolder_;
   Permissions permissions_;
   std::shared_ptr<ridu::AppSettings> appSettings_;
   QString showName_;
-  bool unsavedChangesForTesting_ = false;
   // True while the constructor runs: the show load then leaves the OSC server to the constructor.
   bool constructing_ = true;
   ridu::osc::OscSettings oscSettings_;

@@ -9,6 +9,8 @@
 
 #include "editing/changelog_manager_controller.h"
 #include "dialog_type.h"
+#include "editing/edit_controller.h"
+#include "editing/edit_model.h"
 #include "input_dialog_controller.h"
 #include "musical_main_controller.h"
 #include "player_factory.h"
@@ -70,13 +72,26 @@ void MusicalMainController::ReloadCurrentSong_() {
 }
 
 void MusicalMainController::OnChangelogSaved_(bool uploaded) {
-  (void)uploaded;
-  SetUnsavedChangesForTesting(false);
+  if (!editController_) return;
+  if (uploaded) {
+    editController_->OnChangeLogSavedAndUploaded();
+  } else {
+    editController_->OnChangeLogSaved();
+  }
 }
 
 void MusicalMainController::UseChangelogFile_(const std::string& fileName) {
+  // The edit side lets go of the old changelog's events before the player frees them, and reads the new one
+  // before control returns to the event loop.
+  if (editController_) editController_->ForgetChangeLog_();
   showManager_->SetChangelogFilename(fileName);
-  SetUnsavedChangesForTesting(false);
+  if (editController_) {
+    editController_->SetSong(showManager_->GetCurrentSongNumber());
+    EditModel& model = editController_->GetEditModel();
+    model.SetNeedsSave(false);
+    model.SetNeedsUpload(player_->GetChangeLogEditor()->GetVersion().minor != 0);
+    editController_->OnChangeLogSaved();
+  }
   ReloadCurrentSong_();
 }
 

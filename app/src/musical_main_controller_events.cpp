@@ -6,6 +6,8 @@
 #include <exception>
 #include <iostream>
 
+#include "editing/edit_controller.h"
+#include "editing/timeline_controller.h"
 #include "mixer_controller.h"
 #include "musical_main_controller.h"
 #include "player_factory.h"
@@ -114,10 +116,13 @@ void MusicalMainController::UpdateDisplay_(int kind, int value, QString text) {
         break;
       }
       case kMarker:
+        if (editController_) editController_->UpdatePassedMarker(static_cast<uint32_t>(value));
+        break;
       case kPageNumber:
+        // The score view receives these; it is not part of this window yet.
+        break;
       case kPlayhead:
-        // The marker list, the score view and the timeline receive these; none of them is part of this
-        // window yet.
+        if (timeline_) timeline_->SetPlayheadPosition(value);
         break;
       case kSongTitle:
         SetWindowProperty_("songTitle", text);
@@ -161,8 +166,10 @@ void MusicalMainController::ShowFlowControl_(int value, QString text) {
   SetWindowProperty_("flowControlBackgroundColor", FlowControlColour(text));
 }
 
-void MusicalMainController::SongLoaded_(const QString&) {
-  // The song number goes to the timeline and the edit lists, which are not part of this window yet.
+void MusicalMainController::SongLoaded_(const QString& songNumber) {
+  const std::string song = songNumber.toStdString();
+  if (timeline_) timeline_->SetSong(song);
+  if (editController_) editController_->SetSong(song);
   if (!factory_->showMixer()) return;
   QObject* window = GetQmlObject();
   QObject* mixerItem = window != nullptr ? window->property("mixerControl").value<QObject*>() : nullptr;

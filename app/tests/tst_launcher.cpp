@@ -23,6 +23,7 @@
 
 #include "demo_show/demo_show.h"
 #include "dialog_controller.h"
+#include "editing/edit_controller.h"
 #include "fake_web_service/fake_web_service.h"
 #include "launcher.h"
 #include "musical_main_controller.h"
@@ -54,6 +55,11 @@ const char* const kVersionErrorText = "The show's edits need version 9.0 of the 
 constexpr int kWatchdogExit = 101;
 constexpr int kStepFailedExit = 102;
 constexpr int kStillRunningExit = 7;
+
+// A real edit of the open show (a marker in song 1): the show then has unsaved changes.
+void MakeAnEdit(ridu::qt::MusicalMainController& controller) {
+  controller.GetEditController()->onRiduMakeEvent(CL::Marker(ridu_demo::DemoBarTick("1", "3"), "Edit", ""));
+}
 
 // What the product factory's createPlayer does in a test.
 enum class PlayerMode { Product, ChangelogTooNew, Unavailable, Failing };
@@ -564,7 +570,7 @@ class LauncherTest : public QObject {
     const std::filesystem::path newLog = std::filesystem::path(controller->GetShowFolder()) / "changes-1.1.logdata";
     if (blockSave) std::filesystem::create_directory(newLog);
     QSignalSpy saved(controller, &ridu::qt::MusicalMainController::SaveCompleted);
-    controller->SetUnsavedChangesForTesting(unsaved);
+    if (unsaved) MakeAnEdit(*controller);
     QWindow* mainWindow = AsWindow(controller->GetQmlObject());
     QVERIFY(mainWindow != nullptr);
 
@@ -620,7 +626,7 @@ class LauncherTest : public QObject {
 
   void secondCloseReplacesTheOpenQuestion() {
     launcher_ = MakeLauncher(PlayerMode::Product);
-    launcher_->MainController()->SetUnsavedChangesForTesting(true);
+    MakeAnEdit(*launcher_->MainController());
     QWindow* mainWindow = AsWindow(launcher_->MainController()->GetQmlObject());
     QPointer<QObject> first;
     StepRunner runner({[&] { mainWindow->close(); },

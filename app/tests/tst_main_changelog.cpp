@@ -281,7 +281,7 @@ class MainChangelogTest : public QObject {
     MusicalMainController& controller = Open();
     controller.onSaveButton();  // 1.1
     controller.ShowChangelogManager_();
-    controller.SetUnsavedChangesForTesting(true);
+    controller.GetEditController()->onRiduMakeEvent(CL::Marker(ridu_demo::DemoBarTick("1", "3"), "Edit", ""));
     controller.ChangelogLocalSelected_(0);
     QVERIFY(controller.GetLoadQuestion());
     QObject* question = controller.GetLoadQuestion()->GetQmlObject();

@@ -12,6 +12,7 @@
 
 #include "app_settings.h"
 #include "dialog_controller.h"
+#include "editing/edit_controller.h"
 #include "main_test_support.h"
 #include "musical_main_controller.h"
 #include "responsive_menu_controller.h"
@@ -267,10 +268,10 @@ class MainControllerTest : public QObject {
     QVERIFY(std::filesystem::is_regular_file(rig_.data->ShowFolder() / "changes-1.1.logdata"));
   }
 
-  void unsavedChangesAreWhatTheFlagSays() {
+  void unsavedChangesFollowTheEdits() {
     MusicalMainController& controller = Open();
     QVERIFY(!controller.HasUnsavedChanges());
-    controller.SetUnsavedChangesForTesting(true);
+    QVERIFY(controller.GetEditController()->onRiduMakeEvent(CL::Marker(ridu_demo::DemoBarTick("1", "3"), "C", "")));
     QVERIFY(controller.HasUnsavedChanges());
   }
 

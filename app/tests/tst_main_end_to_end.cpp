@@ -177,7 +177,7 @@ class MainEndToEndTest : public QObject {
     QObject* timeline = Window()->property("timelineControl").value<QObject*>();
     QCOMPARE(timeline->property("viewScale").toDouble(), 1.0);
     QTest::keyClick(Window(), Qt::Key_Plus);
-    QCOMPARE(timeline->property("viewScale").toDouble(), 1.6);
+    QTRY_COMPARE(timeline->property("viewScale").toDouble(), 1.6);
   }
 
   void theProductWithoutFadesHidesTheButton() {

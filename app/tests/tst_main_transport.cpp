@@ -257,7 +257,8 @@ class MainTransportTest : public QObject {
       if (step == "out") controller_->ZoomOutRequested_();
     }
     QObject* timeline = controller_->MainWindow()->property("timelineControl").value<QObject*>();
-    QCOMPARE(timeline->property("viewScale").toDouble(), scale);
+    // The menu's zoom animates (250 ms); quick steps add up.
+    QTRY_COMPARE(timeline->property("viewScale").toDouble(), scale);
   }
 
   void theMenuOpensTheJumpPrompt() {

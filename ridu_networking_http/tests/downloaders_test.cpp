@@ -163,10 +163,12 @@ TEST_F(DownloaderTest, FailedTransfersReportAndLeaveThePathAlone) {
       {"reserved host", [](FakeWebService&) {}, "https://files.ridu.invalid/x",
        "Download failed with code 0: Host files.ridu.invalid not found. kept: the server's name was not found."},
   };
-  SetDownloadTimeout(1000);
-  SetDownloadInactivityTimeout(300);
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);
+    // Short limits only where they are under test, so that a loaded machine passes the other cases.
+    const bool timed = c.name == "no answer" || c.name == "slower than the time-out";
+    SetDownloadTimeout(timed ? 1000 : 30000);
+    SetDownloadInactivityTimeout(timed ? 300 : 10000);
     FakeWebService fake(OneFile(c.name == "slower than the time-out" ? 4 * 1024 * 1024 : 1000));
     c.fault(fake);
     fake.Start();

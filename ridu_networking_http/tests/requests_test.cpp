@@ -215,6 +215,7 @@ struct ResultCase {
   int code;
   bool payload;
   std::optional<std::string> display;  // nullopt: not checked
+  int timeoutMs = 10'000;  // short only where the limit itself is under test, so a loaded machine passes the rest
 };
 
 TEST(RequestTest, AnswersGiveCodePayloadAndDisplayMessage) {
@@ -240,19 +241,20 @@ TEST(RequestTest, AnswersGiveCodePayloadAndDisplayMessage) {
        "getshowinfo: the server closed the connection (Connection closed)."},
       {"200 cut short", ridu::fake::Failing(ConnectionFault::Truncate), 0, false,
        "getshowinfo: the server closed the connection (Connection closed)."},
-      {"no answer", ridu::fake::Failing(ConnectionFault::Hang), 0, false, "getshowinfo: no data from the service for 0.3 s."},
+      {"no answer", ridu::fake::Failing(ConnectionFault::Hang), 0, false, "getshowinfo: no data from the service for 0.3 s.",
+       300},
       // Each byte comes before the inactivity limit, but the whole never within the request's time-out.
       {"drip", ridu::fake::Failing(ConnectionFault::Drip, 100), 0, false,
-       "getshowinfo: no complete answer from the service within 0.3 s."},
+       "getshowinfo: no complete answer from the service within 0.3 s.", 300},
       {"deeply nested 200", ridu::fake::Answering(200, "application/json", std::string(2'000'000, '[')), 200, false,
        std::nullopt},
       {"larger than the cap", ridu::fake::Answering(200, "application/json", std::string(9 << 20, ' ')), 0, false,
        "getshowinfo: the service's answer is larger than 8 MiB."},
   };
   ConfigGuard config;
-  SetRequestTimeout(300);
   for (const ResultCase& c : cases) {
     SCOPED_TRACE(c.name);
+    SetRequestTimeout(c.timeoutMs);
     FakeWebService fake;
     fake.SetEndpoint("getshowinfo", c.behaviour);
     fake.Start();
@@ -260,7 +262,7 @@ TEST(RequestTest, AnswersGiveCodePayloadAndDisplayMessage) {
     api.SetCredentials(kHash, CredentialType::Pallado);
     const auto start = std::chrono::steady_clock::now();
     const auto result = api.GetShowInfo();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));  // a bound against hangs
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));  // a bound against hangs
     EXPECT_EQ(result.code, c.code);
     EXPECT_EQ(result.payload != nullptr, c.payload);
     if (c.display) {

@@ -415,15 +415,16 @@ TEST_F(ShowDownloadTest, FailuresEndTheDownloadWithTheFirstFailedFile) {
       {"empty answer", [](FakeWebService& f) { f.SetFileFault("c-0003", FileFault::Empty); },
        "Download failed with code 0: data/03.song: the file is smaller than listed (0 of 2021 bytes).", 3},
       {"no answer", [](FakeWebService& f) { f.SetFileFault("c-0003", FileFault::Hang); },
-       "Download failed with code 0: Timeout Error. data/03.song: no data for 0.5 s.", 3},
+       "Download failed with code 0: Timeout Error. data/03.song: no data for 1.5 s.", 3},
       {"service error", [](FakeWebService& f) { f.SetEndpoint("files", ridu::fake::Answering(500, "text/plain", "x")); },
        "Download failed with code 500: HTTP Response not success. data/01.song: the server answered with status 500*",
        1},
   };
-  SetDownloadTimeout(1000);
-  SetDownloadInactivityTimeout(500);
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);
+    // Short limits only where they are under test, so that a loaded machine passes the other cases.
+    SetDownloadTimeout(c.name == "no answer" ? 5000 : 30000);
+    SetDownloadInactivityTimeout(c.name == "no answer" ? 1500 : 10000);
     fs::remove_all(root_ / "pallado");
     Serve(Songs(17));
     c.fault(*fake_);

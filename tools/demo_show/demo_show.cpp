@@ -305,6 +305,19 @@ CL::ChangeLog BuildChangelog(const ridu_engine::ShowManifest& manifest, uint16_t
     editor.AddEvent(CL::Fermata(bar("3", "9"), bar("3", "11"), "", 0));
     editor.AddEvent(CL::Osc(0, "", CL::OscProperties("/lights/preset 3", kDemoNetworkId)));
 
+    editor.SelectSongLogForEditing("3");
+    editor.AddEvent(CL::Marker(bar("3", "1"), "Verse", ""));
+    editor.AddEvent(CL::Marker(bar("3", "5"), "Chorus", ""));
+    editor.AddEvent(CL::Marker(bar("3", "11"), "Coda", ""));
+
+    // Song 4 shows the remaining kinds of region, in the bars the engine's tests leave alone: a tempo scale over
+    // the first bar "3", and a transposition and a click span over the second.
+    editor.SelectSongLogForEditing("4");
+    const uint32_t secondBar3 = bar("4", "4") - 4u * tpq;
+    editor.AddEvent(CL::TempoScale(bar("4", "3"), secondBar3, "", 0.9));
+    editor.AddEvent(CL::Transpose(secondBar3, bar("4", "4"), "", 2));
+    editor.AddEvent(CL::Click(secondBar3, bar("4", "4"), "", 8));
+
     CL::ChangeLog log = editor.GetChangeLog();
     log.SetVersion(cmn::RIDUVersion{1, 0});
     log.SetModificationTime(static_cast<int64_t>(std::time(nullptr)));

@@ -23,7 +23,9 @@
 // The changelog "changes-1.0.logdata" holds: markers "A" (song 1 bar 1) and "B" (song 1 bar 9); a repeat of
 // song 1 bars 5-8 played twice; an endless vamp of song 2 bars 1-2; a caesura at song 2 bar 9 (one click
 // counted in); a cut of song 2 bars 13-14; a skip of song 3 bars 9-10; OSC cues at song 3's lead-in and at
-// song 2 bar 2 to the network "lights". The score archive has seven pages (two per song, one for song 4),
+// song 2 bar 2 to the network "lights"; markers "Verse", "Chorus" and "Coda" at song 3 bars 1, 5 and 11; in
+// song 4, a tempo scale to 90 % over the first bar "3", and over the second a transposition up two half steps
+// and a click in eighths (8 clicks). The score archive has seven pages (two per song, one for song 4),
 // generated as PNG pictures of staves; "AlbumArtwork.jpg" is a generated picture.
 namespace ridu_demo {
 

@@ -2,11 +2,10 @@ import QtQuick
 import QtQuick.Layouts
 import com.tallyvane.ridu_ui
 
-// The edit panel under the timeline: the edit bar above the playlist, the marker list and the event list.
-// This form carries the panel's frame, its contract with the main window (the tool signals, the edit bar
-// "editBar" with its save and share signals, the permission switch) and empty lists; the editing
-// controllers that fill it are not part of this window yet. The middle pane holds the marker list and,
-// when `showMixer` (which also selects it), the mixer behind the tab "Mixer  ".
+// The edit panel under the timeline: the edit bar above three panes (the playlist; the marker list, with the
+// mixer behind its own tab "Mixer  " when showMixer, which also selects it; the event list with the
+// changelog's version). The editing
+// controllers fill the lists and drive the edit bar; the panel relays the tool buttons to the main window.
 Item {
     id: root
 
@@ -52,27 +51,27 @@ Item {
         anchors.fill: parent
         spacing: 6
 
-        Item {
+        TimeLineEditorBar {
             id: editBar
             objectName: "editBar"
             Layout.fillWidth: true
             Layout.rightMargin: 15
             Layout.preferredHeight: 56
             enabled: false
-
-            signal saveButton()
-            signal shareButton()
-
-            Text {
-                anchors.verticalCenter: parent.verticalCenter
-                width: 80
-                horizontalAlignment: Text.AlignRight
-                text: qsTr("Controls")
-                color: theme.default_text_color
-                font.pixelSize: 12
-                font.bold: true
-                opacity: editBar.enabled ? 1.0 : 0.4
-            }
+            sfxEnable: root.sfxEnable
+            enableOsc: root.oscEnable
+            onCaesuraButton: root.caesuraButtonPressed()
+            onClickButton: root.clickButtonPressed()
+            onCutButton: root.cutButtonPressed()
+            onSkipButton: root.skipButtonPressed()
+            onMarkerButton: root.markerButtonPressed()
+            onRepeatButton: root.repeatButtonPressed()
+            onTempoScaleButton: root.tempoButtonPressed()
+            onTransposeButton: root.transposeButtonPressed()
+            onVampButton: root.vampButtonPressed()
+            onOscButton: root.oscButtonPressed()
+            onPrimarySFXButton: root.primarySFXButtonPressed()
+            onAmbientSFXButton: root.ambientSFXButtonPressed()
         }
 
         RowLayout {
@@ -80,121 +79,126 @@ Item {
             Layout.fillHeight: true
             spacing: 6
 
-            Repeater {
-                model: [
-                    { title: qsTr("Playlist"), name: "songList" },
-                    { title: "", name: "markerPane" },
-                    { title: qsTr("Event List"), name: "eventList" }
-                ]
+            // The playlist.
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.preferredWidth: 1
+                color: theme.default_bg_color
 
-                Rectangle {
-                    id: pane
-                    required property var modelData
-                    objectName: modelData.name + "Pane"
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
-                    Layout.preferredWidth: 1
-                    color: theme.light_background_color
-                    border.color: theme.light_border_color
+                CustomTabBar {
+                    id: songTabs
+                    width: parent.width
+                    currentIndex: 0
+                    CustomTabButton {
+                        text: qsTr("Playlist")
+                        source: "qrc:/images/single_note.svg"
+                        toolTip.text: qsTr("List of songs")
+                    }
+                }
+                SongListView {
+                    id: songList
+                    objectName: "songList"
+                    anchors.top: songTabs.bottom
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    onCurrentItemChanged: root.songIndexChanged()
+                }
+                BasicBevel { anchors.fill: parent }
+            }
 
-                    Rectangle {
-                        id: header
-                        width: parent.width
-                        height: 30
-                        color: theme.default_bg_color
-                        visible: pane.modelData.title !== ""
+            // The marker list, and the mixer behind its tab.
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.preferredWidth: 1
+                color: theme.default_bg_color
 
-                        Text {
-                            anchors.left: parent.left
-                            anchors.leftMargin: 10
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: pane.modelData.title
-                            color: theme.tab_selected_text_color
-                            font: theme.heavy_label
-                        }
+                CustomTabBar {
+                    id: markerTabs
+                    objectName: "markerPaneTabs"
+                    width: parent.width
+                    currentIndex: root.markerPaneIndex
+                    CustomTabButton {
+                        objectName: "markerListTab"
+                        text: qsTr("Marker List")
+                        source: "qrc:/images/marker.svg"
+                        toolTip.text: qsTr("Reference markers pre-set to match the score")
+                        onClicked: root.markerPaneIndex = 0
+                    }
+                    CustomTabButton {
+                        objectName: "mixerTab"
+                        text: qsTr("Mixer  ")
+                        source: "qrc:/images/mixer.svg"
+                        toolTip.text: qsTr("Control individual output streams")
+                        visible: root.showMixer
+                        width: visible ? Math.floor(contentItem.implicitWidth * 1.3) : 0
+                        onClicked: root.markerPaneIndex = 1
+                    }
+                }
+                StackLayout {
+                    id: markerStack
+                    objectName: "markerPaneStack"
+                    anchors.top: markerTabs.bottom
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    currentIndex: root.markerPaneIndex
+
+                    MarkerListView {
+                        id: markerList
+                        objectName: "markerList"
+                        onItemClicked: root.markerSelected(markerList.currentIndex)
+                        onEditSelectedItem: root.editSelectedMarkerItem()
                     }
 
-                    Component.onCompleted: if (modelData.name === "markerPane") markerPane.parent = pane
+                    MixerView {
+                        id: mixerView
+                        objectName: "mixerView"
+                    }
                 }
+                BasicBevel { anchors.fill: parent }
+            }
+
+            // The event list, with the changelog's version at the right of its tab.
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.preferredWidth: 1
+                color: theme.default_bg_color
+
+                CustomTabBar {
+                    id: eventTabs
+                    width: parent.width
+                    currentIndex: 0
+                    CustomTabButton {
+                        text: qsTr("Event List")
+                        source: "qrc:/images/list.svg"
+                        toolTip.text: qsTr("Pre-set and Custom Events. Color coded by function")
+                    }
+                }
+                Text {
+                    id: versionLabel
+                    objectName: "logVersion"
+                    anchors.right: parent.right
+                    anchors.rightMargin: 10
+                    anchors.verticalCenter: eventTabs.verticalCenter
+                    text: qsTr("Log v0.0")
+                    color: theme.default_text_color
+                    font: theme.small_font
+                }
+                EventListView {
+                    id: eventList
+                    objectName: "eventList"
+                    anchors.top: eventTabs.bottom
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    enableOsc: root.oscEnable
+                }
+                BasicBevel { anchors.fill: parent }
             }
         }
-    }
-
-    // The middle pane's content: its tabs over a stack of the marker list and the mixer. Placed into the
-    // pane once the pane exists.
-    Item {
-        id: markerPane
-        objectName: "markerPane"
-        anchors.fill: parent
-
-        CustomTabBar {
-            id: markerTabs
-            objectName: "markerPaneTabs"
-            width: parent.width
-            currentIndex: root.markerPaneIndex
-
-            CustomTabButton {
-                objectName: "markerListTab"
-                text: qsTr("Marker List")
-                toolTip.text: qsTr("Reference markers pre-set to match the score")
-                onClicked: root.markerPaneIndex = 0
-            }
-            CustomTabButton {
-                objectName: "mixerTab"
-                text: qsTr("Mixer  ")
-                source: "qrc:/images/mixer.svg"
-                toolTip.text: qsTr("Control individual output streams")
-                visible: root.showMixer
-                width: visible ? Math.floor(contentItem.implicitWidth * 1.3) : 0
-                onClicked: root.markerPaneIndex = 1
-            }
-        }
-
-        StackLayout {
-            objectName: "markerPaneStack"
-            anchors.top: markerTabs.bottom
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.bottom: parent.bottom
-            anchors.margins: 4
-            currentIndex: root.markerPaneIndex
-
-            Item {
-                objectName: "markerListPage"
-            }
-
-            MixerView {
-                id: mixerView
-                objectName: "mixerView"
-            }
-        }
-    }
-
-    // The lists: what the list controllers drive. Each lies over its pane.
-    ListView {
-        id: songList
-        objectName: "songList"
-        visible: false
-    }
-    ListView {
-        id: markerList
-        objectName: "markerList"
-        visible: false
-    }
-    ListView {
-        id: eventList
-        objectName: "eventList"
-        visible: false
-    }
-
-    Text {
-        id: versionLabel
-        objectName: "logVersion"
-        anchors.right: parent.right
-        anchors.rightMargin: 10
-        y: 56 + 6 + 8
-        text: qsTr("Log v0.0")
-        color: theme.default_text_color
-        font: theme.small_font
     }
 }

@@ -87,12 +87,11 @@ ApplicationWindow {
     }
 
     function setSelectionStart(tickValue) {
-        root.timelineControl.selectionStart = tickValue / 25
+        root.timelineControl.setSelectionStart(tickValue)
     }
 
     function setSelectionEnd(tickValue) {
-        root.timelineControl.selectionEnd = tickValue / 25
-        root.timelineControl.selectionActive = true
+        root.timelineControl.setSelectionEnd(tickValue)
     }
 
     function startJumpToBar() {

@@ -1,0 +1,75 @@
+#include "editing/bar_controller.h"
+
+#include <QtCore/QMetaObject>
+#include <QtQuick/QQuickItem>
+
+namespace ridu::qt {
+
+BarController::BarController(const QString& label, double position, bool isBar, double viewScale,
+                             QQmlComponent* component, QQuickItem* parentItem)
+    : QmlController(component, parentItem, true, {{"basePos", position}, {"barLabel", label}, {"isBar", isBar}}),
+      isBar_(isBar) {
+  SetViewScale(viewScale, true);
+}
+
+BarController::~BarController() {
+  if (QObject* item = GetQmlObject()) item->setProperty("visible", false);
+}
+
+void BarController::SetIsEndBar(bool isEndBar) {
+  if (QObject* item = GetQmlObject()) item->setProperty("isEndBar", isEndBar);
+}
+
+void BarController::SetViewScale(double scale, bool immediate) {
+  if (scale == viewScale_) return;
+  viewScale_ = scale;
+  if (QObject* item = GetQmlObject()) item->setProperty("viewScale", scale);
+  if (isBar_) return;
+  if (beatThreshold_ > scale) {
+    Hide(immediate);
+  } else {
+    Show(immediate);
+  }
+}
+
+double BarController::X() const {
+  QObject* item = GetQmlObject();
+  return item != nullptr ? item->property("x").toDouble() : 0.0;
+}
+
+double BarController::LabelRight() const {
+  QObject* item = GetQmlObject();
+  return item != nullptr ? item->property("labelRight").toDouble() : 0.0;
+}
+
+bool BarController::IsVisible() const {
+  QObject* item = GetQmlObject();
+  return item != nullptr && item->property("visible").toBool();
+}
+
+void BarController::SetShowLabel(bool show) {
+  if (QObject* item = GetQmlObject()) item->setProperty("showLabel", show);
+}
+
+void BarController::Show(bool immediate) {
+  QObject* item = GetQmlObject();
+  if (item == nullptr) return;
+  if (immediate) {
+    item->setProperty("visible", true);
+    item->setProperty("lineOpacity", 1.0);
+  } else {
+    QMetaObject::invokeMethod(item, "fadeInMethod");
+  }
+}
+
+void BarController::Hide(bool immediate) {
+  QObject* item = GetQmlObject();
+  if (item == nullptr) return;
+  if (immediate) {
+    item->setProperty("visible", false);
+  } else {
+    QMetaObject::invokeMethod(item, "fadeOutMethod");
+  }
+}
+
+}  // namespace ridu::qt

@@ -1,0 +1,368 @@
+// Editing through the main window over the demo show: the edit model, the edit controller, the three lists, the
+// edit bar and the timeline as MusicalMainController builds and wires them, on the recording player.
+
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtQml/QQmlApplicationEngine>
+#include <QtQuick/QQuickItem>
+#include <QtTest/QtTest>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dialog_controller.h"
+#include "editing/bar_controller.h"
+#include "editing/bars_beats_view_controller.h"
+#include "editing/edit_controller.h"
+#include "editing/edit_model.h"
+#include "editing/event_list_controller.h"
+#include "editing/marker_list_controller.h"
+#include "editing/ridu_event_controller.h"
+#include "editing/song_list_controller.h"
+#include "editing/timeline_controller.h"
+#include "editing/timeline_edit_controller.h"
+#include "main_test_support.h"
+#include "musical_main_controller.h"
+#include "ridu_core/cl_editor.h"
+#include "ridu_core/notify_callback_dispatcher.h"
+#include "ridu_core/notify_names.h"
+#include "show_manager.h"
+#include "test_support.h"
+
+using ridu::qt::EditController;
+using ridu::qt::MusicalMainController;
+using ridu::qt::RiduEventController;
+
+namespace {
+
+// The values published under a bus name while it lives.
+class BusRecorder {
+ public:
+  explicit BusRecorder(const char* name) {
+    notify::callbackDispatcher.AddCallback(this, name, [this](void* data) {
+      values.push_back(data != nullptr && *static_cast<bool*>(data));
+    });
+  }
+  ~BusRecorder() { notify::callbackDispatcher.RemoveCallbacksForTarget(this); }
+  std::vector<bool> values;
+};
+
+std::vector<std::string> MarkerNames(EditController& edit) {
+  std::vector<std::string> names;
+  for (const auto& item : edit.GetMarkerList()->Model()->Items()) names.push_back(item.name);
+  return names;
+}
+
+// The timeline's item controllers holding an event of that code.
+std::vector<RiduEventController*> ItemsOfCode(ridu::qt::TimelineController& timeline, uint8_t code) {
+  std::vector<RiduEventController*> found;
+  for (RiduEventController* item : timeline.AllItems()) {
+    if (item->GetEvent() != nullptr && item->GetEvent()->code() == code) found.push_back(item);
+  }
+  return found;
+}
+
+QObject* Child(QObject* root, const char* name) { return root->findChild<QObject*>(name); }
+
+}  // namespace
+
+class EditingMainTest : public QObject {
+  Q_OBJECT
+
+ private:
+  main_test::WindowRig<> rig_;
+  std::unique_ptr<MusicalMainController> controller_;
+  std::unique_ptr<main_test::WarningTrap> warnings_;
+
+  MusicalMainController& Open() {
+    controller_ = std::make_unique<MusicalMainController>(rig_.engine.get(), rig_.factory.get());
+    QCoreApplication::processEvents();
+    test_support::FlushDeletes();
+    return *controller_;
+  }
+  EditController& Edit() { return *controller_->GetEditController(); }
+  ridu::qt::TimelineController& Timeline() { return *controller_->GetTimelineController(); }
+  QString DialogTitle() {
+    auto* dialog = controller_->CurrentDialog();
+    return dialog != nullptr ? dialog->GetQmlObject()->property("title").toString() : QString();
+  }
+  QString DialogText() {
+    auto* dialog = controller_->CurrentDialog();
+    return dialog != nullptr ? dialog->GetQmlObject()->property("text").toString() : QString();
+  }
+  int Pauses() const { return rig_.factory->log->Count("Pause"); }
+  bool MenuCanUndo() {
+    QObject* menu = controller_->MainWindow()->property("menu").value<QObject*>();
+    return menu->property("canUndo").toBool();
+  }
+
+ private slots:
+  void init() {
+    rig_.Open();
+    warnings_ = std::make_unique<main_test::WarningTrap>();
+  }
+
+  void cleanup() {
+    controller_.reset();
+    test_support::FlushDeletes();
+    QCOMPARE(warnings_->ConnectWarnings(), QStringList{});
+    warnings_.reset();
+    rig_.Close();
+  }
+
+  void demoShowOpensWithEveryListFilled() {
+    MusicalMainController& controller = Open();
+    QVERIFY(controller.GetEditModel() != nullptr);
+    QCOMPARE(Edit().GetEditModel().GetSongNumber(), std::string("1"));
+    QCOMPARE(MarkerNames(Edit()), (std::vector<std::string>{"A", "B"}));
+    QCOMPARE(Edit().GetEventList()->Model()->rowCount(), 1);  // the repeat
+    QCOMPARE(Edit().GetSongList()->Model()->rowCount(), 4);
+    QCOMPARE(Edit().GetSongList()->GetQmlObject()->property("currentIndex").toInt(), 0);
+    QCOMPARE(ItemsOfCode(Timeline(), codes::kMarker).size(), size_t{2});
+    QCOMPARE(ItemsOfCode(Timeline(), codes::kRepeat).size(), size_t{1});
+    // Bar lines, none of them for the pickup's unknown bar; the end line last.
+    const auto& lines = Timeline().BarsView()->Lines();
+    QVERIFY(lines.size() > 16);
+    for (ridu::qt::BarController* line : lines) {
+      QVERIFY(line->GetQmlObject()->property("barLabel").toString() != "Unk");
+    }
+    QVERIFY(lines.back()->GetQmlObject()->property("isEndBar").toBool());
+    QCOMPARE(Edit().GetQmlObject()->property("logVersionText").toString(), QString("Log v1.0"));
+    QVERIFY(!controller.HasUnsavedChanges());
+  }
+
+  void addUndoRedoOfAMarker() {
+    MusicalMainController& controller = Open();
+    BusRecorder needsSave(notify::names::editModelChangeLogNeedsSave);
+    BusRecorder needsUpload(notify::names::editModelChangeLogNeedsUpload);
+    QVERIFY(!MenuCanUndo());
+    const uint32_t tick = ridu_demo::DemoBarTick("1", "3");
+
+    int pauses = Pauses();
+    QVERIFY(Edit().onRiduMakeEvent(CL::Marker(tick, "C", "")));
+    QVERIFY(Pauses() > pauses);
+    test_support::FlushDeletes();
+    QCOMPARE(MarkerNames(Edit()), (std::vector<std::string>{"A", "C", "B"}));
+    QCOMPARE(ItemsOfCode(Timeline(), codes::kMarker).size(), size_t{3});
+    QCOMPARE(needsSave.values, std::vector<bool>{true});
+    QCOMPARE(needsUpload.values, std::vector<bool>{true});
+    QVERIFY(MenuCanUndo());
+    QVERIFY(controller.HasUnsavedChanges());
+
+    pauses = Pauses();
+    Edit().UndoRequested();
+    QVERIFY(Pauses() > pauses);
+    test_support::FlushDeletes();
+    QCOMPARE(MarkerNames(Edit()), (std::vector<std::string>{"A", "B"}));
+    QCOMPARE(ItemsOfCode(Timeline(), codes::kMarker).size(), size_t{2});
+
+    pauses = Pauses();
+    Edit().RedoRequested();
+    QVERIFY(Pauses() > pauses);
+    test_support::FlushDeletes();
+    QCOMPARE(MarkerNames(Edit()), (std::vector<std::string>{"A", "C", "B"}));
+    QCOMPARE(ItemsOfCode(Timeline(), codes::kMarker).size(), size_t{3});
+  }
+
+  void undoWithNothingToUndoOnlyPauses() {
+    Open();
+    BusRecorder needsSave(notify::names::editModelChangeLogNeedsSave);
+    const int pauses = Pauses();
+    const auto items = Timeline().AllItems();
+    Edit().UndoRequested();
+    QVERIFY(Pauses() > pauses);
+    QVERIFY(needsSave.values.empty());
+    QCOMPARE(Timeline().AllItems(), items);
+  }
+
+  void deleteOfTheSelectedRegionRemovesIt() {
+    Open();
+    const auto& panel = Edit().GetEditModel().GetPanelEvents();
+    QCOMPARE(panel.size(), size_t{1});
+    // Choosing the row selects the region on the timeline and in the model.
+    Edit().GetEventList()->GetQmlObject()->setProperty("currentIndex", 0);
+    QVERIFY(Edit().GetEditModel().GetSelectedEvent() != nullptr);
+    QVERIFY(ItemsOfCode(Timeline(), codes::kRepeat).front()->IsSelected());
+    QObject* deleteButton = Child(Edit().GetQmlObject(), "deleteButton");
+    QVERIFY(deleteButton->property("enabled").toBool());
+
+    const int pauses = Pauses();
+    Edit().DeleteRequested();
+    QVERIFY(Pauses() > pauses);
+    test_support::FlushDeletes();
+    QVERIFY(ItemsOfCode(Timeline(), codes::kRepeat).empty());
+    QCOMPARE(Edit().GetEventList()->Model()->rowCount(), 0);
+    QVERIFY(Edit().GetEditModel().GetSelectedEvent() == nullptr);
+    QVERIFY(!deleteButton->property("enabled").toBool());
+  }
+
+  void refusedAddIsReportedAndTheViewsAreRebuilt() {
+    Open();
+    BusRecorder needsSave(notify::names::editModelChangeLogNeedsSave);
+    const int pauses = Pauses();
+    // A marker far past the song's end: the editor refuses it.
+    QVERIFY(!Edit().onRiduMakeEvent(CL::Marker(10'000'000, "Z", "")));
+    QVERIFY(Pauses() > pauses);
+    QCOMPARE(DialogTitle(), QString("Edit Failed"));
+    QVERIFY2(DialogText().startsWith("The edit could not be made on this song. ") &&
+                 DialogText().size() > QString("The edit could not be made on this song. ").size(),
+             qPrintable(DialogText()));
+    test_support::FlushDeletes();
+    QCOMPARE(ItemsOfCode(Timeline(), codes::kMarker).size(), size_t{2});
+    QCOMPARE(ItemsOfCode(Timeline(), codes::kRepeat).size(), size_t{1});
+    QCOMPARE(needsSave.values, std::vector<bool>{true});
+  }
+
+  void refusedDeleteIsReported() {
+    Open();
+    Edit().GetEventList()->GetQmlObject()->setProperty("currentIndex", 0);
+    QVERIFY(Edit().GetEditModel().GetSelectedEvent() != nullptr);
+    // The selected event vanishes from the log behind the list's back: the editor refuses the delete.
+    CL::Editor* editor = controller_->GetShowManager()->GetEditor();
+    editor->DeleteEvent(*Edit().GetEditModel().GetSelectedEvent());
+    Edit().DeleteRequested();
+    QCOMPARE(DialogTitle(), QString("Edit Failed"));
+    QVERIFY2(DialogText().startsWith("The event could not be deleted: "), qPrintable(DialogText()));
+    QCOMPARE(Edit().GetEventList()->Model()->rowCount(), 0);
+  }
+
+  void refusedValueChangeIsReported() {
+    Open();
+    const cmn::RiduEvent repeat = *Edit().GetEditModel().GetPanelEvents().front();
+    QVERIFY(!Edit().onRiduEditEventIntValues(repeat, -5));
+    QCOMPARE(DialogTitle(), QString("Edit Failed"));
+    QVERIFY2(DialogText().startsWith("The edit could not be completed because: "), qPrintable(DialogText()));
+  }
+
+  void dragOfARegionMovesItWithinTheSong() {
+    MusicalMainController& controller = Open();
+    RiduEventController* region = ItemsOfCode(Timeline(), codes::kRepeat).front();
+    const uint32_t length = region->GetEvent()->GetLengthTicks();
+    const int pauses = Pauses();
+    // Dragged far before the song's start: it stops at the start with its length.
+    region->Dragged_(-400, -400 + static_cast<int>(length / 25), false, false);
+    QVERIFY(Pauses() > pauses);
+    QVERIFY2(controller.CurrentDialog() == nullptr, qPrintable(DialogText()));
+    test_support::FlushDeletes();
+    const auto repeats = ItemsOfCode(Timeline(), codes::kRepeat);
+    QCOMPARE(repeats.size(), size_t{1});
+    const std::string song = controller.GetPlayer()->GetCurrentSongNumber();
+    QCOMPARE(repeats.front()->GetEvent()->start(),
+             static_cast<uint32_t>(controller.GetPlayer()->GetSongStartTickIndex(song)));
+    // A drag works in whole unscaled pixels of 25 ticks.
+    QCOMPARE(repeats.front()->GetEvent()->GetLengthTicks(), length / 25 * 25);
+    QVERIFY(controller.HasUnsavedChanges());
+  }
+
+  void eventRowSelectsAndScrollsToItsRegion() {
+    Open();
+    Timeline().SetViewScale(2.0);
+    Timeline().PauseFollow_(5000);  // the row's scroll must not depend on the follow link
+    Edit().GetEventList()->GetQmlObject()->setProperty("currentIndex", 0);
+    RiduEventController* region = ItemsOfCode(Timeline(), codes::kRepeat).front();
+    QVERIFY(region->IsSelected());
+    const double expected = region->GetEvent()->start() / 25 * 2.0;
+    QCOMPARE(Timeline().GetQmlObject()->property("contentX").toDouble(), expected);
+  }
+
+  void clickingARegionSelectsItsRow() {
+    Open();
+    RiduEventController* region = ItemsOfCode(Timeline(), codes::kRepeat).front();
+    region->Clicked_();
+    QCOMPARE(Edit().GetEventList()->GetQmlObject()->property("currentIndex").toInt(), 0);
+    QVERIFY(Edit().GetEditModel().GetSelectedEvent() != nullptr);
+    QCOMPARE(Edit().GetEditModel().GetSelectedEvent()->code(), codes::kRepeat);
+    // A marker clicked on the timeline selects its row and the marker (the chain through the bus ends).
+    RiduEventController* marker = ItemsOfCode(Timeline(), codes::kMarker).back();
+    marker->Clicked_();
+    QCOMPARE(Edit().GetMarkerList()->GetQmlObject()->property("currentIndex").toInt(), 1);
+    QCOMPARE(Edit().GetEventList()->GetQmlObject()->property("currentIndex").toInt(), -1);
+    QVERIFY(Edit().GetEditModel().GetSelectedEvent() == marker->GetEvent());
+  }
+
+  void clickingAMarkerRowSeeksThere() {
+    Open();
+    rig_.factory->log->Clear();
+    QMetaObject::invokeMethod(Edit().GetQmlObject(), "markerSelected", Q_ARG(int, 1));
+    const uint32_t tick = ridu_demo::DemoBarTick("1", "9");
+    QCOMPARE(rig_.factory->log->Count("Seek " + std::to_string(tick)), 1);
+    // Not playing: the playhead goes there too.
+    QCOMPARE(Timeline().GetQmlObject()->property("playheadItem").value<QObject*>()->property("basePos").toInt(),
+             static_cast<int>((tick - 8) / 25));
+  }
+
+  void choosingAnotherSongLoadsIt() {
+    MusicalMainController& controller = Open();
+    Edit().GetSongList()->GetQmlObject()->setProperty("currentIndex", 1);
+    QCOMPARE(controller.GetPlayer()->GetCurrentSongNumber(), std::string("2"));
+    QTRY_COMPARE(Edit().GetEditModel().GetSongNumber(), std::string("2"));
+    QCOMPARE(MarkerNames(Edit()), std::vector<std::string>{});
+    QCOMPARE(Edit().GetEventList()->Model()->rowCount(), 4);
+    QCOMPARE(ItemsOfCode(Timeline(), codes::kCaesura).size(), size_t{1});
+  }
+
+  void attaccaStepsThroughThePlayer() {
+    MusicalMainController& controller = Open();
+    BusRecorder needsSave(notify::names::editModelChangeLogNeedsSave);
+    QObject* songList = Edit().GetSongList()->GetQmlObject();
+    const uint8_t before = controller.GetPlayer()->GetAttacca("2");
+    QMetaObject::invokeMethod(songList, "attaccaStateChanged", Q_ARG(QString, "2"));
+    QCOMPARE(controller.GetPlayer()->GetAttacca("2"), static_cast<uint8_t>((before + 1) % 3));
+    QCOMPARE(needsSave.values, std::vector<bool>{true});
+    // An unknown song: reported, the list shows the player's states again.
+    Edit().AttaccaStateChanged("nope", 1);
+    QCOMPARE(DialogTitle(), QString("Edit Failed"));
+  }
+
+  void playbackMovesThePlayheadAndShadesThePassedMarker() {
+    MusicalMainController& controller = Open();
+    const uint32_t bar9 = ridu_demo::DemoBarTick("1", "9");
+    controller.UpdateDisplay_(13, static_cast<int>(bar9 + 100), QString());
+    controller.UpdateDisplay_(11, static_cast<int>(bar9 + 100), QString());
+    QCOMPARE(Timeline().GetQmlObject()->property("playheadItem").value<QObject*>()->property("basePos").toInt(),
+             static_cast<int>((bar9 + 100 - 8) / 25));
+    QCOMPARE(Edit().GetMarkerList()->GetQmlObject()->property("passedIndex").toInt(), 1);
+  }
+
+  void readOnlyChangelogAllowsNoEditing() {
+    rig_.data->MakeChangelogNewer(0, 1);
+    Open();
+    QVERIFY(!Timeline().IsEditable());
+    for (RiduEventController* item : Timeline().AllItems()) QVERIFY(!item->IsEditable());
+    Edit().GetEventList()->GetQmlObject()->setProperty("currentIndex", 0);
+    QVERIFY(Edit().GetEditModel().GetSelectedEvent() == nullptr);
+    QVERIFY(!Child(Edit().GetQmlObject(), "undoButton")->property("enabled").toBool());
+    QVERIFY(!Edit().GetQmlObject()->findChild<QObject*>("editBar")->property("enabled").toBool());
+  }
+
+  void zoomKeepsTheLeftEdge() {
+    Open();
+    Timeline().PauseFollow_(5000);
+    QObject* item = Timeline().GetQmlObject();
+    QMetaObject::invokeMethod(item, "setViewStart", Q_ARG(int, 200));  // tick 5000
+    const int before = Timeline().GetViewStartTick();
+    QCOMPARE(before, 5000);
+    for (double scale : {1.6, 3.1, 2.2, 4.0, 1.5}) {
+      item->setProperty("viewScale", scale);
+      QVERIFY2(std::abs(Timeline().GetViewStartTick() - before) <= 25,
+               qPrintable(QString("%1 at %2, content x %3").arg(Timeline().GetViewStartTick()).arg(scale)
+                          .arg(item->property("contentX").toDouble())));
+    }
+  }
+
+  void closingAfterAnEditIsClean() {
+    // The edit controller refers to the timeline controller: the main window releases it first (ASan would
+    // report a use after free otherwise), with an item controller's deletion still pending.
+    Open();
+    QVERIFY(Edit().onRiduMakeEvent(CL::Marker(ridu_demo::DemoBarTick("1", "3"), "C", "")));
+    QVERIFY(controller_->HasUnsavedChanges());
+    controller_.reset();
+    test_support::FlushDeletes();
+  }
+};
+
+QTEST_MAIN(EditingMainTest)
+#include "tst_editing_main.moc"

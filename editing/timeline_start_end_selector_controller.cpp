@@ -1,0 +1,20 @@
+#include "editing/timeline_start_end_selector_controller.h"
+
+#include <iostream>
+
+namespace ridu::qt {
+
+TimelineStartEndSelectorController::TimelineStartEndSelectorController(QQmlEngine* engine, QObject* parent)
+    : QmlController(engine, QUrl("qrc:/qt/qml/com/tallyvane/musical_ui/qml/TimeLineStartEndSelector.qml"), parent, true,
+                    {}) {
+  if (QObject* form = GetQmlObject()) {
+    connect(form, SIGNAL(changedStartBarIndex(int)), this, SLOT(OnChangeStartBar_(int)));
+    connect(form, SIGNAL(changedEndBarIndex(int)), this, SLOT(OnChangeEndBar_(int)));
+  }
+}
+
+void TimelineStartEndSelectorController::OnChangeStartBar_(int index) { std::cout << "index: " << index << std::endl; }
+
+void TimelineStartEndSelectorController::OnChangeEndBar_(int index) { std::cout << "index: " << index << std::endl; }
+
+}  // namespace ridu::qt
