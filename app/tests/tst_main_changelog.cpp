@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "demo_show/demo_show.h"
 #include "editing/changelog_manager_controller.h"
+#include "editing/edit_controller.h"
+#include "ridu_core/ridu_event.h"
 #include "dialog_controller.h"
 #include "input_dialog_controller.h"
 #include "fake_web_service/fake_web_service.h"
