@@ -17,6 +17,8 @@
 #include <stdexcept>
 
 #include "about_window_controller.h"
+#include "editing/changelog_manager_controller.h"
+#include "input_dialog_controller.h"
 #include "app_settings.h"
 #include "dialog_controller.h"
 #include "editing/edit_controller.h"
@@ -389,6 +391,11 @@ void MusicalMainController::WireQml_() {
   }
 
   ConnectUnique_(window, SIGNAL(closing(QQuickCloseEvent*)), this, SIGNAL(Closing()));
+  ConnectUnique_(window, SIGNAL(changelogManagerOpened()), this, SLOT(ShowChangelogManager_()));
+  if (QObject* editBar = window->findChild<QObject*>(QStringLiteral("editBar"))) {
+    ConnectUnique_(editBar, SIGNAL(saveButton()), this, SLOT(onSaveButton()));
+    ConnectUnique_(editBar, SIGNAL(shareButton()), this, SLOT(onSaveAndUploadButton()));
+  }
   ConnectUnique_(this, SIGNAL(AdminPermissionSet(bool)), window, SIGNAL(setAdminPermission(bool)));
 
   if (menu_ && menu_->GetQmlObject() != nullptr) {
@@ -418,6 +425,10 @@ void MusicalMainController::WireQml_() {
       ConnectUnique_(edit, SIGNAL(UpdateUndoRedoState(bool, bool, bool, bool)), menu,
                      SLOT(UpdateUndoRedoState(bool, bool, bool, bool)));
     }
+    ConnectUnique_(menu, SIGNAL(getLatestChangelogClicked()), this, SLOT(GetLatestLogClicked_()));
+    ConnectUnique_(menu, SIGNAL(saveRequested()), this, SLOT(onSaveButton()));
+    ConnectUnique_(menu, SIGNAL(shareRequested()), this, SLOT(onSaveAndUploadButton()));
+    ConnectUnique_(menu, SIGNAL(ViewPastLogsRequested()), this, SLOT(ShowChangelogManager_()));
   }
 }
 
@@ -533,10 +544,6 @@ void MusicalMainController::onAttaccaStageChanged(std::string songNum, UInt8 sta
     onError(e.what(), "Edit Failed");
     if (editController_) editController_->TriggerAttaccaUpdate();
   }
-}
-
-void MusicalMainController::onSaveButton() {
-  onError("Saving edits is not available in this version.", "Save Failed");
 }
 
 void MusicalMainController::onError(std::string message, std::string title) {

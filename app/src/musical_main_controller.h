@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -60,6 +61,9 @@ void PlayerEventCallback(int kind, int value, const char* text, void* context);
 // not stopped is stopped, then the show manager shuts the player down (its threads end, no fade completion
 // can follow), then the members in reverse order and the window last. Deletions the window and dialogs
 // scheduled (deleteLater) must be flushed before the engine goes.
+class ChangelogManagerController;
+class InputDialogController;
+
 class MusicalMainController : public QmlController {
   Q_OBJECT
 
@@ -98,6 +102,10 @@ class MusicalMainController : public QmlController {
   // One instance for the controller's life: its address may be kept.
   const Permissions& GetPermissions() const { return permissions_; }
   DialogController* CurrentDialog() const { return currentDialog_.get(); }
+  // The open changelog manager; null while none is open.
+  std::shared_ptr<ChangelogManagerController> GetChangelogManager() const { return changelogManager_; }
+  // The question asked before another changelog replaces unsaved edits; null while none is open.
+  InputDialogController* GetLoadQuestion() const { return loadQuestion_.get(); }
   MixerController* GetMixerController() const { return mixer_.get(); }
   ResponsiveMenuController* GetMenuController() const { return menu_.get(); }
   AboutWindowController* GetAboutWindowController() const { return aboutWindow_.get(); }
@@ -133,6 +141,8 @@ class MusicalMainController : public QmlController {
   void FadeComplete(bool gotoNextSong);
   void AdminPermissionSet(bool admin);
   void SignalAttaccaUpdate();
+  // After the current song was reloaded with another changelog.
+  void ChangeLogLoaded();
   void MidiLearned(int commandId, int midiStatus, int channel, int note);
   void MidiUnlearned(int commandId);
 
@@ -162,9 +172,27 @@ class MusicalMainController : public QmlController {
   // refusal is reported and the playlist shows the player's state again.
   void onAttaccaStageChanged(std::string songNum, UInt8 state);
 
-  // Saving edits needs the editing controllers, which this build does not have: reports "Save Failed" and
-  // emits nothing.
+
+  // --- Changelogs (GUI thread). Every web request and download blocks in a nested event loop that still
+  // delivers input: while one of these runs, another is ignored with a line on standard error. Every outcome
+  // is a dialog; nothing throws. ---
+  // Saves the edits as the next local version (the newest local major, minor + 1) and emits SaveCompleted.
+  // A newest local minor of 255 is refused ("Save Failed"), as is any failure of the save.
   void onSaveButton();
+  // Saves the edits as a new major version after the server's newest and uploads it.
+  void onSaveAndUploadButton();
+  // Downloads, opens and loads the server's newest changelog.
+  void GetLatestLogClicked_();
+  // The changelog manager window's picks: load exactly that local file, or download that server version
+  // and load it. With unsaved edits the user is asked first ("Load Another Log").
+  void ChangelogLocalSelected_(int index);
+  void ChangelogServerSelected_(int index);
+  // Releases the manager (queued: never inside its own signal).
+  void ChangelogManagerClosing_();
+  // Deletes the "Load Another Log" question and its window, later.
+  void DropLoadQuestion_();
+  // Creates the changelog manager window and shows it; "Log Manager Error" when the lists cannot be read.
+  void ShowChangelogManager_();
 
   // --- Transport (GUI thread; without a player each does nothing; player failures become an error
   // dialog "Playback Error") ---
@@ -201,6 +229,22 @@ class MusicalMainController : public QmlController {
   void onClearOscQueue();
 
  private:
+  // Changelog steps (musical_main_controller_changelog.cpp).
+  // The greatest version among the show folder's changelog names; false (and 0.0) when none carries one.
+  // Throws std::filesystem::filesystem_error for a folder that cannot be listed.
+  bool GetLatestLocalVersion_(uint8_t& major, uint8_t& minor);
+  // The show folder's newest changelog file name (the rule the player uses at start); empty for none.
+  std::string FindNewestLocalLogFile_();
+  // Loads the current song again and emits ChangeLogLoaded.
+  void ReloadCurrentSong_();
+  // Makes fileName (in the show folder) the changelog in use and tells the edit side about it.
+  void UseChangelogFile_(const std::string& fileName);
+  // Runs load now, or after the user agreed to drop unsaved edits.
+  void AskBeforeReplacingEdits_(std::function<void()> load);
+  void ReleaseChangelogManagerLater_();
+  // The edit side's marks after a save (uploaded: the share cleared both marks).
+  void OnChangelogSaved_(bool uploaded);
+
   // Construction steps.
   void CreateEventObserver_();
   void ApplyFeatureFlags_();
@@ -250,6 +294,9 @@ class MusicalMainController : public QmlController {
   std::atomic<bool> qmlWiringEnabled_{false};
   ridu::PlayerFactory* factory_ = nullptr;
   std::unique_ptr<DialogController> currentDialog_;
+  std::shared_ptr<ChangelogManagerController> changelogManager_;
+  std::unique_ptr<InputDialogController> loadQuestion_;
+  bool changelogBusy_ = false;  // a changelog operation runs (its nested event loops deliver clicks)
   std::shared_ptr<Interface> player_;
   std::shared_ptr<ridu::ShowManager> showManager_;
   std::shared_ptr<ShowRecordStore> showRecordStore_;

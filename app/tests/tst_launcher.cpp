@@ -546,13 +546,15 @@ class LauncherTest : public QObject {
     QTest::addColumn<bool>("saveCompletes");  // a save completes after the answer
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<bool>("closePendingAfterAnswer");
-    QTest::newRow("no edits: ends without a question") << false << "" << false << 0 << false;
-    QTest::newRow("close without saving") << true << "cancel" << false << 0 << true;
-    QTest::newRow("save and close waits for the save") << true << "accept" << true << 0 << true;
-    QTest::newRow("save and close, save incomplete") << true << "accept" << false << kStillRunningExit << true;
-    QTest::newRow("cancel: a later save does not end") << true << "negate" << true << kStillRunningExit << false;
-    QTest::newRow("escape is cancel") << true << "escape" << true << kStillRunningExit << false;
-    QTest::newRow("frame close: a later save ends") << true << "frame" << true << 0 << true;
+    QTest::addColumn<bool>("blockSave");  // a folder stands at the new log's name, so the save fails
+    QTest::newRow("no edits: ends without a question") << false << "" << false << 0 << false << false;
+    QTest::newRow("close without saving") << true << "cancel" << false << 0 << true << false;
+    QTest::newRow("save and close saves and ends") << true << "accept" << false << 0 << true << false;
+    QTest::newRow("save and close, save fails") << true << "accept" << false << kStillRunningExit << true << true;
+    QTest::newRow("cancel: a later save does not end") << true << "negate" << true << kStillRunningExit << false
+                                                        << false;
+    QTest::newRow("escape is cancel") << true << "escape" << true << kStillRunningExit << false << false;
+    QTest::newRow("frame close: a later save ends") << true << "frame" << true << 0 << true << false;
   }
 
   void closing() {
@@ -561,9 +563,13 @@ class LauncherTest : public QObject {
     QFETCH(bool, saveCompletes);
     QFETCH(int, exitCode);
     QFETCH(bool, closePendingAfterAnswer);
+    QFETCH(bool, blockSave);
     launcher_ = MakeLauncher(PlayerMode::Product);
     ridu::qt::MusicalMainController* controller = launcher_->MainController();
     QVERIFY(controller != nullptr);
+    const std::filesystem::path newLog = std::filesystem::path(controller->GetShowFolder()) / "changes-1.1.logdata";
+    if (blockSave) std::filesystem::create_directory(newLog);
+    QSignalSpy saved(controller, &ridu::qt::MusicalMainController::SaveCompleted);
     if (unsaved) MakeAnEdit(*controller);
     QWindow* mainWindow = AsWindow(controller->GetQmlObject());
     QVERIFY(mainWindow != nullptr);
@@ -598,7 +604,7 @@ class LauncherTest : public QObject {
         test_support::FlushDeletes();
         QVERIFY(question.isNull());
         QCOMPARE(launcher_->IsClosePending(), closePendingAfterAnswer);
-        // "Save and Close" reached the save, which in this build reports that it could not save.
+        // "Save and Close" reached the save, which could not write the new version.
         const ridu::qt::DialogController* dialog = launcher_->MainController()->CurrentDialog();
         saveReported = dialog != nullptr && dialog->GetQmlObject() != nullptr &&
                        dialog->GetQmlObject()->property("title").toString() == "Save Failed";
@@ -609,7 +615,12 @@ class LauncherTest : public QObject {
 
     StepRunner runner(std::move(steps));
     QCOMPARE(runner.Exec(), exitCode);
-    QCOMPARE(saveReported, answer == "accept");
+    QCOMPARE(saveReported, blockSave);
+    if (answer == "accept") {
+      // The save wrote the new version, or failed without a word of success.
+      QCOMPARE(std::filesystem::is_regular_file(newLog), !blockSave);
+      QCOMPARE(saved.count(), blockSave ? 0 : 1);
+    }
     if (answer.isEmpty()) QVERIFY(question.isNull() && launcher_->SavePromptWindow() == nullptr);
   }
 

@@ -7,6 +7,7 @@
 #include <QtTest/QtTest>
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include "app_settings.h"
@@ -258,12 +259,13 @@ class MainControllerTest : public QObject {
     QCOMPARE(second->property("type").toString(), type);
   }
 
-  void savingIsReportedAsNotDone() {
+  void savingWritesTheNextLocalVersion() {
     MusicalMainController& controller = Open();
     QSignalSpy saved(&controller, &MusicalMainController::SaveCompleted);
     controller.onSaveButton();
-    QCOMPARE(controller.CurrentDialog()->GetQmlObject()->property("title").toString(), QString("Save Failed"));
-    QCOMPARE(saved.count(), 0);
+    QCOMPARE(controller.CurrentDialog()->GetQmlObject()->property("title").toString(), QString("Save Complete"));
+    QCOMPARE(saved.count(), 1);
+    QVERIFY(std::filesystem::is_regular_file(rig_.data->ShowFolder() / "changes-1.1.logdata"));
   }
 
   void unsavedChangesFollowTheEdits() {

@@ -13,6 +13,7 @@
 #include "ridu_core/notify_gui_dispatcher.h"
 #include "ridu_core/notify_names.h"
 #include "ridu_core/show_record.h"
+#include "ridu_player_core/changelog_files.h"
 #include "ridu_player_core/engine_errors.h"
 #include "ridu_player_core/gui_update.h"
 #include "ridu_player_core/player.h"
@@ -35,59 +36,14 @@ std::string WithoutLeadingZeros(const std::string& number) {
     return number.substr(zeros);
 }
 
-// "<base>-<major>.<minor>.logdata" -> (major, minor); false for other names.
-bool ParseChangelogVersion(const std::string& name, uint32_t& major, uint32_t& minor) {
-    const std::string extension = ridu_engine::kChangelogExtension;
-    if (name.size() <= extension.size() || name.compare(name.size() - extension.size(), extension.size(), extension) != 0) {
-        return false;
+// The folder's changelog files, newest first; none when the folder cannot be listed (the show load reports
+// that folder's other files).
+std::vector<std::string> ChangelogFilesOrNone(const std::string& folder) {
+    try {
+        return ridu_engine::ChangelogFilesNewestFirst(folder);
+    } catch (const fs::filesystem_error&) {
+        return {};
     }
-    const std::string stem = name.substr(0, name.size() - extension.size());
-    const size_t dash = stem.rfind('-');
-    if (dash == std::string::npos) {
-        return false;
-    }
-    const std::string version = stem.substr(dash + 1);
-    const size_t dot = version.find('.');
-    if (dot == std::string::npos || dot == 0 || dot + 1 >= version.size()) {
-        return false;
-    }
-    auto number = [](const std::string& digits, uint32_t& out) {
-        if (digits.empty() || digits.size() > 9 ||
-            !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); })) {
-            return false;
-        }
-        out = static_cast<uint32_t>(std::stoul(digits));
-        return true;
-    };
-    return number(version.substr(0, dot), major) && number(version.substr(dot + 1), minor);
-}
-
-// The folder's changelog files, newest version first (by number, then by name).
-std::vector<std::string> ChangelogFilesNewestFirst(const std::string& folder) {
-    struct Entry {
-        uint32_t major;
-        uint32_t minor;
-        std::string name;
-    };
-    std::vector<Entry> found;
-    std::error_code ec;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
-        if (!entry.is_regular_file(ec)) {
-            continue;
-        }
-        Entry e{0, 0, entry.path().filename().string()};
-        if (ParseChangelogVersion(e.name, e.major, e.minor)) {
-            found.push_back(std::move(e));
-        }
-    }
-    std::sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) {
-        return std::tie(a.major, a.minor, a.name) > std::tie(b.major, b.minor, b.name);
-    });
-    std::vector<std::string> names;
-    for (Entry& e : found) {
-        names.push_back(std::move(e.name));
-    }
-    return names;
 }
 
 std::shared_ptr<CL::SongGeometryTable> MakeGeometry(const ridu_midi::ShowData& show) {
@@ -589,7 +545,7 @@ void Interface::OpenNewestReadableChangeLog_() {
     // reads opens instead. A log of a newer program is not damage: that refusal passes on.
     std::vector<std::string> unreadable;
     std::string firstReason;
-    for (const std::string& name : ChangelogFilesNewestFirst(showDirectory_)) {
+    for (const std::string& name : ChangelogFilesOrNone(showDirectory_)) {
         try {
             OpenChangeLog_(name);
             break;

@@ -393,6 +393,10 @@ ShowRecord CreateDemoShow(const std::string& dataFolder, const DemoOptions& opti
     ShowRecord record(kDemoIdentifier, kDemoShowName, kDemoCustomerName, CredentialType::Pallado,
                       ShowCredentials(reinterpret_cast<const uint8_t*>(hash.data()), hash.size()),
                       static_cast<int64_t>(std::time(nullptr)));
+    if (options.withDirectorCode) {
+        const std::string code = kDemoDirectorCode;
+        record.SetDirectorCode(ShowCredentials(reinterpret_cast<const uint8_t*>(code.data()), code.size()));
+    }
     ShowRecord stored = store.SetCurrentRecord(record);
     store.Save();
     WriteDemoShowFiles(stored.GetShowFolder(), ridu_sec::read_show_key_file(stored.GetKeyFilePath()), options);

@@ -36,12 +36,15 @@ inline constexpr char kDemoChangelogBaseName[] = "changes";
 inline constexpr char kDemoChangelogFileName[] = "changes-1.0.logdata";
 inline constexpr char kDemoScoreArchiveName[] = "Demo Show.score";
 inline constexpr char kDemoNetworkId[] = "lights";
+inline constexpr char kDemoDirectorCode[] = "demo director code";
 
 struct DemoOptions {
     // Ticks per quarter note of every song (24 to 32767; the demo's rhythms need a multiple of 24).
     uint16_t ticksPerQuarter = 480;
     // Leave out the changelog (a show as downloaded before anyone edited it).
     bool withChangelog = true;
+    // Give the record a director code (kDemoDirectorCode), so that the demo's edits can be shared.
+    bool withDirectorCode = true;
 };
 
 // Tick of a bar line of the demo show: song number and bar label (the first bar with that label).

@@ -12,6 +12,7 @@
 #include "ridu_core/notify_callback_dispatcher.h"
 #include "ridu_core/notify_names.h"
 #include "ridu_midi/fake_midi_input.h"
+#include "ridu_player_core/changelog_files.h"
 #include "ridu_player_core/gui_update.h"
 #include "ridu_player_core/status_names.h"
 #include "ridu_player_core/engine_errors.h"
@@ -127,7 +128,8 @@ TEST_F(EngineTest, ChangelogNetworksPathsAndKeysAreReachable) {
     EXPECT_EQ(iface.GetScoreKey(), keys.first);
     EXPECT_EQ(iface.GetScoreArchiveFileName(), ridu_demo::kDemoScoreArchiveName);
     EXPECT_EQ(iface.GetShowDirectory(), std::filesystem::path(record_.GetShowFolder()));
-    EXPECT_TRUE(iface.GetDirectorData().empty());
+    const std::string code = ridu_demo::kDemoDirectorCode;  // the demo record has one
+    EXPECT_EQ(iface.GetDirectorData(), ridu::core::DataVector(code.begin(), code.end()));
     EXPECT_EQ(iface.GetScoreTar(), nullptr);
 }
 
@@ -554,6 +556,17 @@ void WriteChangelogWithFormat(const ShowRecord& record, const std::string& fileN
         ridu_sec::generic_noinitval_encrypt(plain.data(), plain.size(), keys.first, keys.third);
     std::ofstream file(folder / fileName, std::ios::binary);
     file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+}
+
+TEST_F(EngineTest, StartOpensTheFileTheVersionScansCallNewest) {
+    // Copies of the demo log under other names: a number that does not fit a byte is not a version (the
+    // engine never writes one), and a tie of versions goes to the greater name.
+    const std::filesystem::path folder = record_.GetShowFolder();
+    for (const char* name : {"a-300.1.logdata", "a-1.5.logdata", "b-1.5.logdata"}) {
+        std::filesystem::copy_file(folder / ridu_demo::kDemoChangelogFileName, folder / name);
+    }
+    EXPECT_EQ(Open().GetChangelogFilename(), "b-1.5.logdata");
+    EXPECT_EQ(ridu_engine::NewestChangelogFile(folder.string()), "b-1.5.logdata");
 }
 
 TEST_F(EngineTest, ChangelogOfANewerProgramIsRefusedAndLeavesNothingBehind) {

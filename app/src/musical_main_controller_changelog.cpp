@@ -1,0 +1,325 @@
+// MusicalMainController: changelog versions, local save, save and share, the server's newest log and the
+// changelog manager window's picks.
+#include <QtCore/QString>
+#include <QtCore/QTimer>
+
+#include <filesystem>
+#include <iostream>
+#include <stdexcept>
+
+#include "editing/changelog_manager_controller.h"
+#include "dialog_type.h"
+#include "editing/edit_controller.h"
+#include "editing/edit_model.h"
+#include "input_dialog_controller.h"
+#include "musical_main_controller.h"
+#include "player_factory.h"
+#include "ridu_core/cl_editor.h"
+#include "ridu_networking_http/api_config.h"
+#include "ridu_networking_http/changelog_upload.h"
+#include "ridu_networking_http/network_api_interface.h"
+#include "ridu_player_core/changelog_files.h"
+#include "ridu_player_core/interface.h"
+#include "show_manager.h"
+
+namespace fs = std::filesystem;
+
+namespace ridu::qt {
+
+namespace {
+
+const char* const kLocalSaveMessage =
+    "These changes are only saved locally and are NOT distributed to your cast. We always recommend sharing "
+    "changes when possible.";
+const char* const kShareMessage = "Your edits are now available in Pal|lado and Dros|sick.";
+
+// Marks a changelog operation as running for its scope.
+class BusyScope {
+ public:
+  explicit BusyScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~BusyScope() { flag_ = false; }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+bool Ignored(bool busy, const char* what) {
+  if (busy) std::cerr << what << " ignored: another changelog operation is still running.\n";
+  return busy;
+}
+
+}  // namespace
+
+bool MusicalMainController::GetLatestLocalVersion_(uint8_t& major, uint8_t& minor) {
+  major = 0;
+  minor = 0;
+  const std::string newest = FindNewestLocalLogFile_();
+  const auto version = ridu_engine::ParseChangelogVersion(newest);
+  if (!version) return false;
+  major = version->major;
+  minor = version->minor;
+  return true;
+}
+
+std::string MusicalMainController::FindNewestLocalLogFile_() { return ridu_engine::NewestChangelogFile(showFolder_); }
+
+void MusicalMainController::ReloadCurrentSong_() {
+  if (!player_ || !showManager_) return;
+  player_->LoadSong(showManager_->GetCurrentSongNumber());
+  emit ChangeLogLoaded();
+}
+
+void MusicalMainController::OnChangelogSaved_(bool uploaded) {
+  if (!editController_) return;
+  if (uploaded) {
+    editController_->OnChangeLogSavedAndUploaded();
+  } else {
+    editController_->OnChangeLogSaved();
+  }
+}
+
+void MusicalMainController::UseChangelogFile_(const std::string& fileName) {
+  // The edit side lets go of the old changelog's events before the player frees them, and reads the new one
+  // before control returns to the event loop.
+  if (editController_) editController_->ForgetChangeLog_();
+  showManager_->SetChangelogFilename(fileName);
+  if (editController_) {
+    editController_->SetSong(showManager_->GetCurrentSongNumber());
+    EditModel& model = editController_->GetEditModel();
+    model.SetNeedsSave(false);
+    model.SetNeedsUpload(player_->GetChangeLogEditor()->GetVersion().minor != 0);
+    editController_->OnChangeLogSaved();
+  }
+  ReloadCurrentSong_();
+}
+
+void MusicalMainController::onSaveButton() {
+  if (Ignored(changelogBusy_, "Save")) return;
+  BusyScope busy(changelogBusy_);
+  try {
+    if (!player_) throw std::runtime_error("No show is open.");
+    uint8_t major = 0;
+    uint8_t minor = 0;
+    GetLatestLocalVersion_(major, minor);
+    if (minor == 255) {
+      const std::string m = std::to_string(major);
+      onError("Local version " + m + ".255 is the last local version of log " + m +
+                  ". Share the edits to start a new version.",
+              "Save Failed");
+      return;
+    }
+    player_->SaveChangelog(major, static_cast<uint8_t>(minor + 1));
+    player_->LoadNewChangeLog();
+  } catch (const std::exception& e) {
+    onError(e.what(), "Save Failed");
+    return;
+  }
+  OnChangelogSaved_(false);
+  emit SaveCompleted();
+  onInformation(kLocalSaveMessage, "Save Complete");
+}
+
+void MusicalMainController::onSaveAndUploadButton() {
+  if (Ignored(changelogBusy_, "Share")) return;
+  BusyScope busy(changelogBusy_);
+  const char* const title = "Save and Share Failed";
+  try {
+    if (!player_) throw std::runtime_error("No show is open.");
+    const ridu::core::DataVector director = player_->GetDirectorData();
+    if (director.empty()) {
+      onError("This show has no director code, so its edits cannot be shared. Save them locally.", title);
+      return;
+    }
+    ridu::networking::NetworkApiInterface api(ridu::networking::GetApiBaseUrl());
+    api.SetCredentials(showCredentials_, CredentialType::General);
+    const auto logs = api.GetAvailableLogs();
+    if (!logs.payload) {
+      onError("Failed to get current log on server. Check internet connectivity?", "Server Error on Save");
+      return;
+    }
+    int greatest = 0;
+    for (const auto& log : logs.payload->logs) greatest = std::max(greatest, static_cast<int>(log.major));
+    if (greatest + 1 > 255) {
+      onError("The server's log versions are used up.", title);
+      return;
+    }
+    player_->SaveChangelog(static_cast<uint8_t>(greatest + 1), 0);
+    player_->LoadNewChangeLog();
+    const cmn::RIDUVersion version = player_->GetChangeLogEditor()->GetVersion();
+    const bool uploaded = ridu::networking::UploadChangelog(
+        director, player_->GetChangelogFilename(), version.major, version.minor, showCredentials_, showFolder_,
+        static_cast<CredentialType>(factory_->credentialType()));
+    if (!uploaded) {
+      onError("The edits failed to upload. Upload returned an error.", title);
+      return;
+    }
+  } catch (const std::exception& e) {
+    onError(std::string("The edits failed to upload. ") + e.what(), title);
+    return;
+  }
+  OnChangelogSaved_(true);
+  const std::string saved = (fs::path(showFolder_) / player_->GetChangelogFilename()).string();
+  if (!TouchFile_(QString::fromStdString(saved))) std::cerr << "Could not touch \"" << saved << "\".\n";
+  onInformation(kShareMessage, "Share Complete");
+}
+
+void MusicalMainController::GetLatestLogClicked_() {
+  if (Ignored(changelogBusy_, "Download Latest Log")) return;
+  BusyScope busy(changelogBusy_);
+  std::string name;
+  try {
+    if (!player_) throw std::runtime_error("No show is open.");
+    ridu::networking::NetworkApiInterface api(ridu::networking::GetApiBaseUrl());
+    api.SetCredentials(showCredentials_, static_cast<CredentialType>(factory_->credentialType()));
+    const auto latest = api.GetLatestLog();
+    if (!latest.payload) throw std::runtime_error("Get Latest Log Version Failed. " + latest.GetDisplayMessage());
+    const uint8_t major = latest.payload->major;
+    const uint8_t minor = latest.payload->minor;
+    const auto link = api.GetChangelogLinkByVersion(major, minor);
+    if (!link.payload) throw std::runtime_error("Latest Log Link Request Failed. " + link.GetDisplayMessage());
+    name = ChangelogManagerController::FetchServerLog(*link.payload, major, minor, showFolder_,
+                                                      (fs::path(showFolder_) / ShowRecordStore::kKeyFileName).string());
+    onInformation("Log version " + std::to_string(major) + "." + std::to_string(minor) + " has been downloaded.",
+                  "Download successful");
+    ChangelogManagerController::PruneLogs(showFolder_, name, player_->GetChangelogFilename());
+  } catch (const std::exception& e) {
+    onError(std::string("Log failed to download. ") + e.what(), "Download Error");
+    return;
+  }
+  AskBeforeReplacingEdits_([this] {
+    try {
+      UseChangelogFile_(FindNewestLocalLogFile_());
+    } catch (const std::exception& e) {
+      onError(std::string("Log failed to download. ") + e.what(), "Download Error");
+    }
+  });
+}
+
+void MusicalMainController::ShowChangelogManager_() {
+  if (Ignored(changelogBusy_, "View Past Logs")) return;
+  BusyScope busy(changelogBusy_);
+  try {
+    auto record = std::make_shared<ShowRecord>(showRecord_);
+    record->SetShowFolder(showFolder_);
+    changelogManager_.reset();
+    auto manager = std::make_shared<ChangelogManagerController>(Engine(), record, nullptr);
+    changelogManager_ = manager;
+    connect(manager.get(), &ChangelogManagerController::ChangelogLocalSelected, this,
+            &MusicalMainController::ChangelogLocalSelected_);
+    connect(manager.get(), &ChangelogManagerController::ChangelogServerSelected, this,
+            &MusicalMainController::ChangelogServerSelected_);
+    connect(manager.get(), &ChangelogManagerController::Closing, this,
+            &MusicalMainController::ChangelogManagerClosing_);
+    manager->Show();
+  } catch (const std::exception& e) {
+    onError(e.what(), "Log Manager Error");
+    ReleaseChangelogManagerLater_();
+  }
+}
+
+void MusicalMainController::ChangelogManagerClosing_() { ReleaseChangelogManagerLater_(); }
+
+void MusicalMainController::ReleaseChangelogManagerLater_() {
+  std::weak_ptr<ChangelogManagerController> closing = changelogManager_;
+  QTimer::singleShot(0, this, [this, closing] {
+    if (changelogManager_ && changelogManager_ == closing.lock()) changelogManager_.reset();
+  });
+}
+
+void MusicalMainController::ChangelogLocalSelected_(int index) {
+  if (Ignored(changelogBusy_, "Load Selected")) return;
+  const std::shared_ptr<ChangelogManagerController> manager = changelogManager_;
+  if (!manager) return;
+  const std::string name = manager->GetLocalModel()->FileNameAt(index);
+  if (name.empty()) return;
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::path(showFolder_) / name, ec)) {
+    std::cerr << "The edits file \"" << name << "\" is gone; nothing is loaded.\n";
+    return;
+  }
+  AskBeforeReplacingEdits_([this, name] {
+    try {
+      UseChangelogFile_(name);
+    } catch (const std::exception& e) {
+      onError(e.what(), "Loading Log Failed");
+      return;
+    }
+    ReleaseChangelogManagerLater_();
+    emit SignalAttaccaUpdate();
+  });
+}
+
+void MusicalMainController::ChangelogServerSelected_(int index) {
+  if (Ignored(changelogBusy_, "Load Selected")) return;
+  const std::shared_ptr<ChangelogManagerController> manager = changelogManager_;
+  if (!manager) return;
+  std::string name;
+  {
+    BusyScope busy(changelogBusy_);
+    try {
+      name = manager->DownloadServerLog_(index);
+    } catch (const std::exception& e) {
+      onError(std::string("Log failed to download. ") + e.what(), "Download Error");
+      return;
+    }
+  }
+  if (name.empty()) {
+    std::cerr << "Server file does not exist." << std::endl;
+    onError("Log failed to download. " + manager->GetLastLinkError(), "Download Error");
+    return;
+  }
+  AskBeforeReplacingEdits_([this, manager, name] {
+    try {
+      UseChangelogFile_(name);
+      manager->PruneLocalLogs_(name, player_->GetChangelogFilename());
+      manager->RefreshLogs();
+    } catch (const std::exception& e) {
+      onError(std::string("Log failed to download. ") + e.what(), "Download Error");
+      return;
+    }
+    ReleaseChangelogManagerLater_();
+    emit SignalAttaccaUpdate();
+  });
+}
+
+void MusicalMainController::AskBeforeReplacingEdits_(std::function<void()> load) {
+  if (!HasUnsavedChanges()) {
+    load();
+    return;
+  }
+  if (loadQuestion_) {
+    if (QObject* old = loadQuestion_->GetQmlObject()) old->deleteLater();
+    loadQuestion_.reset();
+  }
+  // The question's window is not owned by its controller: both go once it is answered or closed, later,
+  // never inside the window's own signal.
+  auto finish = [this] { DropLoadQuestion_(); };
+  loadQuestion_ = std::make_unique<InputDialogController>(
+      "Edits that are not saved will be lost.", "Load Another Log", DialogType::Warning, nullptr, Engine(),
+      [load, finish](const std::string&) {
+        finish();
+        load();
+      },
+      false);
+  loadQuestion_->SetProperty("acceptButtonText", "Load");
+  loadQuestion_->SetProperty("cancelButtonText", "Cancel");
+  loadQuestion_->SetProperty("showNegateButton", false);
+  loadQuestion_->SetProperty("showInputField", false);
+  loadQuestion_->SetProperty("visible", true);
+  if (QObject* window = loadQuestion_->GetQmlObject()) {
+    connect(window, SIGNAL(cancelled()), this, SLOT(DropLoadQuestion_()));
+    connect(window, SIGNAL(closing(QQuickCloseEvent*)), this, SLOT(DropLoadQuestion_()));
+  }
+}
+
+void MusicalMainController::DropLoadQuestion_() {
+  QTimer::singleShot(0, this, [this] {
+    if (!loadQuestion_) return;
+    if (QObject* window = loadQuestion_->GetQmlObject()) window->deleteLater();
+    loadQuestion_.reset();
+  });
+}
+
+}  // namespace ridu::qt

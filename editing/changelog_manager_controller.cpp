@@ -1,0 +1,201 @@
+#include "editing/changelog_manager_controller.h"
+
+#include <QtCore/QVariant>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <stdexcept>
+
+#include "ridu_core/data_vector.h"
+#include "ridu_networking_http/download_plan.h"
+#include "ridu_networking_http/ridu_downloader.h"
+#include "ridu_player_core/changelog_files.h"
+#include "ridu_security/show_key_file.h"
+
+namespace fs = std::filesystem;
+
+namespace ridu::qt {
+
+namespace {
+
+const char* const kWindowUrl = "qrc:/qt/qml/com/tallyvane/musical_ui/qml/ChangelogManagerWindow.qml";
+constexpr std::string_view kExtension = ".logdata";
+
+bool IsLogName(const std::string& name) {
+  return name.size() > kExtension.size() && name.ends_with(kExtension);
+}
+
+// The regular "*.logdata" files of the folder, by name (the walk's own order is unspecified).
+std::vector<std::string> LogFileNames(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    std::error_code ec;
+    if (!entry.is_regular_file(ec)) continue;
+    std::string name = entry.path().filename().string();
+    if (IsLogName(name)) names.push_back(std::move(name));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+ChangelogManagerController::ChangelogManagerController(QQmlEngine* engine, std::shared_ptr<ShowRecord> record,
+                                                       QObject* parent)
+    : QmlController(engine, QUrl(QString::fromLatin1(kWindowUrl)), parent, true, {}),
+      record_(std::move(record)),
+      localModel_(new ChangelogListModel(this)),
+      serverModel_(new ChangelogListModel(this)) {
+  if (!record_) throw std::invalid_argument("The changelog manager needs a show.");
+  QObject* window = GetQmlObject();
+  if (!window) return;
+  window->setProperty("localModel", QVariant::fromValue(static_cast<QObject*>(localModel_)));
+  window->setProperty("serverModel", QVariant::fromValue(static_cast<QObject*>(serverModel_)));
+  connect(window, SIGNAL(loadSelectedLocal(int)), this, SLOT(LoadSelectedLocal_(int)));
+  connect(window, SIGNAL(loadSelectedServer(int)), this, SLOT(LoadSelectedServer_(int)));
+  connect(window, SIGNAL(closing(QQuickCloseEvent*)), this, SIGNAL(Closing()));
+  connect(window, SIGNAL(closing(QQuickCloseEvent*)), this, SLOT(Closing_(QQuickCloseEvent*)));
+}
+
+ChangelogManagerController::~ChangelogManagerController() = default;
+
+void ChangelogManagerController::Show() {
+  LoadLocalLogs_();
+  LoadServerLogs_();
+  if (GetQmlObject()) SetVisible(true);  // closed while the server answered: nothing to show
+}
+
+void ChangelogManagerController::RefreshLogs() {
+  LoadLocalLogs_();
+  localModel_->ReportAllChanged();
+}
+
+void ChangelogManagerController::LoadLocalLogs_() {
+  const std::string folder = record_->GetShowFolder();
+  const std::string keyFile = record_->GetKeyFilePath();
+  std::vector<ChangelogListModel::Entry> entries;
+  for (const std::string& name : LogFileNames(folder)) {
+    try {
+      entries.push_back({CL::ChangeLog((fs::path(folder) / name).string(), keyFile), name});
+    } catch (const std::exception& e) {
+      std::cerr << "The edits file \"" << name << "\" is not listed: " << e.what() << std::endl;
+    }
+  }
+  localModel_->SetEntries(std::move(entries));
+}
+
+void ChangelogManagerController::LoadServerLogs_() {
+  std::vector<ChangelogListModel::Entry> entries;
+  for (const ridu::networking::ChangelogInfo& info : GetAvailableLogs_()) {
+    CL::ChangeLog log;
+    log.SetVersion(cmn::RIDUVersion{info.major, info.minor});
+    log.SetModificationTime(info.update_time);
+    entries.push_back({std::move(log), std::string()});
+  }
+  serverModel_->SetEntries(std::move(entries));
+}
+
+std::vector<ridu::networking::ChangelogInfo> ChangelogManagerController::GetAvailableLogs_() {
+  using ridu::networking::NetworkApiInterface;
+  api_.SetCredentials(record_->GetCredentials(), CredentialType::General);
+  const auto result = api_.GetAvailableLogs();
+  if (result.code == NetworkApiInterface::API_SUCCESS && result.payload) return result.payload->logs;
+  std::cout << "Networking Issue: ";
+  if (result.code == NetworkApiInterface::API_BAD_REQUEST) std::cout << "API_BAD_REQUEST\n";
+  if (result.code == NetworkApiInterface::API_UNAUTHORIZED) std::cout << "API_UNAUTHORIZED\n";
+  std::cout << std::flush;
+  return {};
+}
+
+std::string ChangelogManagerController::DownloadServerLog_(int index) {
+  using ridu::networking::NetworkApiInterface;
+  lastLinkError_.clear();
+  if (index < 0 || index >= serverModel_->rowCount()) return {};
+  const cmn::RIDUVersion version = serverModel_->VersionValueAt(index);
+  const auto major = static_cast<uint8_t>(version.major);
+  const auto minor = static_cast<uint8_t>(version.minor);
+  api_.SetCredentials(record_->GetCredentials(), CredentialType::General);
+  const auto link = api_.GetChangelogLinkByVersion(major, minor);
+  if (link.code != NetworkApiInterface::API_SUCCESS || !link.payload) {
+    std::cout << "Link was not successfully received." << std::endl;
+    lastLinkError_ = link.GetDisplayMessage();
+    return {};
+  }
+  return FetchServerLog(*link.payload, major, minor, record_->GetShowFolder(), record_->GetKeyFilePath());
+}
+
+std::string ChangelogManagerController::FetchServerLog(const ridu::networking::ChangelogFullInfo& info,
+                                                       uint8_t major, uint8_t minor, const std::string& folder,
+                                                       const std::string& keyFile) {
+  const std::string fallback = "server-" + std::to_string(major) + "." + std::to_string(minor) + ".logdata";
+  std::string name = ridu::networking::SafeServerFileName(info.recommendedFilename, fallback);
+  const auto named = ridu_engine::ParseChangelogVersion(name);
+  if (!named || named->major != major || named->minor != minor) name = fallback;
+
+  const fs::path target = fs::path(folder) / name;
+  const fs::path part = fs::path(folder) / (name + ".part");
+  std::error_code ignored;
+  try {
+    const ridu_sec::ShowKeyData keys = ridu_sec::read_show_key_file(keyFile);
+    const ridu::core::DataVector sourceKey = ridu::core::convertHexToVecDV(info.key);
+    std::cout << info.download_link << std::endl;
+    ridu::networking::RIDUDownloader downloader;
+    downloader.Download(info.download_link, part.string(), info.etype, sourceKey.data(), sourceKey.size(), "RIDU0",
+                        keys.first.data(), keys.first.size(), keys.third.data(), keys.third.size());
+    if (static_cast<int64_t>(fs::file_size(part)) > kMaxLogBytes) {
+      throw std::runtime_error("The log is larger than 64 MiB.");
+    }
+    const CL::ChangeLog opened(part.string(), keyFile);
+    fs::rename(part, target);
+  } catch (const std::exception& e) {
+    fs::remove(part, ignored);
+    throw std::runtime_error("\"" + name + "\": " + e.what());
+  }
+  return name;
+}
+
+void ChangelogManagerController::PruneLocalLogs_(const std::string& keep, const std::string& inUse) {
+  PruneLogs(record_->GetShowFolder(), keep, inUse);
+}
+
+void ChangelogManagerController::PruneLogs(const std::string& folder, const std::string& keep,
+                                           const std::string& inUse) {
+  std::map<std::string, std::vector<std::string>> groups;
+  for (const std::string& name : LogFileNames(folder)) {
+    const size_t dash = name.rfind('-');
+    if (dash == std::string::npos) continue;
+    groups[name.substr(dash + 1, name.size() - dash - 1 - kExtension.size())].push_back(name);
+  }
+  for (const auto& [key, names] : groups) {
+    std::string newest;
+    long long newestSeconds = 0;
+    for (const std::string& name : names) {  // by name: a tie keeps the smaller name
+      const auto time = fs::last_write_time(fs::path(folder) / name);
+      const long long seconds =
+          std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count();
+      if (newest.empty() || seconds > newestSeconds) {
+        newest = name;
+        newestSeconds = seconds;
+      }
+    }
+    for (const std::string& name : names) {
+      if (name == newest || name == keep || name == inUse) continue;
+      fs::remove(fs::path(folder) / name);
+    }
+  }
+}
+
+void ChangelogManagerController::LoadSelectedLocal_(int index) {
+  std::cout << "LoadSelectedLocal_(), index = " << index << std::endl;
+  emit ChangelogLocalSelected(index);
+}
+
+void ChangelogManagerController::LoadSelectedServer_(int index) {
+  std::cout << "LoadSelectedServer_(), index = " << index << std::endl;
+  emit ChangelogServerSelected(index);
+}
+
+}  // namespace ridu::qt
