@@ -104,26 +104,18 @@ Stats Summarise(std::vector<double> values) {
   return stats;
 }
 
-// CPU seconds of SDL's audio thread(s) of this process ("SDLAudioP<n>").
+// CPU seconds of SDL's audio thread(s) of this process ("SDLAudioP<n>"), from the scheduler's nanosecond
+// account (/proc/self/task/<id>/schedstat: time on a CPU first).
 double AudioThreadCpuSeconds() {
   double total = 0.0;
-  const long ticks = sysconf(_SC_CLK_TCK);
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
     std::ifstream comm(task.path() / "comm");
     std::string name;
     std::getline(comm, name);
     if (name.rfind("SDLAudioP", 0) != 0) continue;
-    std::ifstream stat(task.path() / "stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    unsigned long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-      if (i == 14) utime = std::stoul(field);
-      if (i == 15) stime = std::stoul(field);
-    }
-    total += static_cast<double>(utime + stime) / static_cast<double>(ticks);
+    std::ifstream schedstat(task.path() / "schedstat");
+    unsigned long long nanoseconds = 0;
+    if (schedstat >> nanoseconds) total += static_cast<double>(nanoseconds) / 1e9;
   }
   return total;
 }
