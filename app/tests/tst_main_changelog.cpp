@@ -218,10 +218,22 @@ class MainChangelogTest : public QObject {
   void aHangingUploadEndsAtTheDeadlineAndASecondShareIsIgnored() {
     fake_->AddLog(1, 0, ServerContent(1, 0), 5);
     MusicalMainController& controller = Open();
-    ridu::networking::SetRequestTimeout(400);
+    // Long enough for the server list on a loaded machine; the upload itself never gets an answer.
+    ridu::networking::SetRequestTimeout(2000);
     fake_->SetEndpoint("sendchangelogbyversion", ridu::fake::Failing(ridu::fake::ConnectionFault::Hang));
-    QTimer::singleShot(100, &controller, [&controller] { controller.onSaveAndUploadButton(); });
+    // The second click comes once the upload hangs at the service.
+    bool clickedAgain = false;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, &controller, [&] {
+      if (Uploads() == 0) return;
+      poll.stop();
+      clickedAgain = true;
+      controller.onSaveAndUploadButton();
+    });
+    poll.start();
     controller.onSaveAndUploadButton();
+    QVERIFY(clickedAgain);
     QCOMPARE(Title(), QStringLiteral("Save and Share Failed"));
     QVERIFY(fs::is_regular_file(Folder() / "changes-1.0.logdata"));
     QCOMPARE(Uploads(), size_t{1});
