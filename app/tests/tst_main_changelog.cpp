@@ -219,7 +219,7 @@ class MainChangelogTest : public QObject {
     fake_->AddLog(1, 0, ServerContent(1, 0), 5);
     MusicalMainController& controller = Open();
     // Long enough for the server list on a loaded machine; the upload itself never gets an answer.
-    ridu::networking::SetRequestTimeout(2000);
+    ridu::networking::SetRequestTimeout(3000);
     fake_->SetEndpoint("sendchangelogbyversion", ridu::fake::Failing(ridu::fake::ConnectionFault::Hang));
     // The second click comes once the upload hangs at the service.
     bool clickedAgain = false;
@@ -419,7 +419,7 @@ class MainChangelogTest : public QObject {
     MusicalMainController& controller = Open();
     controller.ShowChangelogManager_();
     QVERIFY(controller.GetChangelogManager());
-    ridu::networking::SetRequestTimeout(300);
+    ridu::networking::SetRequestTimeout(3000);  // long enough for the other requests on a loaded machine
     fake_->SetEndpoint("getchangeloglinkbyversion", ridu::fake::Failing(ridu::fake::ConnectionFault::Hang));
     QObject* window = controller.GetChangelogManager()->GetQmlObject();
     QTimer::singleShot(50, window, [window] { qobject_cast<QWindow*>(window)->close(); });
