@@ -23,6 +23,7 @@
 #include "dialog_controller.h"
 #include "editing/edit_controller.h"
 #include "editing/edit_model.h"
+#include "editing/edit_tool_controller.h"
 #include "editing/event_list_controller.h"
 #include "editing/marker_list_controller.h"
 #include "editing/timeline_controller.h"
@@ -296,6 +297,8 @@ void MusicalMainController::CreateEditing_() {
 }
 
 void MusicalMainController::ReleaseEditing_() {
+  // The tools hold the edit controller and the player: they go first.
+  ReleaseTools_();
   if (editController_) {
     editController_->disconnect(this);
     disconnect(editController_.get());
@@ -397,6 +400,7 @@ void MusicalMainController::WireQml_() {
     ConnectUnique_(editBar, SIGNAL(shareButton()), this, SLOT(onSaveAndUploadButton()));
   }
   ConnectUnique_(this, SIGNAL(AdminPermissionSet(bool)), window, SIGNAL(setAdminPermission(bool)));
+  WireTools_();
 
   if (menu_ && menu_->GetQmlObject() != nullptr) {
     ResponsiveMenuController* menu = menu_.get();

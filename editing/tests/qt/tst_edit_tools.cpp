@@ -1,0 +1,718 @@
+// The span edit tools through the main window over the demo show: opening from the edit bar and on existing
+// events, what OK stores through the real edit controller and changelog editor, and the tools' release.
+
+#include <QtCore/QPointer>
+#include <QtQml/QQmlApplicationEngine>
+#include <QtQuick/QQuickItem>
+#include <QtTest/QtTest>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dialog_controller.h"
+#include "editing/bar_list_model.h"
+#include "editing/edit_controller.h"
+#include "editing/edit_model.h"
+#include "editing/event_list_controller.h"
+#include "editing/ridu_event_controller.h"
+#include "editing/song_list_controller.h"
+#include "editing/span_tool_controller.h"
+#include "editing/timeline_controller.h"
+#include "main_test_support.h"
+#include "musical_main_controller.h"
+#include "ridu_core/cl_editor.h"
+#include "ridu_core/cl_song_log.h"
+#include "show_manager.h"
+#include "test_support.h"
+
+using ridu::qt::EditController;
+using ridu::qt::EditToolController;
+using ridu::qt::MusicalMainController;
+using ridu::qt::RiduEventController;
+using ToolSlot = MusicalMainController::ToolSlot;
+
+namespace {
+
+const uint32_t kBeat = 480;  // ticks of a quarter note in the demo show
+
+uint32_t Bar(const char* song, const char* label) { return ridu_demo::DemoBarTick(song, label); }
+
+// One span tool as the table tests drive it. Values are what the window's count field is given ("" for none);
+// expected values are what the event stores (tempo: the percent).
+struct ToolCase {
+  const char* name;
+  uint8_t code;
+  ToolSlot slot;
+  void (MusicalMainController::*button)(int, int);
+  const char* createTitle;
+  const char* editTitle;
+  const char* newText;
+  int newValue;
+  const char* newShown;
+  const char* changeText;
+  int changeValue;
+};
+
+const std::vector<ToolCase>& Cases() {
+  static const std::vector<ToolCase> cases = {
+      {"vamp", codes::kVamp, ToolSlot::kVamp, &MusicalMainController::onVampButton, "Create Vamp", "Edit Vamp", "abc",
+       0, "\u221E", "4", 4},
+      {"repeat", codes::kRepeat, ToolSlot::kRepeat, &MusicalMainController::onRepeatButton, "Create Repeat",
+       "Edit Repeat", "501", 500, "500", "0", 1},
+      {"transpose", codes::kTranspose, ToolSlot::kTranspose, &MusicalMainController::onTransposeButton,
+       "Transpose Key", "Edit Transposition", "6", 6, "6", "-6", -6},
+      {"tempo", codes::kTempoScale, ToolSlot::kTempo, &MusicalMainController::onTempoButton, "Scale Tempo",
+       "Edit Tempo Scale", "75", 75, "75", "53", 53},
+      {"click", codes::kClick, ToolSlot::kClick, &MusicalMainController::onClickButton, "Change Click Resolution",
+       "Edit Click Resolution", "", 0, "", "", 0},
+      {"cut", codes::kCut, ToolSlot::kCut, &MusicalMainController::onCutButton, "Create Cut", "Edit Cut", "", 0, "",
+       "", 0},
+      {"skip", codes::kFermata, ToolSlot::kSkip, &MusicalMainController::onSkipButton, "Create Skip", "Edit Skip", "",
+       0, "", "", 0},
+  };
+  return cases;
+}
+
+const ToolCase& CaseNamed(const QString& name) {
+  for (const ToolCase& c : Cases()) {
+    if (name == c.name) return c;
+  }
+  throw std::out_of_range("no tool case " + name.toStdString());
+}
+
+// The value an event stores, as the window shows it.
+int StoredValue(const cmn::RiduEvent& event) {
+  return event.code() == codes::kTempoScale ? static_cast<int>(std::lround(event.float_value() * 100.0))
+                                            : event.int_value();
+}
+
+QObject* Child(QObject* root, const char* name) { return root == nullptr ? nullptr : root->findChild<QObject*>(name); }
+
+QString Text(QObject* window, const char* picker) { return Child(window, picker)->property("displayText").toString(); }
+
+std::vector<RiduEventController*> ItemsOfCode(ridu::qt::TimelineController& timeline, uint8_t code) {
+  std::vector<RiduEventController*> found;
+  for (RiduEventController* item : timeline.AllItems()) {
+    if (item->GetEvent() != nullptr && item->GetEvent()->code() == code) found.push_back(item);
+  }
+  return found;
+}
+
+}  // namespace
+
+class EditToolsTest : public QObject {
+  Q_OBJECT
+
+ private:
+  main_test::WindowRig<> rig_;
+  std::unique_ptr<MusicalMainController> controller_;
+  std::unique_ptr<main_test::WarningTrap> warnings_;
+
+  MusicalMainController& Open() {
+    controller_ = std::make_unique<MusicalMainController>(rig_.engine.get(), rig_.factory.get());
+    QCoreApplication::processEvents();
+    test_support::FlushDeletes();
+    return *controller_;
+  }
+  EditController& Edit() { return *controller_->GetEditController(); }
+  ridu::qt::TimelineController& Timeline() { return *controller_->GetTimelineController(); }
+  CL::Editor& Editor() { return *controller_->GetShowManager()->GetEditor(); }
+  int Reloads() const { return rig_.factory->log->Count("LoadNewChangeLog"); }
+  QString DialogTitle() {
+    auto* dialog = controller_->CurrentDialog();
+    return dialog != nullptr ? dialog->GetQmlObject()->property("title").toString() : QString();
+  }
+  QString DialogText() {
+    auto* dialog = controller_->CurrentDialog();
+    return dialog != nullptr ? dialog->GetQmlObject()->property("text").toString() : QString();
+  }
+
+  void LoadSong(const std::string& song) {
+    Edit().GetSongList()->GetQmlObject()->setProperty("currentIndex", std::stoi(song) - 1);
+    QTRY_COMPARE(Edit().GetEditModel().GetSongNumber(), song);
+  }
+
+  // The stored event with that id in the edited song; null when there is none.
+  const cmn::RiduEvent* Stored(const std::string& id) {
+    const auto found = Editor().GetSelectedSongLog()->FindById(id);
+    return found.empty() ? nullptr : found.front();
+  }
+  // The edit model's copy of that event, as the Edit button hands it on.
+  cmn::RiduEvent* PanelEvent(const std::string& id) {
+    for (const auto& event : Edit().GetEditModel().GetPanelEvents()) {
+      if (event->EventId() == id) return event.get();
+    }
+    return nullptr;
+  }
+
+  QObject* ToolWindow(ToolSlot slot) {
+    EditToolController* tool = controller_->GetTool(slot);
+    return tool != nullptr ? tool->GetQmlObject() : nullptr;
+  }
+
+  // The user picks a bar row and a beat position in the in (or out) pickers.
+  static void Pick(QObject* window, bool in, int row, int beatIndex) {
+    QObject* panel = Child(window, "barAndBeatPanel");
+    Child(window, in ? "inBarInput" : "outBarInput")->setProperty("currentIndex", row);
+    QMetaObject::invokeMethod(panel, in ? "inBeatInputUpdateRequest" : "outBeatInputUpdateRequest",
+                              Q_ARG(QVariant, QVariant(row)));
+    Child(window, in ? "inBeatInput" : "outBeatInput")->setProperty("currentIndex", beatIndex);
+  }
+
+  static void SetValue(QObject* window, const ToolCase& tool, const char* text) {
+    if (tool.code == codes::kClick) {
+      // The last count the span offers.
+      const int count = Child(window, "clickCountInput")->property("count").toInt();
+      window->setProperty("clickCountIndex", count - 1);
+    } else if (*text != '\0') {
+      window->setProperty("value", QString::fromUtf8(text));
+    }
+  }
+
+  static int ShownValue(QObject* window, const ToolCase& tool) {
+    return tool.code == codes::kClick ? Text(window, "clickCountInput").toInt() : window->property("intValue").toInt();
+  }
+
+  static void PressOk(QObject* window) { QVERIFY(QMetaObject::invokeMethod(window, "ok")); }
+
+ private slots:
+  void init() {
+    rig_.Open();
+    warnings_ = std::make_unique<main_test::WarningTrap>();
+  }
+
+  void cleanup() {
+    controller_.reset();
+    test_support::FlushDeletes();
+    QCOMPARE(warnings_->ConnectWarnings(), QStringList{});
+    warnings_.reset();
+    rig_.Close();
+  }
+
+  void toolMakesAndChangesItsEvent_data() {
+    QTest::addColumn<QString>("tool");
+    for (const ToolCase& tool : Cases()) QTest::newRow(tool.name) << QString(tool.name);
+  }
+
+  void toolMakesAndChangesItsEvent() {
+    QFETCH(QString, tool);
+    const ToolCase& c = CaseNamed(tool);
+    MusicalMainController& controller = Open();
+    const size_t rows = Edit().GetEventList()->Model()->rowCount();
+    const size_t items = ItemsOfCode(Timeline(), c.code).size();
+
+    // New: the window opens on the selection (bars 10 to 12), with a suggested id.
+    (controller.*c.button)(static_cast<int>(Bar("1", "10")), static_cast<int>(Bar("1", "12")));
+    QObject* window = ToolWindow(c.slot);
+    QVERIFY(window != nullptr);
+    QVERIFY(window->property("visible").toBool());
+    QCOMPARE(window->property("title").toString(), QString(c.createTitle));
+    QCOMPARE(Text(window, "inBarInput"), QString("10"));
+    QCOMPARE(Text(window, "inBeatInput"), QString("1"));
+    QCOMPARE(Text(window, "outBarInput"), QString("12"));
+    const std::string id = window->property("eventId").toString().toStdString();
+    QVERIFY(!id.empty());
+    SetValue(window, c, c.newText);
+    const int newValue = c.code == codes::kClick ? ShownValue(window, c) : c.newValue;
+    int reloads = Reloads();
+    PressOk(window);
+    QCOMPARE(Reloads(), reloads + 1);
+    QVERIFY2(DialogTitle().isEmpty(), qPrintable(DialogText()));
+    test_support::FlushDeletes();
+    QVERIFY(controller.GetTool(c.slot) == nullptr);
+    const cmn::RiduEvent* stored = Stored(id);
+    QVERIFY(stored != nullptr);
+    QCOMPARE(stored->code(), c.code);
+    QCOMPARE(stored->start(), Bar("1", "10"));
+    QCOMPARE(stored->end(), Bar("1", "12"));
+    QCOMPARE(StoredValue(*stored), newValue);
+    if (c.code == codes::kTempoScale) QCOMPARE(stored->float_value(), 0.75);
+    QCOMPARE(static_cast<size_t>(Edit().GetEventList()->Model()->rowCount()), rows + 1);
+    QCOMPARE(ItemsOfCode(Timeline(), c.code).size(), items + 1);
+
+    // Existing: the same window on it, titled for editing, with its pickers, value and id.
+    controller.onEditButton(PanelEvent(id));
+    window = ToolWindow(c.slot);
+    QVERIFY(window != nullptr);
+    QCOMPARE(window->property("title").toString(), QString(c.editTitle));
+    QCOMPARE(Text(window, "inBarInput"), QString("10"));
+    QCOMPARE(Text(window, "outBarInput"), QString("12"));
+    QCOMPARE(Text(window, "outBeatInput"), QString("1"));
+    QCOMPARE(window->property("eventId").toString().toStdString(), id);
+    if (*c.newShown != '\0') QCOMPARE(window->property("value").toString(), QString::fromUtf8(c.newShown));
+    QCOMPARE(ShownValue(window, c), newValue);
+
+    // OK without changes: the event stays as it was, and no undo step is made.
+    reloads = Reloads();
+    PressOk(window);
+    QCOMPARE(Reloads(), reloads + 1);
+    QVERIFY2(DialogTitle().isEmpty(), qPrintable(DialogText()));
+    test_support::FlushDeletes();
+    stored = Stored(id);
+    QCOMPARE(stored->start(), Bar("1", "10"));
+    QCOMPARE(stored->end(), Bar("1", "12"));
+    QCOMPARE(StoredValue(*stored), newValue);
+
+    // A changed span (bar 11 beat 2 to bar 13) and value.
+    controller.onEditButton(PanelEvent(id));
+    window = ToolWindow(c.slot);
+    Pick(window, true, 11, 1);
+    Pick(window, false, 13, 0);
+    SetValue(window, c, c.changeText);
+    const int changeValue = c.code == codes::kClick ? ShownValue(window, c) : c.changeValue;
+    reloads = Reloads();
+    PressOk(window);
+    QCOMPARE(Reloads(), reloads + 1);
+    QVERIFY2(DialogTitle().isEmpty(), qPrintable(DialogText()));
+    test_support::FlushDeletes();
+    stored = Stored(id);
+    QVERIFY(stored != nullptr);
+    QCOMPARE(stored->start(), Bar("1", "11") + kBeat);
+    QCOMPARE(stored->end(), Bar("1", "13"));
+    QCOMPARE(StoredValue(*stored), changeValue);
+    QCOMPARE(stored->EventId(), id);
+
+    // Undo: the value first (a tool with a value made two steps), then the span, then the new event itself.
+    const bool hasValue = c.code != codes::kCut && c.code != codes::kFermata;
+    if (hasValue) {
+      Edit().UndoRequested();
+      stored = Stored(id);
+      QCOMPARE(StoredValue(*stored), newValue);
+      QCOMPARE(stored->start(), Bar("1", "11") + kBeat);
+    }
+    Edit().UndoRequested();
+    stored = Stored(id);
+    QCOMPARE(stored->start(), Bar("1", "10"));
+    QCOMPARE(StoredValue(*stored), newValue);
+    Edit().UndoRequested();
+    QVERIFY(Stored(id) == nullptr);
+    Edit().RedoRequested();
+    QVERIFY(Stored(id) != nullptr);
+  }
+
+  void cancelAndEscapeChangeNothing_data() {
+    QTest::addColumn<QString>("tool");
+    QTest::addColumn<bool>("escape");
+    for (const char* name : {"vamp", "cut"}) {
+      QTest::newRow(qPrintable(QString(name) + " cancel")) << QString(name) << false;
+      QTest::newRow(qPrintable(QString(name) + " escape")) << QString(name) << true;
+    }
+  }
+
+  void cancelAndEscapeChangeNothing() {
+    QFETCH(QString, tool);
+    QFETCH(bool, escape);
+    const ToolCase& c = CaseNamed(tool);
+    MusicalMainController& controller = Open();
+    const size_t events = Editor().GetSelectedSongLog()->GetEventCount();
+    (controller.*c.button)(static_cast<int>(Bar("1", "10")), static_cast<int>(Bar("1", "12")));
+    auto* window = qobject_cast<QWindow*>(ToolWindow(c.slot));
+    QVERIFY(window != nullptr);
+    const int reloads = Reloads();
+    if (escape) {
+      window->requestActivate();
+      QTRY_VERIFY(window->isActive());
+      QTest::keyClick(window, Qt::Key_Escape);
+    } else {
+      QVERIFY(QMetaObject::invokeMethod(window, "cancel"));
+    }
+    QVERIFY(controller.GetTool(c.slot) == nullptr);
+    test_support::FlushDeletes();
+    QCOMPARE(Reloads(), reloads);
+    QCOMPARE(Editor().GetSelectedSongLog()->GetEventCount(), events);
+    QVERIFY(!Editor().CanUndo());
+  }
+
+  void buttonTwiceLeavesOneTool() {
+    MusicalMainController& controller = Open();
+    controller.onVampButton(0, 0);
+    QPointer<EditToolController> first = controller.GetTool(ToolSlot::kVamp);
+    QPointer<QObject> firstWindow = first->GetQmlObject();
+    controller.onVampButton(static_cast<int>(Bar("1", "3")), static_cast<int>(Bar("1", "4")));
+    QVERIFY(first.isNull());
+    EditToolController* second = controller.GetTool(ToolSlot::kVamp);
+    QVERIFY(second != nullptr);
+    test_support::FlushDeletes();
+    QVERIFY(firstWindow.isNull());
+    QCOMPARE(Text(second->GetQmlObject(), "inBarInput"), QString("3"));
+    // With nothing selected both points are the playhead's.
+    controller.onRepeatButton(static_cast<int>(Bar("1", "2")), static_cast<int>(Bar("1", "2")));
+    QObject* repeat = ToolWindow(ToolSlot::kRepeat);
+    QCOMPARE(Text(repeat, "outBarInput"), Text(repeat, "inBarInput"));
+    QCOMPARE(Text(repeat, "outBeatInput"), Text(repeat, "inBeatInput"));
+  }
+
+  void closedToolGoesWithTheEventLoop() {
+    MusicalMainController& controller = Open();
+    controller.onSkipButton(0, static_cast<int>(Bar("1", "2")));
+    QPointer<EditToolController> tool = controller.GetTool(ToolSlot::kSkip);
+    QPointer<QObject> window = tool->GetQmlObject();
+    QVERIFY(QMetaObject::invokeMethod(window, "cancel"));
+    // Released from the slot at once, deleted later: the closing signal was still running.
+    QVERIFY(controller.GetTool(ToolSlot::kSkip) == nullptr);
+    QVERIFY(!tool.isNull());
+    test_support::FlushDeletes();
+    QVERIFY(tool.isNull());
+    test_support::FlushDeletes();
+    QVERIFY(window.isNull());
+  }
+
+  void lateClosingSignalOfAReplacedToolReleasesNothing() {
+    MusicalMainController& controller = Open();
+    controller.onCutButton(0, 0);
+    controller.onCutButton(0, 0);
+    EditToolController* current = controller.GetTool(ToolSlot::kCut);
+    // Another tool of the kind, not held, closes: the held one stays.
+    ridu::qt::CutToolController stray(rig_.engine.get(), controller.GetPlayer(), controller.GetEditController(),
+                                      controller.MainWindow());
+    connect(&stray, SIGNAL(cutToolClosing()), &controller, SLOT(onCutToolClosing()));
+    stray.onCutToolClosing();
+    QCOMPARE(controller.GetTool(ToolSlot::kCut), current);
+  }
+
+  void nothingOpensWithoutPermissionOrTool() {
+    MusicalMainController& controller = Open();
+    cmn::RiduEvent* repeat = PanelEvent(Edit().GetEditModel().GetPanelEvents().front()->EventId());
+    controller.SetAdminPermission(false);
+    controller.onRepeatButton(0, 0);
+    controller.onEditButton(repeat);
+    controller.onEditDoubleClicked();
+    QVERIFY(controller.GetTool(ToolSlot::kRepeat) == nullptr);
+    controller.SetAdminPermission(true);
+    // Kinds whose tools are not here yet, and no event at all: nothing, and no dialog.
+    controller.onCaesuraButton(0);
+    controller.onMarkerButton(0);
+    controller.onOscButton(0);
+    controller.onPrimarySFXButton(0);
+    controller.onAmbientSFXButton(0, 0);
+    CL::Marker marker(0, "A", "M1");
+    controller.onEditButton(&marker);
+    controller.onEditButton(nullptr);
+    for (int slot = 0; slot < static_cast<int>(ToolSlot::kCount); ++slot) {
+      QVERIFY(controller.GetTool(static_cast<ToolSlot>(slot)) == nullptr);
+    }
+    QVERIFY(controller.CurrentDialog() == nullptr);
+    // The selected event opens on a double-click.
+    Edit().GetEventList()->GetQmlObject()->setProperty("currentIndex", 0);
+    controller.onEditDoubleClicked();
+    QVERIFY(ToolWindow(ToolSlot::kRepeat) != nullptr);
+    QCOMPARE(ToolWindow(ToolSlot::kRepeat)->property("title").toString(), QString("Edit Repeat"));
+  }
+
+  void editButtonOfTheEditBarOpensTheSelectedEvent() {
+    MusicalMainController& controller = Open();
+    Edit().GetEventList()->GetQmlObject()->setProperty("currentIndex", 0);
+    emit Edit().EditButtonSignal(const_cast<cmn::RiduEvent*>(Edit().GetEditModel().GetSelectedEvent()));
+    QVERIFY(controller.GetTool(ToolSlot::kRepeat) != nullptr);
+    // The window's buttons reach the slots too.
+    QMetaObject::invokeMethod(controller.MainWindow(), "vampButtonPressed", Q_ARG(int, 0), Q_ARG(int, 0));
+    QVERIFY(controller.GetTool(ToolSlot::kVamp) != nullptr);
+  }
+
+  void clickNoticeShowsUntilTheUserDeclinesIt() {
+    MusicalMainController& controller = Open();
+    controller.onClickButton(static_cast<int>(Bar("1", "2")), static_cast<int>(Bar("1", "3")));
+    ridu::qt::DialogController* notice = controller.GetClickNotice();
+    QVERIFY(notice != nullptr);
+    QObject* box = notice->GetQmlObject();
+    QVERIFY(box->property("visible").toBool());
+    QCOMPARE(box->property("title").toString(), QString("About Click in Pal|lado"));
+    const QString text = box->property("text").toString();
+    QVERIFY2(text.startsWith(QString::fromUtf8("While there is no audible click track present in Dros|\u2060sick,")),
+             qPrintable(text));
+    QCOMPARE(text.count(QChar(0x2060)), 3);
+    QVERIFY(box->property("showCheckbox").toBool());
+    notice->onCheckboxConfirmed();
+    controller.onClickButton(static_cast<int>(Bar("1", "2")), static_cast<int>(Bar("1", "3")));
+    QVERIFY(controller.GetClickNotice() != nullptr);
+    QVERIFY(!controller.GetClickNotice()->GetQmlObject()->property("visible").toBool());
+  }
+
+  void clickCountsFollowTheMeter() {
+    MusicalMainController& controller = Open();
+    LoadSong("2");
+    auto counts = [&](const char* from, const char* to) {
+      controller.onClickButton(static_cast<int>(Bar("2", from)), static_cast<int>(Bar("2", to)));
+      QObject* window = ToolWindow(ToolSlot::kClick);
+      const auto expected = controller.GetPlayer()->GetClickValues(Bar("2", from), Bar("2", to));
+      QVariantList list;
+      for (int count : expected) list << count;
+      return std::pair{window->property("clickCountModel").toList(), list};
+    };
+    const auto [fourFour, fourFourExpected] = counts("3", "4");
+    QCOMPARE(fourFour, fourFourExpected);
+    QVERIFY(!fourFour.isEmpty());
+    const auto [threeFour, threeFourExpected] = counts("10", "11");
+    QCOMPARE(threeFour, threeFourExpected);
+    QVERIFY(!threeFour.isEmpty());
+    // Changing the out bar asks the player again.
+    QObject* window = ToolWindow(ToolSlot::kClick);
+    Pick(window, false, 12, 0);
+    const auto again = controller.GetPlayer()->GetClickValues(Bar("2", "10"), Bar("2", "13"));
+    QCOMPARE(window->property("clickCountModel").toList().size(), static_cast<qsizetype>(again.size()));
+  }
+
+  void clickSpanWithoutCountsIsRefusedByTheEditor() {
+    MusicalMainController& controller = Open();
+    controller.onClickButton(static_cast<int>(Bar("1", "3")), static_cast<int>(Bar("1", "4")));
+    QObject* window = ToolWindow(ToolSlot::kClick);
+    window->setProperty("clickCountModel", QVariantList{});
+    PressOk(window);
+    QCOMPARE(DialogTitle(), QString("Edit Failed"));
+    QVERIFY2(DialogText().contains("No click resolution was chosen"), qPrintable(DialogText()));
+  }
+
+  void repeatedBarLabelsArePickedAtTheirOwnTicks() {
+    MusicalMainController& controller = Open();
+    LoadSong("4");
+    const uint32_t secondBar3 = Bar("4", "4") - 4 * kBeat;
+    controller.onVampButton(static_cast<int>(secondBar3 + kBeat), static_cast<int>(Bar("4", "4")));
+    QObject* window = ToolWindow(ToolSlot::kVamp);
+    QCOMPARE(Child(window, "inBarInput")->property("currentIndex").toInt(), 3);
+    QCOMPARE(Text(window, "inBarInput"), QString("3"));
+    QCOMPARE(Text(window, "inBeatInput"), QString("2"));
+    window->setProperty("value", "2");
+    PressOk(window);
+    QVERIFY2(DialogTitle().isEmpty(), qPrintable(DialogText()));
+    const auto& vamps = Editor().GetSelectedSongLog()->GetVamps();
+    QCOMPARE(vamps.size(), size_t{1});
+    QCOMPARE(vamps.front()->start(), secondBar3 + kBeat);
+    QCOMPARE(vamps.front()->end(), Bar("4", "4"));
+    // The click tool's counts come from the second bar's ticks too.
+    controller.onClickButton(static_cast<int>(secondBar3), static_cast<int>(Bar("4", "4")));
+    const auto expected = controller.GetPlayer()->GetClickValues(secondBar3, Bar("4", "4"));
+    QCOMPARE(ToolWindow(ToolSlot::kClick)->property("clickCountModel").toList().size(),
+             static_cast<qsizetype>(expected.size()));
+  }
+
+  void existingClickShowsItsCount() {
+    MusicalMainController& controller = Open();
+    LoadSong("4");
+    const auto& clicks = Editor().GetSelectedSongLog()->GetClicks();
+    QCOMPARE(clicks.size(), size_t{1});
+    controller.onEditButton(PanelEvent(clicks.front()->EventId()));
+    QObject* window = ToolWindow(ToolSlot::kClick);
+    QVERIFY(window != nullptr);
+    QCOMPARE(Text(window, "clickCountInput"), QString("8"));
+    QCOMPARE(Text(window, "inBarInput"), QString("3"));
+    QCOMPARE(Child(window, "inBarInput")->property("currentIndex").toInt(), 3);
+  }
+
+  void tempoShowsTheRoundedPercent() {
+    MusicalMainController& controller = Open();
+    LoadSong("4");
+    const cmn::RiduEvent tempo = *Editor().GetSelectedSongLog()->GetTempoScales().front();
+    // 0.53 and 1.17 are a little below their percent in single precision.
+    for (float scale : {0.53f, 0.59f, 1.05f, 1.17f, 0.9f}) {
+      Editor().EditEventFloatValue(tempo, scale);
+      Edit().RefreshAfterEdit_({});
+      controller.onEditButton(PanelEvent(tempo.EventId()));
+      QCOMPARE(ToolWindow(ToolSlot::kTempo)->property("intValue").toInt(),
+               static_cast<int>(std::lround(scale * 100.0)));
+    }
+    // OK on the unchanged window keeps the scale.
+    const double before = Stored(tempo.EventId())->float_value();
+    PressOk(ToolWindow(ToolSlot::kTempo));
+    QCOMPARE(Stored(tempo.EventId())->float_value(), static_cast<double>(static_cast<float>(before)));
+  }
+
+  void songLoadedWhileOpenChangesNothing() {
+    MusicalMainController& controller = Open();
+    const std::string id = Edit().GetEditModel().GetPanelEvents().front()->EventId();
+    controller.onEditButton(PanelEvent(id));
+    QObject* window = ToolWindow(ToolSlot::kRepeat);
+    window->setProperty("value", "5");
+    // A song that runs on loads the next song while the window is open.
+    LoadSong("2");
+    const int reloads = Reloads();
+    PressOk(window);
+    QCOMPARE(DialogTitle(), QString("Edit Failed"));
+    QCOMPARE(DialogText(), QString("The song changed while the window was open; nothing was changed."));
+    QCOMPARE(Reloads(), reloads);
+    LoadSong("1");
+    QCOMPARE(Stored(id)->int_value(), 1);
+  }
+
+  void refusedSpanStopsBeforeTheValue() {
+    MusicalMainController& controller = Open();
+    controller.onRepeatButton(static_cast<int>(Bar("1", "10")), static_cast<int>(Bar("1", "12")));
+    QObject* window = ToolWindow(ToolSlot::kRepeat);
+    const std::string id = window->property("eventId").toString().toStdString();
+    PressOk(window);
+    test_support::FlushDeletes();
+    // Moved over the demo's repeat of bars 5 to 8: the editor refuses the span; the count must stay.
+    controller.onEditButton(PanelEvent(id));
+    window = ToolWindow(ToolSlot::kRepeat);
+    Pick(window, true, 6, 0);
+    window->setProperty("value", "7");
+    const int reloads = Reloads();
+    PressOk(window);
+    QCOMPARE(DialogTitle(), QString("Edit Failed"));
+    QVERIFY2(DialogText().startsWith("A change to the start or end time could not be completed: "),
+             qPrintable(DialogText()));
+    QCOMPARE(Stored(id)->int_value(), 2);
+    QCOMPARE(Stored(id)->start(), Bar("1", "10"));
+    QCOMPARE(Reloads(), reloads);
+  }
+
+  void draggedRegionKeepsItsTicksOnAnUnchangedOk() {
+    MusicalMainController& controller = Open();
+    RiduEventController* region = ItemsOfCode(Timeline(), codes::kRepeat).front();
+    const cmn::RiduEvent before = *region->GetEvent();
+    // One unscaled pixel is 25 ticks: the region now lies between beats.
+    const int startPx = static_cast<int>(before.start() / 25) + 3;
+    region->Dragged_(startPx, startPx + static_cast<int>(before.GetLengthTicks() / 25), false, false);
+    test_support::FlushDeletes();
+    const cmn::RiduEvent dragged = *Stored(before.EventId());
+    QVERIFY(dragged.start() % kBeat != 0);
+    controller.onEditButton(PanelEvent(before.EventId()));
+    PressOk(ToolWindow(ToolSlot::kRepeat));
+    QVERIFY2(DialogTitle().isEmpty(), qPrintable(DialogText()));
+    QCOMPARE(Stored(before.EventId())->start(), dragged.start());
+    QCOMPARE(Stored(before.EventId())->end(), dragged.end());
+  }
+
+  void ticksOutsideTheSongAreClamped() {
+    MusicalMainController& controller = Open();
+    controller.onVampButton(-5000, -100);
+    QObject* window = ToolWindow(ToolSlot::kVamp);
+    QCOMPARE(Text(window, "inBarInput"), QString("0"));
+    QCOMPARE(Text(window, "outBarInput"), QString("0"));
+    controller.onCutButton(0, 100'000'000);
+    window = ToolWindow(ToolSlot::kCut);
+    QCOMPARE(Text(window, "outBarInput"), QString("16"));
+  }
+
+  void beatPickersFollowThePositions() {
+    MusicalMainController& controller = Open();
+    ridu::qt::VampToolController tool(rig_.engine.get(), controller.GetPlayer(), controller.GetEditController(),
+                                      controller.MainWindow());
+    QObject* window = tool.GetQmlObject();
+    auto beats = [&](const char* picker) {
+      QStringList texts;
+      QObject* box = Child(window, picker);
+      for (const QVariant& v : box->property("model").toList()) texts << v.toString();
+      return texts;
+    };
+    const TL::BarsBeats pickup(0, "0", 4);
+    const TL::BarsBeats bar2beat3(Bar("1", "2") + 2 * kBeat, "2", 3);
+    const TL::BarsBeats bar5beat2(Bar("1", "5") + kBeat, "5", 2);
+    const TL::BarsBeats unknown(99, "X", 1);
+    // In row 0 (the pickup), out later: the in picker lists the pickup's beat, the out picker the out bar's.
+    tool.SetBarInputs(pickup, bar2beat3);
+    tool.SetBeatInputs(pickup, bar2beat3);
+    QCOMPARE(beats("inBeatInput"), QStringList{"4"});
+    QCOMPARE(Text(window, "inBeatInput"), QString("4"));
+    QCOMPARE(beats("outBeatInput"), (QStringList{"1", "2", "3", "4"}));
+    QCOMPARE(Text(window, "outBeatInput"), QString("3"));
+    // In row 0, out row 0.
+    tool.SetBeatInputs(pickup, pickup);
+    QCOMPARE(beats("outBeatInput"), QStringList{"4"});
+    // In later, out before in: the out picker shows the in point.
+    tool.SetBarInputs(bar5beat2, bar2beat3);
+    tool.SetBeatInputs(bar5beat2, bar2beat3);
+    QCOMPARE(Text(window, "inBeatInput"), QString("2"));
+    QCOMPARE(beats("outBeatInput"), beats("inBeatInput"));
+    QCOMPARE(Text(window, "outBeatInput"), QString("2"));
+    // An unknown in point: row 0's beats in both, first beat.
+    tool.SetBarInputs(unknown, unknown);
+    tool.SetBeatInputs(unknown, unknown);
+    QCOMPARE(Child(window, "inBarInput")->property("currentIndex").toInt(), 0);
+    QCOMPARE(beats("inBeatInput"), QStringList{"4"});
+    QCOMPARE(beats("outBeatInput"), QStringList{"4"});
+    // The panel's bar choice refills the beats; a row outside the list leaves them.
+    tool.onInBeatInputUpdateRequest(5);
+    QCOMPARE(beats("inBeatInput"), (QStringList{"1", "2", "3", "4"}));
+    tool.onInBeatInputUpdateRequest(500);
+    tool.onOutBeatInputUpdateRequest(-1);
+    QCOMPARE(beats("inBeatInput"), (QStringList{"1", "2", "3", "4"}));
+    QCOMPARE(beats("outBeatInput"), QStringList{"4"});
+  }
+
+  void suggestedIdFollowsTheInPointOfNewEventsOnly() {
+    MusicalMainController& controller = Open();
+    controller.onVampButton(static_cast<int>(Bar("1", "3")), static_cast<int>(Bar("1", "4")));
+    QObject* window = ToolWindow(ToolSlot::kVamp);
+    const QString first = window->property("eventId").toString();
+    QCOMPARE(first.toStdString(), Editor().GetSuggestedEventIdAtTick(Bar("1", "3"), codes::kVamp));
+    Pick(window, true, 6, 2);
+    QCOMPARE(window->property("eventId").toString().toStdString(),
+             Editor().GetSuggestedEventIdAtTick(Bar("1", "6") + 2 * kBeat, codes::kVamp));
+    const std::string id = Edit().GetEditModel().GetPanelEvents().front()->EventId();
+    controller.onEditButton(PanelEvent(id));
+    window = ToolWindow(ToolSlot::kRepeat);
+    Pick(window, true, 2, 0);
+    QCOMPARE(window->property("eventId").toString().toStdString(), id);
+  }
+
+  void closingWithAToolOpenIsClean() {
+    MusicalMainController& controller = Open();
+    controller.onEditButton(PanelEvent(Edit().GetEditModel().GetPanelEvents().front()->EventId()));
+    controller.onClickButton(0, static_cast<int>(Bar("1", "2")));
+    controller.onTempoButton(0, static_cast<int>(Bar("1", "2")));
+    controller_.reset();
+    test_support::FlushDeletes();
+  }
+};
+
+class BetweenBeatsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void vampOnTheFirstRowStartsAtTheSongsFirstTick() {
+    main_test::WindowRig<> rig;
+    rig.data = std::make_unique<main_test::DemoData>();
+    rig.factory = std::make_unique<main_test::TestFactory>();
+    ridu_demo::DemoOptions options;
+    options.song3StartsBetweenBeats = true;
+    rig.data->Create(*rig.factory, options);
+    rig.engine = std::make_unique<QQmlApplicationEngine>();
+    rig.engine->addImportPath("qrc:/qt/qml");
+    {
+      MusicalMainController controller(rig.engine.get(), rig.factory.get());
+      controller.GetEditController()->GetSongList()->GetQmlObject()->setProperty("currentIndex", 2);
+      QTRY_COMPARE(controller.GetEditModel()->GetSongNumber(), std::string("3"));
+      const uint32_t first = controller.GetPlayer()->GetCurrentStartTickIndex();
+      QCOMPARE(first, Bar("3", "1") + 120);
+      controller.onVampButton(static_cast<int>(first), static_cast<int>(Bar("3", "3")));
+      QObject* window = controller.GetTool(ToolSlot::kVamp)->GetQmlObject();
+      auto* bars = controller.GetTool(ToolSlot::kVamp)->GetBarList();
+      QCOMPARE(bars->FirstBeatTick(), Bar("3", "1"));
+      QCOMPARE(bars->BarLabel(0), QString("1"));
+      QCOMPARE(bars->BarLabel(1), QString("1"));
+      QCOMPARE(bars->Beats(1).front(), 2u);
+      // The beat before the start, picked: the vamp starts on the song's first tick.
+      Child(window, "inBarInput")->setProperty("currentIndex", 0);
+      QMetaObject::invokeMethod(Child(window, "barAndBeatPanel"), "inBeatInputUpdateRequest", Q_ARG(QVariant, 0));
+      Child(window, "inBeatInput")->setProperty("currentIndex", 0);
+      PressOk(window);
+      const auto& vamps = controller.GetShowManager()->GetEditor()->GetSelectedSongLog()->GetVamps();
+      QCOMPARE(vamps.size(), size_t{1});
+      QCOMPARE(vamps.front()->start(), first);
+    }
+    test_support::FlushDeletes();
+    rig.Close();
+  }
+
+ private:
+  static void PressOk(QObject* window) { QVERIFY(QMetaObject::invokeMethod(window, "ok")); }
+};
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  int status = 0;
+  {
+    EditToolsTest tools;
+    status |= QTest::qExec(&tools, argc, argv);
+  }
+  {
+    BetweenBeatsTest betweenBeats;
+    status |= QTest::qExec(&betweenBeats, argc, argv);
+  }
+  return status;
+}
+
+#include "tst_edit_tools.moc"
