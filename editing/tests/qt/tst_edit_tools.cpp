@@ -4,6 +4,7 @@
 #include <QtCore/QPointer>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
 #include <QtTest/QtTest>
 
 #include <cmath>
@@ -314,7 +315,7 @@ class EditToolsTest : public QObject {
     const int reloads = Reloads();
     if (escape) {
       window->requestActivate();
-      QTRY_VERIFY(window->isActive());
+      QTRY_COMPARE(QGuiApplication::focusWindow(), window);
       QTest::keyClick(window, Qt::Key_Escape);
     } else {
       QVERIFY(QMetaObject::invokeMethod(window, "cancel"));
@@ -469,17 +470,22 @@ class EditToolsTest : public QObject {
     MusicalMainController& controller = Open();
     LoadSong("4");
     const uint32_t secondBar3 = Bar("4", "4") - 4 * kBeat;
-    controller.onVampButton(static_cast<int>(secondBar3 + kBeat), static_cast<int>(Bar("4", "4")));
+    controller.onVampButton(static_cast<int>(secondBar3), static_cast<int>(Bar("4", "4")));
     QObject* window = ToolWindow(ToolSlot::kVamp);
     QCOMPARE(Child(window, "inBarInput")->property("currentIndex").toInt(), 3);
     QCOMPARE(Text(window, "inBarInput"), QString("3"));
-    QCOMPARE(Text(window, "inBeatInput"), QString("2"));
+    QCOMPARE(Text(window, "inBeatInput"), QString("1"));
+    // The bar's third beat (its click span counts eighths): a tick of the second bar, not of the first.
+    Pick(window, true, 3, 2);
+    QCOMPARE(Text(window, "inBeatInput"), QString("3"));
+    const uint32_t picked = controller.GetTool(ToolSlot::kVamp)->GetBarList()->Ticks(3).at(2);
+    QVERIFY(picked > secondBar3 && picked < Bar("4", "4"));
     window->setProperty("value", "2");
     PressOk(window);
     QVERIFY2(DialogTitle().isEmpty(), qPrintable(DialogText()));
     const auto& vamps = Editor().GetSelectedSongLog()->GetVamps();
     QCOMPARE(vamps.size(), size_t{1});
-    QCOMPARE(vamps.front()->start(), secondBar3 + kBeat);
+    QCOMPARE(vamps.front()->start(), picked);
     QCOMPARE(vamps.front()->end(), Bar("4", "4"));
     // The click tool's counts come from the second bar's ticks too.
     controller.onClickButton(static_cast<int>(secondBar3), static_cast<int>(Bar("4", "4")));
@@ -648,6 +654,38 @@ class EditToolsTest : public QObject {
     QCOMPARE(window->property("eventId").toString().toStdString(), id);
   }
 
+  void vampOnTheFirstRowOfASongStartingBetweenBeatsStartsAtItsFirstTick() {
+    rig_.Close();
+    rig_.data = std::make_unique<main_test::DemoData>();
+    rig_.factory = std::make_unique<main_test::TestFactory>();
+    ridu_demo::DemoOptions options;
+    options.song3StartsBetweenBeats = true;
+    rig_.data->Create(*rig_.factory, options);
+    rig_.engine = std::make_unique<QQmlApplicationEngine>();
+    rig_.engine->addImportPath("qrc:/qt/qml");
+    MusicalMainController& controller = Open();
+    LoadSong("3");
+    const uint32_t first = controller.GetPlayer()->GetCurrentStartTickIndex();
+    // Half an eighth-note beat (6/8) into bar 1.
+    QCOMPARE(first, Bar("3", "1") + 120);
+    controller.onVampButton(static_cast<int>(first), static_cast<int>(Bar("3", "3")));
+    QObject* window = ToolWindow(ToolSlot::kVamp);
+    const ridu::qt::BarListModel* bars = controller.GetTool(ToolSlot::kVamp)->GetBarList();
+    QCOMPARE(bars->FirstBeatTick(), Bar("3", "1"));
+    QCOMPARE(bars->BarLabel(0), QString("1"));
+    QCOMPARE(bars->Beats(0), std::vector<uint32_t>{1});
+    QCOMPARE(bars->BarLabel(1), QString("1"));
+    QCOMPARE(bars->Beats(1).front(), 2u);
+    // The beat before the start, picked: the vamp starts on the song's first tick.
+    Pick(window, true, 0, 0);
+    PressOk(window);
+    QVERIFY2(DialogTitle().isEmpty(), qPrintable(DialogText()));
+    const auto& vamps = Editor().GetSelectedSongLog()->GetVamps();
+    QCOMPARE(vamps.size(), size_t{1});
+    QCOMPARE(vamps.front()->start(), first);
+    QCOMPARE(vamps.front()->end(), Bar("3", "3"));
+  }
+
   void closingWithAToolOpenIsClean() {
     MusicalMainController& controller = Open();
     controller.onEditButton(PanelEvent(Edit().GetEditModel().GetPanelEvents().front()->EventId()));
@@ -658,61 +696,5 @@ class EditToolsTest : public QObject {
   }
 };
 
-class BetweenBeatsTest : public QObject {
-  Q_OBJECT
-
- private slots:
-  void vampOnTheFirstRowStartsAtTheSongsFirstTick() {
-    main_test::WindowRig<> rig;
-    rig.data = std::make_unique<main_test::DemoData>();
-    rig.factory = std::make_unique<main_test::TestFactory>();
-    ridu_demo::DemoOptions options;
-    options.song3StartsBetweenBeats = true;
-    rig.data->Create(*rig.factory, options);
-    rig.engine = std::make_unique<QQmlApplicationEngine>();
-    rig.engine->addImportPath("qrc:/qt/qml");
-    {
-      MusicalMainController controller(rig.engine.get(), rig.factory.get());
-      controller.GetEditController()->GetSongList()->GetQmlObject()->setProperty("currentIndex", 2);
-      QTRY_COMPARE(controller.GetEditModel()->GetSongNumber(), std::string("3"));
-      const uint32_t first = controller.GetPlayer()->GetCurrentStartTickIndex();
-      QCOMPARE(first, Bar("3", "1") + 120);
-      controller.onVampButton(static_cast<int>(first), static_cast<int>(Bar("3", "3")));
-      QObject* window = controller.GetTool(ToolSlot::kVamp)->GetQmlObject();
-      auto* bars = controller.GetTool(ToolSlot::kVamp)->GetBarList();
-      QCOMPARE(bars->FirstBeatTick(), Bar("3", "1"));
-      QCOMPARE(bars->BarLabel(0), QString("1"));
-      QCOMPARE(bars->BarLabel(1), QString("1"));
-      QCOMPARE(bars->Beats(1).front(), 2u);
-      // The beat before the start, picked: the vamp starts on the song's first tick.
-      Child(window, "inBarInput")->setProperty("currentIndex", 0);
-      QMetaObject::invokeMethod(Child(window, "barAndBeatPanel"), "inBeatInputUpdateRequest", Q_ARG(QVariant, 0));
-      Child(window, "inBeatInput")->setProperty("currentIndex", 0);
-      PressOk(window);
-      const auto& vamps = controller.GetShowManager()->GetEditor()->GetSelectedSongLog()->GetVamps();
-      QCOMPARE(vamps.size(), size_t{1});
-      QCOMPARE(vamps.front()->start(), first);
-    }
-    test_support::FlushDeletes();
-    rig.Close();
-  }
-
- private:
-  static void PressOk(QObject* window) { QVERIFY(QMetaObject::invokeMethod(window, "ok")); }
-};
-
-int main(int argc, char** argv) {
-  QGuiApplication app(argc, argv);
-  int status = 0;
-  {
-    EditToolsTest tools;
-    status |= QTest::qExec(&tools, argc, argv);
-  }
-  {
-    BetweenBeatsTest betweenBeats;
-    status |= QTest::qExec(&betweenBeats, argc, argv);
-  }
-  return status;
-}
-
+QTEST_MAIN(EditToolsTest)
 #include "tst_edit_tools.moc"

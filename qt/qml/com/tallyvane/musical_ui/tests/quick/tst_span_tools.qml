@@ -99,7 +99,7 @@ Item {
             compare(window.intValue, 0)
             verify(!input.decrementButton.enabled)
             const cases = [["7", "7", 7], ["0", "\u221E", 0], ["-3", "\u221E", 0], ["abc", "\u221E", 0],
-                           ["500", "500", 500], ["501", "500", 500], [" 12 ", "12", 12]]
+                           [" 12 ", "12", 12], ["500", "500", 500], ["501", "500", 500]]
             for (const [typed, shown, count] of cases) {
                 typeCount(window, typed)
                 compare(window.value, shown, typed)
