@@ -127,6 +127,9 @@ class EditToolController : public QmlController {
   // Reports the failure through `error` with "Edit Failed".
   void ReportEditFailure_(const std::string& message);
 
+  // The earliest start the caesura and OSC tools may pick (given when they open); 0 otherwise.
+  uint32_t minStartTick_ = 0;
+
  private:
   bool SongUnchanged_();
   template <typename Call>
@@ -140,7 +143,6 @@ class EditToolController : public QmlController {
   std::unique_ptr<BarListModel> barList_;
   EditController* editController_ = nullptr;
   std::optional<cmn::RiduEvent> currentEvent_;
-  uint32_t minStartTick_ = 0;
   std::string songNumber_;
   // Row and beat position of the in and out pickers right after opening on an event.
   std::optional<std::pair<int, int>> openedIn_;

@@ -564,6 +564,20 @@ class EditToolsTest : public QObject {
     QCOMPARE(Reloads(), reloads);
   }
 
+  void pickersNamingNoBeatChangeNothing() {
+    MusicalMainController& controller = Open();
+    const size_t events = Editor().GetSelectedSongLog()->GetEventCount();
+    controller.onCutButton(static_cast<int>(Bar("1", "10")), static_cast<int>(Bar("1", "12")));
+    QObject* window = ToolWindow(ToolSlot::kCut);
+    Child(window, "outBeatInput")->setProperty("model", QVariantList{});
+    const int reloads = Reloads();
+    PressOk(window);
+    QCOMPARE(DialogTitle(), QString("Edit Failed"));
+    QCOMPARE(DialogText(), QString("The chosen bar is not in this song."));
+    QCOMPARE(Reloads(), reloads);
+    QCOMPARE(Editor().GetSelectedSongLog()->GetEventCount(), events);
+  }
+
   void draggedRegionKeepsItsTicksOnAnUnchangedOk() {
     MusicalMainController& controller = Open();
     RiduEventController* region = ItemsOfCode(Timeline(), codes::kRepeat).front();
