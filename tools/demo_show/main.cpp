@@ -1,5 +1,6 @@
 // ridu_demo_show: writes the demo show and makes it the current show of a data folder.
-//   ridu_demo_show <data folder> [--ticks-per-quarter N] [--no-changelog] [--sfx-library <root>]
+//   ridu_demo_show <data folder> [--ticks-per-quarter N] [--no-changelog] [--song3-between-beats]
+//                  [--sfx-library <root>]
 // Prints the show folder on standard output. --sfx-library also writes the sound-effect library into
 // <root>/ridu_data/sfx/ (the program finds it when <root> is the first entry of XDG_DATA_DIRS).
 #include <cstdlib>
@@ -11,7 +12,8 @@
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::cerr << "usage: ridu_demo_show <data folder> [--ticks-per-quarter N] [--no-changelog] [--sfx-library <root>]\n";
+        std::cerr << "usage: ridu_demo_show <data folder> [--ticks-per-quarter N] [--no-changelog] "
+                     "[--song3-between-beats] [--sfx-library <root>]\n";
         return 2;
     }
     ridu_demo::DemoOptions options;
@@ -24,6 +26,8 @@ int main(int argc, char** argv) {
             options.withChangelog = false;
         } else if (arg == "--sfx-library" && i + 1 < argc) {
             sfxRoot = argv[++i];
+        } else if (arg == "--song3-between-beats") {
+            options.song3StartsBetweenBeats = true;
         } else {
             std::cerr << "ridu_demo_show: unknown argument " << arg << "\n";
             return 2;
