@@ -32,7 +32,9 @@
 #include "mixer_controller.h"
 #include "mixer_model.h"
 #include "osc/osc_meta_types.h"
+#include "sfx/output_paths_manager_controller.h"
 #include "sfx/sfx_callback_impl.h"
+#include "sfx/sfx_manager_tool_controller.h"
 #include "osc/osc_server.h"
 #include "osc/ridu_player_osc_callback.h"
 #include "player_factory.h"
@@ -82,6 +84,7 @@ MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, ridu
   qmlWiringEnabled_ = true;
 
   try {
+    CreateSfxManager_();
     CreateEventObserver_();
     ApplyFeatureFlags_();
     LoadShow_();
@@ -212,7 +215,9 @@ void MusicalMainController::LoadShow_() {
   ReadShowRecord_();
   ReleaseShow_();
   CreatePlayer_();
+  AttachSfxPlayer_();
   CreateEditing_();
+  CreateOutputPaths_();
   SetWindowTitle_();
   ComputePermissions_();
   if (!constructing_) OscRestart_();
@@ -243,6 +248,7 @@ void MusicalMainController::ReleaseShow_() {
   // Cues held for the previous show's songs do not belong to the next show.
   oscQueue_.clear();
   mixer_.reset();
+  ReleaseSfxShow_();
   ReleaseEditing_();
   if (showManager_) showManager_->Shutdown();
   showManager_.reset();
@@ -407,6 +413,7 @@ void MusicalMainController::WireQml_() {
   }
   ConnectUnique_(this, SIGNAL(AdminPermissionSet(bool)), window, SIGNAL(setAdminPermission(bool)));
   WireTools_();
+  WireSfx_();
 
   if (menu_ && menu_->GetQmlObject() != nullptr) {
     ResponsiveMenuController* menu = menu_.get();
