@@ -29,6 +29,7 @@
 #include "editing/timeline_edit_controller.h"
 #include "editing/timeline_geometry.h"
 #include "mixer_controller.h"
+#include "midi_manager_controller.h"
 #include "mixer_model.h"
 #include "osc/osc_meta_types.h"
 #include "osc/osc_server.h"
@@ -93,6 +94,7 @@ MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, ridu
     SetPermissions(permissions_);
     SetWindowProperty_("oscEnable", factory_->oscEnable());
     OpenAppSettings_();
+    ConnectStoredMidiSource_();
   } catch (...) {
     TearDown_();
     ReleaseEditing_();
@@ -111,6 +113,8 @@ MusicalMainController::~MusicalMainController() {
 
 void MusicalMainController::TearDown_() {
   eventObserver_.reset();
+  // Their windows are modal and they hold the player.
+  ReleaseManagers_();
   // The server's handlers hold the player; no pending cue may go out after this.
   oscServer_.reset();
   ReleaseOscCallback_();
@@ -209,6 +213,8 @@ void MusicalMainController::LoadShow_() {
   ReadShowRecord_();
   ReleaseShow_();
   CreatePlayer_();
+  // At construction the settings are read later, and the source is connected then.
+  if (!constructing_) ConnectStoredMidiSource_();
   CreateEditing_();
   SetWindowTitle_();
   ComputePermissions_();
@@ -240,6 +246,7 @@ void MusicalMainController::ReleaseShow_() {
   oscQueue_.clear();
   mixer_.reset();
   ReleaseEditing_();
+  ReleaseManagers_();
   if (showManager_) showManager_->Shutdown();
   showManager_.reset();
   if (player_) {
@@ -425,6 +432,8 @@ void MusicalMainController::WireQml_() {
       ConnectUnique_(edit, SIGNAL(UpdateUndoRedoState(bool, bool, bool, bool)), menu,
                      SLOT(UpdateUndoRedoState(bool, bool, bool, bool)));
     }
+    ConnectUnique_(menu, SIGNAL(midiCommandsClicked()), this, SLOT(ShowMidiManager_()));
+    ConnectUnique_(menu, SIGNAL(audioManagerClicked()), this, SLOT(ShowAudioManager_()));
     ConnectUnique_(menu, SIGNAL(getLatestChangelogClicked()), this, SLOT(GetLatestLogClicked_()));
     ConnectUnique_(menu, SIGNAL(saveRequested()), this, SLOT(onSaveButton()));
     ConnectUnique_(menu, SIGNAL(shareRequested()), this, SLOT(onSaveAndUploadButton()));

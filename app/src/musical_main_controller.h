@@ -17,6 +17,7 @@
 #include "osc/osc_settings.h"
 #include "ridu_core/ridu_event.h"
 #include "ridu_core/show_record.h"
+#include "audio_manager_controller.h"
 
 class Interface;
 class QQmlApplicationEngine;
@@ -45,6 +46,7 @@ class EditModel;
 class TimelineController;
 class MixerController;
 class ResponsiveMenuController;
+class MidiManagerController;
 
 // The player's event callback (notify::EventObserver): context is the MusicalMainController. Engine threads.
 void PlayerEventCallback(int kind, int value, const char* text, void* context);
@@ -112,6 +114,13 @@ class MusicalMainController : public QmlController {
   std::shared_ptr<EditModel> GetEditModel() const { return editModel_; }
   EditController* GetEditController() const { return editController_.get(); }
   TimelineController* GetTimelineController() const { return timeline_.get(); }
+  // The audio and MIDI manager windows' controllers; null until opened and after a show load.
+  AudioManagerController* GetAudioManager() const { return audioManager_.get(); }
+  MidiManagerController* GetMidiManager() const { return midiManager_.get(); }
+  // Where the audio manager takes the machine's outputs from (the ALSA outputs unless replaced).
+  void SetOutputDeviceLister(AudioManagerController::OutputDeviceLister lister) {
+    outputDeviceLister_ = std::move(lister);
+  }
 
   // --- OSC (only when the factory is OSC-capable) ---
   const ridu::osc::OscSettings& GetOscSettings() const { return oscSettings_; }
@@ -171,6 +180,19 @@ class MusicalMainController : public QmlController {
   // The playlist stepped a song's attacca state: the player takes it and the changelog is marked changed; a
   // refusal is reported and the playlist shows the player's state again.
   void onAttaccaStageChanged(std::string songNum, UInt8 state);
+
+  // --- Audio and MIDI managers (musical_main_controller_managers.cpp; GUI thread; nothing without a
+  // player) ---
+  // Opens a new Audio Manager window, replacing one still held; "Error Configuring Audio" when it cannot be
+  // made.
+  void ShowAudioManager_();
+  // Opens a new MIDI Manager window, replacing one still held; the player's learned and cancelled commands
+  // reach it while it is held. "MIDI Manager Error" when it cannot be made.
+  void ShowMidiManager_();
+  // Applies the audio manager's choice: stops the player, sets its volume (linear) and device, and writes
+  // both to the settings ("defaultVolume", "defaultOutputDeviceString"). Any failure, a failed write among
+  // them, is an "Error Updating Audio Settings" dialog; the player keeps what it was given.
+  void onAudioSettingsUpdated();
 
 
   // --- Changelogs (GUI thread). Every web request and download blocks in a nested event loop that still
@@ -252,6 +274,11 @@ class MusicalMainController : public QmlController {
   void CreateAboutWindow_();
   void CreateMenu_();
   void OpenAppSettings_();
+  // Connects the MIDI source stored in the settings when a source of exactly that name exists; nothing
+  // otherwise (never another source). Failures go to standard error.
+  void ConnectStoredMidiSource_();
+  // Releases the audio and MIDI managers (their windows are modal and they hold the player).
+  void ReleaseManagers_();
 
   // Show load and its steps.
   void LoadShow_();
@@ -304,6 +331,9 @@ class MusicalMainController : public QmlController {
   ShowCredentials showCredentials_;
   std::unique_ptr<AboutWindowController> aboutWindow_;
   std::unique_ptr<MixerController> mixer_;
+  std::unique_ptr<AudioManagerController> audioManager_;
+  std::unique_ptr<MidiManagerController> midiManager_;
+  AudioManagerController::OutputDeviceLister outputDeviceLister_ = &AudioManagerController::ListOutputDevices;
   std::unique_ptr<ResponsiveMenuController> menu_;
   std::shared_ptr<EditModel> editModel_;
   std::unique_ptr<TimelineController> timeline_;
