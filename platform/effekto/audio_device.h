@@ -4,12 +4,13 @@
 
 namespace ridu::audio {
 
-// An audio output a sound engine can open: a name for the user and the identifier the engine opens it by.
+// An audio output device of this machine: the name shown to the user and the id that opens it (empty for the
+// system's default device). Both UTF-8.
 struct AudioDevice {
   std::string name;
   std::string id;
 
-  friend bool operator==(const AudioDevice&, const AudioDevice&) = default;
+  bool operator==(const AudioDevice&) const = default;
 };
 
 }  // namespace ridu::audio
