@@ -23,6 +23,7 @@
 #include "dialog_controller.h"
 #include "editing/edit_controller.h"
 #include "editing/edit_model.h"
+#include "editing/edit_tool_controller.h"
 #include "editing/event_list_controller.h"
 #include "editing/marker_list_controller.h"
 #include "editing/timeline_controller.h"
@@ -36,6 +37,7 @@
 #include "osc/ridu_player_osc_callback.h"
 #include "player_factory.h"
 #include "responsive_menu_controller.h"
+#include "score_view_controller.h"
 #include "ridu_core/cl_editor.h"
 #include "ridu_core/notify_event_observer.h"
 #include "ridu_core/qt_metatypes.h"
@@ -220,6 +222,7 @@ void MusicalMainController::LoadShow_() {
   ComputePermissions_();
   if (!constructing_) OscRestart_();
   SetAlbumArt_();
+  CreateScoreView_();
   WireQml_();
 }
 
@@ -249,6 +252,7 @@ void MusicalMainController::ReleaseShow_() {
   ReleaseManagers_();
   if (showManager_) showManager_->Shutdown();
   showManager_.reset();
+  scoreView_.reset();
   if (player_) {
     try {
       player_->Shutdown();
@@ -303,6 +307,8 @@ void MusicalMainController::CreateEditing_() {
 }
 
 void MusicalMainController::ReleaseEditing_() {
+  // The tools hold the edit controller and the player: they go first.
+  ReleaseTools_();
   if (editController_) {
     editController_->disconnect(this);
     disconnect(editController_.get());
@@ -404,6 +410,7 @@ void MusicalMainController::WireQml_() {
     ConnectUnique_(editBar, SIGNAL(shareButton()), this, SLOT(onSaveAndUploadButton()));
   }
   ConnectUnique_(this, SIGNAL(AdminPermissionSet(bool)), window, SIGNAL(setAdminPermission(bool)));
+  WireTools_();
 
   if (menu_ && menu_->GetQmlObject() != nullptr) {
     ResponsiveMenuController* menu = menu_.get();

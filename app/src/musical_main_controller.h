@@ -3,12 +3,14 @@
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "editing/info_items.h"
 #include "permissions.h"
@@ -41,12 +43,14 @@ namespace ridu::qt {
 
 class AboutWindowController;
 class DialogController;
+class EditToolController;
 class EditController;
 class EditModel;
 class TimelineController;
 class MixerController;
 class ResponsiveMenuController;
 class MidiManagerController;
+class ScoreViewController;
 
 // The player's event callback (notify::EventObserver): context is the MusicalMainController. Engine threads.
 void PlayerEventCallback(int kind, int value, const char* text, void* context);
@@ -109,6 +113,8 @@ class MusicalMainController : public QmlController {
   // The question asked before another changelog replaces unsaved edits; null while none is open.
   InputDialogController* GetLoadQuestion() const { return loadQuestion_.get(); }
   MixerController* GetMixerController() const { return mixer_.get(); }
+  // The score view of the open show; null before the show load's score step.
+  ScoreViewController* GetScoreViewController() const { return scoreView_.get(); }
   ResponsiveMenuController* GetMenuController() const { return menu_.get(); }
   AboutWindowController* GetAboutWindowController() const { return aboutWindow_.get(); }
   std::shared_ptr<EditModel> GetEditModel() const { return editModel_; }
@@ -121,6 +127,14 @@ class MusicalMainController : public QmlController {
   void SetOutputDeviceLister(AudioManagerController::OutputDeviceLister lister) {
     outputDeviceLister_ = std::move(lister);
   }
+
+  // --- Edit tools (musical_main_controller_tools.cpp) ---
+  // One slot per tool, each empty while that tool is closed.
+  enum class ToolSlot { kCaesura, kClick, kCut, kMarker, kOsc, kRepeat, kSkip, kTempo, kTranspose, kVamp,
+                        kPrimarySfx, kAmbientSfx, kCount };
+  EditToolController* GetTool(ToolSlot slot) const { return tools_[static_cast<size_t>(slot)].get(); }
+  // The click tool's notice of the last new click span; null before the first.
+  DialogController* GetClickNotice() const { return clickNotice_.get(); }
 
   // --- OSC (only when the factory is OSC-capable) ---
   const ridu::osc::OscSettings& GetOscSettings() const { return oscSettings_; }
@@ -193,6 +207,53 @@ class MusicalMainController : public QmlController {
   // both to the settings ("defaultVolume", "defaultOutputDeviceString"). Any failure, a failed write among
   // them, is an "Error Updating Audio Settings" dialog; the player keeps what it was given.
   void onAudioSettingsUpdated();
+
+  // --- Edit tools (GUI thread; musical_main_controller_tools.cpp). Nothing happens while the user may not
+  // edit. Each opening replaces (and deletes) the tool of the same kind still open; a failure while opening is
+  // an error dialog ("Edit Failed") and leaves the slot empty. Ticks outside the song are clamped into it. ---
+  // A new event over the window's selection (or at the playhead: start == end), in ticks.
+  void onVampButton(int startTick, int endTick);
+  void onRepeatButton(int startTick, int endTick);
+  void onSkipButton(int startTick, int endTick);
+  void onCutButton(int startTick, int endTick);
+  void onTempoButton(int startTick, int endTick);
+  void onTransposeButton(int startTick, int endTick);
+  void onClickButton(int startTick, int endTick);
+  void onAmbientSFXButton(int startTick, int endTick);
+  void onCaesuraButton(int startTick);
+  void onMarkerButton(int startTick);
+  void onOscButton(int startTick);
+  void onPrimarySFXButton(int startTick);
+  // An existing event: the tool of its code opens on it (no event or a code without a tool: nothing).
+  void onEditButton(cmn::RiduEvent* event);
+  void onVampEdit(cmn::RiduEvent* event);
+  void onRepeatEdit(cmn::RiduEvent* event);
+  void onCutEdit(cmn::RiduEvent* event);
+  void onTransposeEdit(cmn::RiduEvent* event);
+  void onTempoEdit(cmn::RiduEvent* event);
+  void onClickEdit(cmn::RiduEvent* event);
+  void onSkipEdit(cmn::RiduEvent* event);
+  void onCaesuraEdit(cmn::RiduEvent* event);
+  void onMarkerEdit(cmn::RiduEvent* event);
+  void onOscEdit(cmn::RiduEvent* event);
+  void onPrimarySfxEdit(cmn::RiduEvent* event);
+  void onAmbientSfxEdit(cmn::RiduEvent* event);
+  // The edit model's selected event opens in its tool.
+  void onEditDoubleClicked();
+  // A tool's window closed: the tool that sent it is released later (never inside its own signal); a late
+  // signal of a tool already replaced changes nothing.
+  void onVampToolClosing();
+  void onRepeatToolClosing();
+  void onSkipToolClosing();
+  void onCutToolClosing();
+  void onTempoToolClosing();
+  void onTransposeToolClosing();
+  void onClickToolClosing();
+  void onCaesuraToolClosing();
+  void onMarkerToolClosing();
+  void onOscToolClosing();
+  void onPrimarySFXToolClosing();
+  void onAmbientSFXToolClosing();
 
 
   // --- Changelogs (GUI thread). Every web request and download blocks in a nested event loop that still
@@ -294,6 +355,8 @@ class MusicalMainController : public QmlController {
   void SetWindowTitle_();
   void ComputePermissions_();
   void SetAlbumArt_();
+  // Show-load step 14 (musical_main_controller_score.cpp): the score view over "scoreControl", pages loaded.
+  void CreateScoreView_();
   // The OSC steps: the cue callback before the player (show load), the settings file (construction).
   void CreateOscCallback_();
   void ReleaseOscCallback_();
@@ -301,6 +364,19 @@ class MusicalMainController : public QmlController {
   // OSC fade requests in milliseconds, clamped to 0..10000 and truncated.
   void OscFade_(float fadeTimeMs);
   void OscFadeTo_(float fadeTimeMs, float level, bool gotoNextSong);
+
+  // Edit tools (musical_main_controller_tools.cpp).
+  struct ToolRow;
+  static const std::vector<ToolRow>& ToolTable_();
+  static const ToolRow* FindToolRow_(uint8_t code);
+  void OpenToolForNew_(uint8_t code, int startTick, int endTick);
+  void OpenToolOnEvent_(uint8_t code, cmn::RiduEvent* event);
+  void OpenTool_(const ToolRow& row, bool edit, const std::function<void(EditToolController&)>& open);
+  void ShowClickNotice_();
+  void ReleaseToolLater_(ToolSlot slot);
+  // Every tool and the click notice, at once: before the edit controller they hold goes.
+  void ReleaseTools_();
+  void WireTools_();
 
   void WireQml_();
   // One connection by signature text, made once: false (and a warning) when the sender or the receiver
@@ -334,6 +410,8 @@ class MusicalMainController : public QmlController {
   std::unique_ptr<AudioManagerController> audioManager_;
   std::unique_ptr<MidiManagerController> midiManager_;
   AudioManagerController::OutputDeviceLister outputDeviceLister_ = &AudioManagerController::ListOutputDevices;
+  // Holds the player: released with the show, before the player.
+  std::unique_ptr<ScoreViewController> scoreView_;
   std::unique_ptr<ResponsiveMenuController> menu_;
   std::shared_ptr<EditModel> editModel_;
   std::unique_ptr<TimelineController> timeline_;
@@ -355,6 +433,9 @@ class MusicalMainController : public QmlController {
   std::deque<QueuedOscCue> oscQueue_;
   // Owns the command handlers, which hold the player: released before the player stops.
   std::unique_ptr<ridu::osc::OscServer> oscServer_;
+  // Released before the edit controller (they hold it) and the player.
+  std::array<std::unique_ptr<EditToolController>, static_cast<size_t>(ToolSlot::kCount)> tools_;
+  std::unique_ptr<DialogController> clickNotice_;
   // Last, so that it goes first also when the constructor throws.
   std::unique_ptr<notify::EventObserver> eventObserver_;
 };

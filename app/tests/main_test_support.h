@@ -203,6 +203,10 @@ class RecordingInterface : public Interface {
     log_->Add(std::string("DoOscProcessing ") + (on ? "true" : "false"));
     Interface::DoOscProcessing(on);
   }
+  void LoadNewChangeLog() override {
+    log_->Add("LoadNewChangeLog");
+    Interface::LoadNewChangeLog();
+  }
   void SetVolume(double volume, ridu_audio::VolumeType type) override {
     log_->Add("SetVolume " + QString::number(volume).toStdString() + " " +
               std::to_string(static_cast<int>(type)));
@@ -273,8 +277,8 @@ class DemoData {
   }
 
   // The factory's application data folder with the demo show in it as the current show.
-  ShowRecord Create(const ridu::PlayerFactory& factory) {
-    record_ = ridu_demo::CreateDemoShow(factory.appDataDirectory());
+  ShowRecord Create(const ridu::PlayerFactory& factory, const ridu_demo::DemoOptions& options = {}) {
+    record_ = ridu_demo::CreateDemoShow(factory.appDataDirectory(), options);
     return record_;
   }
   const ShowRecord& Record() const { return record_; }

@@ -191,7 +191,8 @@ public:
     CL::Editor* GetChangeLogEditor();
     const CL::SongLog* GetSongLog();
     // Playback takes up the editor's changelog.
-    void LoadNewChangeLog();
+    // Virtual so that test players can record it.
+    virtual void LoadNewChangeLog();
     // Another changelog file of the show folder (a bare file name) becomes the one in use.
     void SetChangelogFilename(const std::string& fileName);
     std::string GetChangelogFilename() const;

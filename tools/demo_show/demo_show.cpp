@@ -250,7 +250,7 @@ ridu_midi::SmfFile BuildSmf(const SongPlan& song, uint16_t tpq) {
 
 std::string MidiFileName(const SongPlan& song) { return "song-" + song.number + ".mid"; }
 
-ridu_engine::ManifestSong ManifestSongOf(const SongPlan& song, uint16_t tpq, int& nextPage) {
+ridu_engine::ManifestSong ManifestSongOf(const SongPlan& song, uint16_t tpq, int& nextPage, bool startBetweenBeats) {
     const std::vector<uint32_t> barTicks = BarTicks(song, tpq);
     ridu_engine::ManifestSong m;
     m.number = song.number;
@@ -258,6 +258,9 @@ ridu_engine::ManifestSong ManifestSongOf(const SongPlan& song, uint16_t tpq, int
     m.attacca = song.attacca;
     m.midiFile = MidiFileName(song);
     m.startTick = barTicks[song.startBar];
+    if (startBetweenBeats) {
+        m.startTick += BeatTicks(song.bars[song.startBar], tpq) / 2;
+    }
     m.endTick = barTicks.back();
     for (const TrackPlan& t : kTracks) {
         m.tracks.push_back(ridu_engine::ManifestTrack{t.channel, t.name, t.program});
@@ -355,7 +358,8 @@ ridu_engine::ShowManifest DemoManifest(const DemoOptions& options) {
     manifest.changelogBaseName = kDemoChangelogBaseName;
     int nextPage = 1;
     for (const SongPlan& plan : Plans()) {
-        manifest.songs.push_back(ManifestSongOf(plan, options.ticksPerQuarter, nextPage));
+        manifest.songs.push_back(ManifestSongOf(plan, options.ticksPerQuarter, nextPage,
+                                                options.song3StartsBetweenBeats && plan.number == "3"));
     }
     return manifest;
 }

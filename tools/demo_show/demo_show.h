@@ -45,6 +45,9 @@ struct DemoOptions {
     bool withChangelog = true;
     // Give the record a director code (kDemoDirectorCode), so that the demo's edits can be shared.
     bool withDirectorCode = true;
+    // Start song 3 half a beat into its bar 1 instead of on its bar line (a song whose first tick lies between
+    // two beats). The changelog and the songs' notes stay as they are.
+    bool song3StartsBetweenBeats = false;
 };
 
 // Tick of a bar line of the demo show: song number and bar label (the first bar with that label).

@@ -1,5 +1,5 @@
 // ridu_demo_show: writes the demo show and makes it the current show of a data folder.
-//   ridu_demo_show <data folder> [--ticks-per-quarter N] [--no-changelog]
+//   ridu_demo_show <data folder> [--ticks-per-quarter N] [--no-changelog] [--song3-between-beats]
 // Prints the show folder on standard output.
 #include <cstdlib>
 #include <exception>
@@ -10,7 +10,7 @@
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::cerr << "usage: ridu_demo_show <data folder> [--ticks-per-quarter N] [--no-changelog]\n";
+        std::cerr << "usage: ridu_demo_show <data folder> [--ticks-per-quarter N] [--no-changelog] [--song3-between-beats]\n";
         return 2;
     }
     ridu_demo::DemoOptions options;
@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
             options.ticksPerQuarter = static_cast<uint16_t>(std::stoi(argv[++i]));
         } else if (arg == "--no-changelog") {
             options.withChangelog = false;
+        } else if (arg == "--song3-between-beats") {
+            options.song3StartsBetweenBeats = true;
         } else {
             std::cerr << "ridu_demo_show: unknown argument " << arg << "\n";
             return 2;

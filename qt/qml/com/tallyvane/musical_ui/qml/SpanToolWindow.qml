@@ -1,0 +1,114 @@
+import QtQuick
+import com.tallyvane.ridu_ui
+
+// The frame of the span edit tools (vamp, repeat, transpose, tempo scale, click, cut, skip): the in and out
+// bar-and-beat pickers ("barAndBeatPanel"), an optional caption and value control (the document's children go
+// under the caption), the event id and Cancel / OK.
+//
+// OK (the button, Return or keypad Enter anywhere in the window, Enter in a picker) emits okPressed(), in which
+// the document validates its value and emits its request, then closes the window. Cancel, Escape and the
+// close button only close it. The document turns windowClosing() into its own closing signal.
+EditTool {
+    id: root
+
+    property alias panel: panel
+    property alias barModel: panel.inBarModel
+    property alias inBarModel: panel.inBarModel
+    property alias buttons: buttons
+    property bool showEventId: false
+    property bool showSelectAll: false
+    property string valueLabel: ""
+    default property alias valueContent: valueArea.data
+
+    signal okPressed()
+
+    function ok() {
+        okPressed()
+        close()
+    }
+
+    function cancel() {
+        close()
+    }
+
+    // A beat picker's text as the request's beat number; 0 for an empty picker.
+    function beatNumber(text: string): int {
+        const beat = parseInt(text, 10)
+        return isNaN(beat) ? 0 : beat
+    }
+
+    width: panel.comboBoxWidth * 2.5
+    height: content.implicitHeight + 50
+    flags: Qt.CustomizeWindowHint | Qt.Dialog | Qt.WindowTitleHint | Qt.WindowCloseButtonHint
+    modality: Qt.ApplicationModal
+
+    // A Window takes no keys itself: this scope holds the focus (the value field inside it, where there is one)
+    // and receives what the focused control leaves.
+    FocusScope {
+        id: keyScope
+        objectName: "toolKeys"
+        anchors.fill: parent
+        focus: true
+
+        Keys.onEscapePressed: (event) => {
+            root.cancel()
+            event.accepted = true
+        }
+        Keys.onReturnPressed: (event) => {
+            root.ok()
+            event.accepted = true
+        }
+        Keys.onEnterPressed: (event) => {
+            root.ok()
+            event.accepted = true
+        }
+
+        Column {
+            id: content
+            x: 20
+            y: root.topSpacer.height
+            spacing: 12
+
+            BarAndBeatPanel {
+                id: panel
+                objectName: "barAndBeatPanel"
+                panelWidth: root.width - 40
+                hasDuration: true
+                showSelectAll: root.showSelectAll
+                onInBarInputChanged: root.inBarChanged()
+                onInBeatInputChanged: root.inBeatChanged()
+                onPressEnter: root.ok()
+            }
+
+            Text {
+                objectName: "valueLabel"
+                text: root.valueLabel
+                visible: root.valueLabel !== ""
+                font: root.theme.default_font
+                color: root.theme.default_text_color
+            }
+
+            Item {
+                id: valueArea
+                objectName: "valueArea"
+                width: childrenRect.width
+                height: childrenRect.height
+                visible: children.length > 0
+            }
+
+            EventIdLabel {
+                objectName: "eventIdLabel"
+                value: root.eventId
+                visible: root.showEventId
+            }
+
+            StandardEditButtons {
+                id: buttons
+                objectName: "editButtons"
+                width: panel.width
+                onOkayClicked: root.ok()
+                onCancelClicked: root.cancel()
+            }
+        }
+    }
+}
