@@ -78,7 +78,7 @@ void OscManagerController::onOkayClicked_() {
     records.push_back(std::move(record));
   }
   emit oscSettingsUpdated(settings, records);
-  // A receiver may have closed the show meanwhile; the window is looked up again.
+  // The window goes with its parent, which may be gone by now: it is looked up again.
   if (GetQmlObject() != nullptr) SetVisible(false);
 }
 

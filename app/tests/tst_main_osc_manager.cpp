@@ -264,6 +264,18 @@ class MainOscManagerTest : public QObject {
     QCOMPARE(controller_->GetOscServer()->localPort(), newPort);
   }
 
+  void failedExportReachesADialog() {
+    WriteSettings(true, FreePort());
+    Open();
+    OscManagerController& manager = OpenManagerFromTheMenu();
+    test_support::CerrCapture cerr;
+    QVERIFY(QMetaObject::invokeMethod(manager.GetQmlObject(), "exportQLab", Q_ARG(QString, "smb://server/share")));
+    QCOMPARE(DialogTitle(), QString("QLab Export Failed"));
+    QVERIFY(cerr.Text().startsWith("Error exporting qlab: "));
+    // The manager stays open over the main window.
+    QCOMPARE(ManagerWindow()->property("visible").toBool(), true);
+  }
+
   void closingWithTheManagerOpenReleasesThePlayer() {
     WriteSettings(true, FreePort());
     Open();
