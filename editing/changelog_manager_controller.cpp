@@ -129,7 +129,7 @@ std::string ChangelogManagerController::DownloadServerLog_(int index) {
 
 std::string ChangelogManagerController::FetchServerLog(const ridu::networking::ChangelogFullInfo& info,
                                                        uint8_t major, uint8_t minor, const std::string& folder,
-                                                       const std::string& keyFile) {
+                                                       const std::string& keyFile, int64_t maxBytes) {
   const std::string fallback = "server-" + std::to_string(major) + "." + std::to_string(minor) + ".logdata";
   std::string name = ridu::networking::SafeServerFileName(info.recommendedFilename, fallback);
   const auto named = ridu_engine::ParseChangelogVersion(name);
@@ -143,11 +143,9 @@ std::string ChangelogManagerController::FetchServerLog(const ridu::networking::C
     const ridu::core::DataVector sourceKey = ridu::core::convertHexToVecDV(info.key);
     std::cout << info.download_link << std::endl;
     ridu::networking::RIDUDownloader downloader;
+    downloader.SetMaxBytes(maxBytes);  // aborts the transfer as soon as it passes the cap
     downloader.Download(info.download_link, part.string(), info.etype, sourceKey.data(), sourceKey.size(), "RIDU0",
                         keys.first.data(), keys.first.size(), keys.third.data(), keys.third.size());
-    if (static_cast<int64_t>(fs::file_size(part)) > kMaxLogBytes) {
-      throw std::runtime_error("The log is larger than 64 MiB.");
-    }
     const CL::ChangeLog opened(part.string(), keyFile);
     fs::rename(part, target);
   } catch (const std::exception& e) {

@@ -49,7 +49,7 @@ class ChangelogManagerController : public QmlController {
   // answer's display message). The file is named after the service's recommended name when that is a safe
   // ".logdata" name carrying the row's version, else "server-<M>.<m>.logdata". It is fetched to
   // "<name>.part", opened as a changelog and only then renamed onto its name; any failure (download, a log
-  // larger than kMaxLogBytes, a log that does not open) removes the part file and throws std::runtime_error
+  // passing kMaxLogBytes, a log that does not open) removes the part file and throws std::runtime_error
   // naming the file.
   std::string DownloadServerLog_(int index);
   const std::string& GetLastLinkError() const { return lastLinkError_; }
@@ -59,9 +59,11 @@ class ChangelogManagerController : public QmlController {
   // A failed removal throws std::filesystem::filesystem_error.
   void PruneLocalLogs_(const std::string& keep, const std::string& inUse = {});
 
-  // The download and the prune themselves, for a show folder and its key file.
+  // The download and the prune themselves, for a show folder and its key file. A download passing maxBytes
+  // (as served) is aborted there.
   static std::string FetchServerLog(const ridu::networking::ChangelogFullInfo& info, uint8_t major, uint8_t minor,
-                                    const std::string& folder, const std::string& keyFile);
+                                    const std::string& folder, const std::string& keyFile,
+                                    int64_t maxBytes = kMaxLogBytes);
   static void PruneLogs(const std::string& folder, const std::string& keep, const std::string& inUse);
 
   ChangelogListModel* GetLocalModel() const { return localModel_; }

@@ -63,7 +63,14 @@ void RIDUDownloader::Download(const std::string& url, const std::string& path, c
   request.subject = subject;
   request.inactivityMs = GetDownloadInactivityTimeout();
   request.deadlineMs = DownloadDeadlineFor(0);
-  request.onData = [&](const uint8_t* data, size_t size) { converter.Feed(data, size); };
+  uint64_t received = 0;
+  request.onData = [&](const uint8_t* data, size_t size) {
+    received += size;
+    if (maxBytes_ > 0 && received > static_cast<uint64_t>(maxBytes_)) {
+      throw std::runtime_error(subject + ": the download passes its cap of " + std::to_string(maxBytes_) + " bytes.");
+    }
+    converter.Feed(data, size);
+  };
   QNetworkAccessManager manager;
   const internal::TransferResult result = internal::Transfer(manager, request);
   if (result.kind == internal::TransferResult::Kind::Data) {

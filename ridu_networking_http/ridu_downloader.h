@@ -28,13 +28,20 @@ class RIDUDownloader {
   //   + the source EType, "No Key Given For decoding." (RIDU1 without source key) — before any transfer;
   //   std::runtime_error with the failure text ("Download failed with code ...") when the transfer failed;
   //   std::runtime_error for a RIDU1 download that is too short or has no "RIDU1" header;
-  //   std::runtime_error "Failed to open file for write: ..." when path cannot be written.
+  //   std::runtime_error "Failed to open file for write: ..." when path cannot be written;
+  //   std::runtime_error "<file>: the download passes its cap of <n> bytes." as soon as more than SetMaxBytes'
+  //   bytes arrived (the transfer is aborted there).
   void Download(const std::string& url, const std::string& path, const std::string& sourceEType,
                 const uint8_t* sourceKey, size_t sourceKeyLength, const std::string& destinationEType,
                 const uint8_t* key1, size_t key1Length, const uint8_t* key2, size_t key2Length);
 
+  // The most bytes (as served, before the conversion) a download may bring; 0, the default: no cap. For
+  // files whose size no list gives, e.g. changelogs.
+  void SetMaxBytes(int64_t bytes) { maxBytes_ = bytes; }
+
  private:
   std::unique_ptr<ProgressCallback> callback_;
+  int64_t maxBytes_ = 0;
 };
 
 }  // namespace ridu::networking

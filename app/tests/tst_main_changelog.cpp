@@ -10,6 +10,7 @@
 #include "demo_show/demo_show.h"
 #include "editing/changelog_manager_controller.h"
 #include "editing/edit_controller.h"
+#include "editing/edit_model.h"
 #include "ridu_core/ridu_event.h"
 #include "dialog_controller.h"
 #include "input_dialog_controller.h"
@@ -18,6 +19,7 @@
 #include "musical_main_controller.h"
 #include "ridu_core/cl_changelog.h"
 #include "ridu_networking_http/api_config.h"
+#include "ridu_networking_http/show_download.h"
 #include "ridu_player_core/interface.h"
 #include "ridu_security/cipher.h"
 #include "ridu_security/show_key_file.h"
@@ -67,6 +69,26 @@ class MainChangelogTest : public QObject {
     for (const auto& r : fake_->Requests()) n += r.path.ends_with("sendchangelogbyversion") ? 1 : 0;
     return n;
   }
+  ridu_sec::ShowKeyData Keys() const { return ridu_sec::read_show_key_file(rig_.data->Record().GetKeyFilePath()); }
+  // The demo log at another version, written under `name` in the show folder.
+  void WriteLog(const std::string& name, uint16_t major, uint16_t minor, const std::string& marker = {}) const {
+    const ridu_sec::ShowKeyData keys = Keys();
+    CL::ChangeLog log((Folder() / "changes-1.0.logdata").string(), rig_.data->Record().GetKeyFilePath());
+    log.SetVersion(cmn::RIDUVersion{major, minor});
+    if (!marker.empty()) log.GetOrCreateSongLog("1").SetAttacca(1);
+    log.SaveToFile((Folder() / name).string(), keys.first, keys.third);
+  }
+  CL::ChangeLog ReadLog(const std::string& name) const {
+    return CL::ChangeLog((Folder() / name).string(), rig_.data->Record().GetKeyFilePath());
+  }
+  void MakeAnEdit() {
+    controller_->GetEditController()->onRiduMakeEvent(CL::Marker(ridu_demo::DemoBarTick("1", "3"), "Edit", ""));
+    QVERIFY(controller_->HasUnsavedChanges());
+  }
+  QString LogLabel() const {
+    QObject* panel = controller_->GetEditController()->GetQmlObject();
+    return panel ? panel->property("logVersionText").toString() : QString();
+  }
   // The demo log as the service keeps it (plain content), at another version.
   QByteArray ServerContent(uint16_t major, uint16_t minor) const {
     const ridu_sec::ShowKeyData keys = ridu_sec::read_show_key_file(rig_.data->Record().GetKeyFilePath());
@@ -103,6 +125,7 @@ class MainChangelogTest : public QObject {
     QTest::addColumn<QStringList>("extra");
     QTest::addColumn<QString>("written");  // empty: refused
     QTest::newRow("after the demo's 1.0") << QStringList{} << "changes-1.1.logdata";
+    QTest::newRow("no log at all") << QStringList{"-changes-1.0.logdata"} << "changes-0.1.logdata";
     QTest::newRow("numbers, not text") << QStringList{"a-1.9.logdata", "a-1.10.logdata"} << "changes-1.11.logdata";
     QTest::newRow("names that carry no version")
         << QStringList{"log.logdata", "a-7.logdata", "a-300.1.logdata"} << "changes-1.1.logdata";
@@ -112,8 +135,14 @@ class MainChangelogTest : public QObject {
   void localSaveCountsFromTheNewestLocalName() {
     QFETCH(QStringList, extra);
     QFETCH(QString, written);
+    // "-name" removes a file before the show opens; the other names are written after.
+    for (const QString& name : extra) {
+      if (name.startsWith('-')) fs::remove(Folder() / name.mid(1).toStdString());
+    }
     MusicalMainController& controller = Open();
-    for (const QString& name : extra) std::ofstream(Folder() / name.toStdString()) << "x";
+    for (const QString& name : extra) {
+      if (!name.startsWith('-')) std::ofstream(Folder() / name.toStdString()) << "x";
+    }
     const std::vector<std::string> before = Logs();
     QSignalSpy saved(&controller, &MusicalMainController::SaveCompleted);
     controller.onSaveButton();
@@ -146,8 +175,12 @@ class MainChangelogTest : public QObject {
     fake_->AddLog(2, 0, ServerContent(2, 0), 10);
     fake_->AddLog(5, 0, ServerContent(5, 0), 20);
     MusicalMainController& controller = Open();
+    MakeAnEdit();
     controller.onSaveAndUploadButton();
     QCOMPARE(Title(), QStringLiteral("Share Complete"));
+    QVERIFY(!controller.GetEditModel()->GetNeedsSave());
+    QVERIFY(!controller.GetEditModel()->GetNeedsUpload());
+    QCOMPARE(LogLabel(), QStringLiteral("Log v6.0"));
     QCOMPARE(Text(), QStringLiteral("Your edits are now available in Pal|lado and Dros|sick."));
     QVERIFY(fs::is_regular_file(Folder() / "changes-6.0.logdata"));
     QCOMPARE(controller.GetPlayer()->GetLogVersion(), std::string("6.0"));
@@ -185,14 +218,58 @@ class MainChangelogTest : public QObject {
   void aHangingUploadEndsAtTheDeadlineAndASecondShareIsIgnored() {
     fake_->AddLog(1, 0, ServerContent(1, 0), 5);
     MusicalMainController& controller = Open();
-    ridu::networking::SetRequestTimeout(400);
+    // Long enough for the server list on a loaded machine; the upload itself never gets an answer.
+    ridu::networking::SetRequestTimeout(3000);
     fake_->SetEndpoint("sendchangelogbyversion", ridu::fake::Failing(ridu::fake::ConnectionFault::Hang));
-    QTimer::singleShot(100, &controller, [&controller] { controller.onSaveAndUploadButton(); });
+    // The second click comes once the upload hangs at the service.
+    bool clickedAgain = false;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, &controller, [&] {
+      if (Uploads() == 0) return;
+      poll.stop();
+      clickedAgain = true;
+      controller.onSaveAndUploadButton();
+    });
+    poll.start();
     controller.onSaveAndUploadButton();
+    QVERIFY(clickedAgain);
     QCOMPARE(Title(), QStringLiteral("Save and Share Failed"));
     QVERIFY(fs::is_regular_file(Folder() / "changes-1.0.logdata"));
     QCOMPARE(Uploads(), size_t{1});
     QCOMPARE(Logs(), (std::vector<std::string>{"changes-1.0.logdata", "changes-2.0.logdata"}));  // it stays
+  }
+
+  void theServersLastMajorEndsSharing() {
+    fake_->AddLog(255, 0, ServerContent(255, 0), 10);
+    MusicalMainController& controller = Open();
+    controller.onSaveAndUploadButton();
+    QCOMPARE(Title(), QStringLiteral("Save and Share Failed"));
+    QCOMPARE(Text(), QStringLiteral("The server's log versions are used up."));
+    QCOMPARE(Logs(), std::vector<std::string>{"changes-1.0.logdata"});
+    QCOMPARE(Uploads(), size_t{0});
+  }
+
+  void aSharedLogComesBackWithTheSameEvents() {
+    // The service knows the show's log keys, as the demo's service mode does.
+    ridu::fake::ShowFixture show = fake_->Show();
+    const ridu_sec::ShowKeyData keys = Keys();
+    show.logKey1 = keys.first;
+    show.logKey3 = keys.third;
+    fake_->SetShow(show);
+    fake_->AddLog(1, 0, ServerContent(1, 0), 5);
+    MusicalMainController& controller = Open();
+    MakeAnEdit();
+    controller.onSaveAndUploadButton();
+    QCOMPARE(Title(), QStringLiteral("Share Complete"));
+    const CL::ChangeLog shared = ReadLog("changes-2.0.logdata");
+    QVERIFY(!(shared == ReadLog("changes-1.0.logdata")));  // the edit is in it
+    fs::remove(Folder() / "changes-2.0.logdata");
+    controller.GetLatestLogClicked_();
+    QCOMPARE(Title(), QStringLiteral("Download successful"));
+    QCOMPARE(Text(), QStringLiteral("Log version 2.0 has been downloaded."));
+    QCOMPARE(controller.GetPlayer()->GetChangelogFilename(), std::string("Demo Show-2.0.logdata"));
+    QVERIFY(ReadLog("Demo Show-2.0.logdata") == shared);
   }
 
   void noDirectorCodeSharesNothing() {
@@ -212,6 +289,33 @@ class MainChangelogTest : public QObject {
     QVERIFY(fake_->Requests().empty());
   }
 
+  void aDownloadedShowKeepsItsDirectorCodeForSharing() {
+    // The demo show served as itself (its record names it), downloaded over the folder it came from.
+    const ShowRecord stored = ShowRecordStore(rig_.factory->appDataDirectory()).GetCurrentShowRecord();
+    QVERIFY(!stored.GetDirectorCode().empty());
+    FakeWebService served(ridu::fake::LoadShowFolder(Folder().string()));
+    served.Start();
+    ridu::networking::SetApiBaseUrl(served.BaseUrl());
+    auto callbacks = std::make_shared<ridu::networking::DownloadCallbacks>();
+    callbacks->statusCallback = [](std::string) {};
+    callbacks->failureCallback = [](std::string) {};
+    callbacks->progressCallback = [](std::string, uint64_t, uint64_t) {};
+    callbacks->totalSizeCallback = [](long) {};
+    const std::string root = fs::path(rig_.factory->appDataDirectory()).parent_path().string();
+    const ShowRecord downloaded = ridu_download::PerformShowDownload(
+        stored.GetCredentials(), callbacks, nullptr, root, stored.GetCredentialType(), nullptr);
+    QCOMPARE(downloaded.GetIdentifier(), stored.GetIdentifier());
+    QVERIFY(downloaded.GetDirectorCode() == stored.GetDirectorCode());
+
+    MusicalMainController& controller = Open();
+    controller.onSaveAndUploadButton();
+    QCOMPARE(Title(), QStringLiteral("Share Complete"));
+    const auto requests = served.Requests();
+    QVERIFY(requests.back().path.ends_with("sendchangelogbyversion"));
+    const auto& code = stored.GetDirectorCode().bytes();
+    QCOMPARE(requests.back().query.at("director_code"), ridu::core::convertVecToHex(code));
+  }
+
   void theServersNewestLogIsDownloadedAndLoaded() {
     fake_->AddLog(2, 0, ServerContent(2, 0), 10);
     MusicalMainController& controller = Open();
@@ -227,6 +331,14 @@ class MainChangelogTest : public QObject {
     QVERIFY2(Text().startsWith("Log failed to download. ") && Text().contains("Demo Show-3.0.logdata"),
              qPrintable(Text()));
     QCOMPARE(Logs(), (std::vector<std::string>{"Demo Show-2.0.logdata", "changes-1.0.logdata"}));
+    // So does one whose download runs on past 64 MiB.
+    fake_->AddLog(4, 0, ServerContent(4, 0), 30);
+    fake_->SetFileFault("log-4.0", ridu::fake::FileFault::Oversized);
+    controller.GetLatestLogClicked_();
+    QCOMPARE(Title(), QStringLiteral("Download Error"));
+    QVERIFY2(Text().contains("Demo Show-4.0.logdata") && Text().contains("cap of 67108864 bytes"), qPrintable(Text()));
+    QCOMPARE(Logs(), (std::vector<std::string>{"Demo Show-2.0.logdata", "changes-1.0.logdata"}));
+    QCOMPARE(controller.GetPlayer()->GetChangelogFilename(), std::string("Demo Show-2.0.logdata"));
   }
 
   void theManagerLoadsExactlyThePickedLog() {
@@ -264,12 +376,50 @@ class MainChangelogTest : public QObject {
     Flush();
   }
 
+  void aLocalPickLoadsItsOwnFileAndSetsTheMarks() {
+    WriteLog("x-13.12.logdata", 13, 12);
+    WriteLog("y-3.12.logdata", 3, 12, "attacca");
+    MusicalMainController& controller = Open();  // opens the newest, 13.12
+    QCOMPARE(controller.GetPlayer()->GetChangelogFilename(), std::string("x-13.12.logdata"));
+    controller.ShowChangelogManager_();
+    auto manager = controller.GetChangelogManager();
+    QVERIFY(manager);
+    const auto* local = manager->GetLocalModel();
+    QCOMPARE(local->rowCount(), 3);
+    QCOMPARE(local->VersionAt(1), std::string("3.12"));
+    QSignalSpy loaded(&controller, &MusicalMainController::ChangeLogLoaded);
+    controller.ChangelogLocalSelected_(1);
+    QCOMPARE(controller.GetPlayer()->GetChangelogFilename(), std::string("y-3.12.logdata"));
+    QCOMPARE(loaded.count(), 1);
+    QVERIFY(!controller.GetEditModel()->GetNeedsSave());
+    QVERIFY(controller.GetEditModel()->GetNeedsUpload());  // a minor version is not shared
+    QCOMPARE(LogLabel(), QStringLiteral("Log v3.12"));
+    manager.reset();
+    Flush();
+    QVERIFY(!controller.GetChangelogManager());
+
+    // A row whose file went away loads nothing, and the window stays.
+    controller.ShowChangelogManager_();
+    manager = controller.GetChangelogManager();
+    QCOMPARE(manager->GetLocalModel()->FileNameAt(0), std::string("changes-1.0.logdata"));
+    fs::remove(Folder() / "changes-1.0.logdata");
+    {
+      test_support::CerrCapture err;
+      controller.ChangelogLocalSelected_(0);
+      QVERIFY2(err.Text().contains("changes-1.0.logdata"), qPrintable(err.Text()));
+    }
+    QCOMPARE(controller.GetPlayer()->GetChangelogFilename(), std::string("y-3.12.logdata"));
+    Flush();
+    QVERIFY(controller.GetChangelogManager());
+    manager.reset();
+  }
+
   void closingTheManagerWhileItsDownloadHangsIsSafe() {
     fake_->AddLog(3, 0, ServerContent(3, 0), 10);
     MusicalMainController& controller = Open();
     controller.ShowChangelogManager_();
     QVERIFY(controller.GetChangelogManager());
-    ridu::networking::SetRequestTimeout(300);
+    ridu::networking::SetRequestTimeout(3000);  // long enough for the other requests on a loaded machine
     fake_->SetEndpoint("getchangeloglinkbyversion", ridu::fake::Failing(ridu::fake::ConnectionFault::Hang));
     QObject* window = controller.GetChangelogManager()->GetQmlObject();
     QTimer::singleShot(50, window, [window] { qobject_cast<QWindow*>(window)->close(); });

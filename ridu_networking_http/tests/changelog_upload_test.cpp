@@ -1,7 +1,10 @@
 #include "ridu_networking_http/changelog_upload.h"
 #include "ridu_core/cl_changelog.h"
 #include "ridu_networking_http/network_api_interface.h"
+#include "ridu_networking_http/ridu_downloader.h"
 #include "ridu_security/show_key_file.h"
+
+#include <QSettings>
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +139,70 @@ TEST_F(UploadTest, NothingIsSentWithoutADirectorCodeOrALog) {
     }
   }
   EXPECT_TRUE(fake_.Requests().empty());
+}
+
+TEST_F(UploadTest, ASharedLogDownloadsBackAsTheSameLog) {
+  // A service that knows the show's log keys keeps the log's content and hands it out re-enciphered.
+  ridu::fake::ShowFixture show = fake_.Show();
+  show.logKey1 = keys_.first;
+  show.logKey3 = keys_.third;
+  fake_.SetShow(show);
+  CL::ChangeLog edited;
+  edited.SetVersion(cmn::RIDUVersion{1, 6});
+  edited.SetModificationTime(1234);
+  edited.GetOrCreateSongLog("2").SetAttacca(1);
+  edited.SaveToFile(folder_ + "/changes-1.6.logdata", keys_.first, keys_.third);
+  ASSERT_TRUE(Upload("changes-1.6.logdata", 4, 0));
+
+  NetworkApiInterface api(GetApiBaseUrl());
+  api.SetCredentials(kHash, CredentialType::General);
+  const auto link = api.GetChangelogLinkByVersion(4, 0);
+  ASSERT_TRUE(link.payload);
+  const ridu::core::DataVector key = ridu::core::convertHexToVecDV(link.payload->key);
+  RIDUDownloader downloader;
+  const std::string back = folder_ + "/back-4.0.logdata";
+  downloader.Download(link.payload->download_link, back, link.payload->etype, key.data(), key.size(), "RIDU0",
+                      keys_.first.data(), keys_.first.size(), keys_.third.data(), keys_.third.size());
+  const CL::ChangeLog loaded(back, folder_ + "/show.key");
+  CL::ChangeLog expected = edited;
+  expected.SetVersion(cmn::RIDUVersion{4, 0});
+  EXPECT_TRUE(loaded == expected);
+  EXPECT_EQ(loaded.GetVersion(), (cmn::RIDUVersion{4, 0}));
+}
+
+TEST(FakeServiceLogs, LogsOnlyServesTheFolderLogsAndNoFiles) {
+  ConfigGuard config;
+  ridu::fake::SyntheticShowOptions options;  // songs, show data, score, artwork and a log 1.0
+  ridu::fake::FakeWebServiceOptions logsOnly;
+  logsOnly.logsOnly = true;
+  FakeWebService fake(ridu::fake::MakeSyntheticShow(options), logsOnly);
+  fake.Start();
+  SetApiBaseUrl(fake.BaseUrl());
+  NetworkApiInterface api(GetApiBaseUrl());
+  api.SetCredentials(kHash, CredentialType::General);
+  const auto files = api.GetAllShowFiles();
+  ASSERT_TRUE(files.payload);
+  EXPECT_TRUE(files.payload->files.empty());
+  const auto logs = api.GetAvailableLogs();
+  ASSERT_TRUE(logs.payload);
+  ASSERT_EQ(logs.payload->logs.size(), 1u);
+  EXPECT_EQ(logs.payload->logs[0].major, 1);
+  EXPECT_EQ(logs.payload->logs[0].minor, 0);
+}
+
+TEST(FakeServiceLogs, SettingsFileGetsTheAddressAndKeepsItsOtherKeys) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string file = dir.filePath("general_settings.ridu").toStdString();
+  testing::WriteText(file, "[Audio]\nvolume=7\n[Network]\nwebApiBaseUrl=http://old.test/v1\n");
+  ridu::fake::WriteWebApiBaseUrlSetting(file, "http://127.0.0.1:4321/v1");
+  QSettings settings(QString::fromStdString(file), QSettings::IniFormat);
+  EXPECT_EQ(settings.value("Network/webApiBaseUrl").toString(), QStringLiteral("http://127.0.0.1:4321/v1"));
+  EXPECT_EQ(settings.value("Audio/volume").toInt(), 7);
+  // A file that does not exist yet is made.
+  const std::string fresh = dir.filePath("fresh.ini").toStdString();
+  ridu::fake::WriteWebApiBaseUrlSetting(fresh, "http://127.0.0.1:1/v1");
+  EXPECT_NE(testing::ReadText(fresh).find("webApiBaseUrl=http://127.0.0.1:1/v1"), std::string::npos);
 }
 
 }  // namespace

@@ -327,6 +327,7 @@ struct RiduFailureCase {
   bool invalidArgument;  // else std::runtime_error
   std::string text;      // expected what(), or its beginning when it ends in "*"
   bool requested;
+  int64_t cap = 0;  // SetMaxBytes
 };
 
 TEST_F(DownloaderTest, RiduDownloaderFailuresLeaveThePathAlone) {
@@ -341,6 +342,8 @@ TEST_F(DownloaderTest, RiduDownloaderFailuresLeaveThePathAlone) {
        "RIDU0", false, "The downloaded file is not an enciphered (RIDU1) file.", true},
       {"empty 200", [](ShowFixture&, FakeWebService& f) { f.SetFileFault("c-0001", FileFault::Empty); }, "RIDU1",
        "RIDU0", false, "The downloaded file has 0 bytes*", true},
+      {"past the cap", [](ShowFixture&, FakeWebService& f) { f.SetFileFault("c-0001", FileFault::Oversized); },
+       "RIDU1", "RIDU0", false, "kept: the download passes its cap of 100000 bytes.", true, 100000},
   };
   const ridu::core::DataVector key1 = ridu::fake::SyntheticBytes(32, 5);
   for (const RiduFailureCase& c : cases) {
@@ -356,6 +359,7 @@ TEST_F(DownloaderTest, RiduDownloaderFailuresLeaveThePathAlone) {
     const fs::path path = folder_ / "kept";
     testing::WriteText(path, "old bytes");
     RIDUDownloader downloader;
+    downloader.SetMaxBytes(c.cap);
     try {
       downloader.Download(fake.FileLink("c-0001"), path.string(), c.source, file.key.data(), file.key.size(),
                           c.destination, key1.data(), key1.size(), nullptr, 0);

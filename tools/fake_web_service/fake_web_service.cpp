@@ -332,6 +332,19 @@ class FakeWebService::Server : public QObject {
       }
       StoredLog log;
       log.content = request.body;
+      if (!show.logKey1.empty() && !show.logKey3.empty()) {
+        // The program sends the log enciphered as it keeps it on disk; the service keeps the content.
+        try {
+          const ridu_sec::Bytes plain = ridu_sec::generic_noinitval_decrypt(
+              reinterpret_cast<const uint8_t*>(request.body.constData()), static_cast<size_t>(request.body.size()),
+              show.logKey1, show.logKey3);
+          log.content = QByteArray(reinterpret_cast<const char*>(plain.data()), static_cast<qsizetype>(plain.size()));
+        } catch (const std::exception&) {
+          lock.unlock();
+          Send(socket, 400, "application/json", MessageJson("The log cannot be deciphered."));
+          return;
+        }
+      }
       log.key = ridu_sec::GenerateRandomVector(32);
       log.serverForm = ServerFormOfLog(log.content, log.key);
       log.updateTime = std::chrono::duration_cast<std::chrono::seconds>(
@@ -495,6 +508,7 @@ FakeWebService::FakeWebService(ShowFixture show, FakeWebServiceOptions options)
       logs_[{file.major, file.minor}] = std::move(log);
     }
   }
+  if (options_.logsOnly) show_.files.clear();
 }
 
 FakeWebService::~FakeWebService() {

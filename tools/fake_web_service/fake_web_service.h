@@ -34,6 +34,9 @@ struct FakeWebServiceOptions {
   std::string fileBaseUrl;     // when set, file links are fileBaseUrl + "/" + cloud id (e.g. a static server)
   std::optional<std::string> expectedHash;  // when set, another "hash" gets 401 {"message":"Invalid credentials."}
   int dripIntervalMs = 2;      // pause between 4 KiB pieces of a dripped file
+  // The show's "LOG" files are served as its changelogs only: the file list is sent empty (so a program's
+  // update check fetches nothing) and the logs stay available through the changelog actions.
+  bool logsOnly = false;
 };
 
 // How an action (or every file, under the action "files") is answered instead of normally.
@@ -100,7 +103,7 @@ struct LoggedRequest {
 };
 
 struct StoredLog {
-  QByteArray content;  // as uploaded
+  QByteArray content;  // as uploaded, deciphered with the show's log keys when it has them
   ridu::core::DataVector key;
   QByteArray serverForm;  // "RIDU1" + cipher of content
   int64_t updateTime = 0;

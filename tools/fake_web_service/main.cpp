@@ -1,5 +1,8 @@
 // The fake web service as a program: serves a synthetic show, or a show folder given with --show, on
-// 127.0.0.1 until it is stopped, and prints the address to put under "Network/webApiBaseUrl".
+// 127.0.0.1 until it is stopped, and prints the address to put under "Network/webApiBaseUrl" (or writes it
+// into a settings file with --settings). With --logs-only the show's changelogs are its only content: the
+// file list is empty, and the "*.logdata" files of the folder are the server's logs at the versions their
+// names carry. Shared logs are deciphered with the --show folder's keys, so they download back unchanged.
 #include "fake_web_service/fake_web_service.h"
 
 #include <QCommandLineParser>
@@ -26,8 +29,12 @@ int main(int argc, char** argv) {
   const QCommandLineOption customerOption("customer", "Customer name of the --show show (instead of its record's).",
                                           "name");
   const QCommandLineOption idOption("id", "Identifier of the --show show (instead of its record's).", "id");
+  const QCommandLineOption logsOnlyOption(
+      "logs-only", "Serve the show's changelogs only: an empty file list, the \"*.logdata\" files as the server's logs.");
+  const QCommandLineOption settingsOption(
+      "settings", "Write the service's address as Network/webApiBaseUrl into this INI file (other keys stay).", "file");
   parser.addOptions({portOption, prefixOption, fileBaseOption, exportOption, showOption, songsOption, songSizeOption,
-                     exitOption, customerOption, idOption});
+                     exitOption, customerOption, idOption, logsOnlyOption, settingsOption});
   parser.process(app);
 
   try {
@@ -51,12 +58,17 @@ int main(int argc, char** argv) {
     options.port = static_cast<uint16_t>(parser.value(portOption).toUInt());
     options.prefix = parser.value(prefixOption).toStdString();
     options.fileBaseUrl = parser.value(fileBaseOption).toStdString();
+    options.logsOnly = parser.isSet(logsOnlyOption);
     ridu::fake::FakeWebService service(std::move(show), options);
     service.Start();
+    if (parser.isSet(settingsOption)) {
+      ridu::fake::WriteWebApiBaseUrlSetting(parser.value(settingsOption).toStdString(), service.BaseUrl());
+    }
     const ridu::fake::ShowFixture served = service.Show();
-    std::printf("Serving the show \"%s\" of \"%s\", identifier \"%s\" (%zu files).\nNetwork/webApiBaseUrl=%s\n",
+    std::printf("Serving the show \"%s\" of \"%s\", identifier \"%s\" (%zu files, %zu logs).\n"
+                "Network/webApiBaseUrl=%s\n",
                 served.showName.c_str(), served.customerName.c_str(), served.licenseId.c_str(), served.files.size(),
-                service.BaseUrl().c_str());
+                service.Logs().size(), service.BaseUrl().c_str());
     std::fflush(stdout);
     return QCoreApplication::exec();
   } catch (const std::exception& e) {

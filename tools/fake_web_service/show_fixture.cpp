@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 
 #include <algorithm>
 #include <cstdio>
@@ -203,7 +204,16 @@ ShowFixture LoadShowFolder(const std::string& folder, ShowFixture names, const S
   }
   if (!identity.customerName.empty()) show.customerName = identity.customerName;
   if (!identity.licenseId.empty()) show.licenseId = identity.licenseId;
+  show.logKey1 = keys.first;
+  show.logKey3 = keys.third;
   return show;
+}
+
+void WriteWebApiBaseUrlSetting(const std::string& iniFile, const std::string& baseUrl) {
+  QSettings settings(QString::fromStdString(iniFile), QSettings::IniFormat);
+  settings.setValue("Network/webApiBaseUrl", QString::fromStdString(baseUrl));
+  settings.sync();
+  if (settings.status() != QSettings::NoError) throw std::runtime_error("Cannot write " + iniFile + ".");
 }
 
 void ExportServerForms(const ShowFixture& show, const std::string& folder) {

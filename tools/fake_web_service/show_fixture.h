@@ -36,6 +36,11 @@ struct ShowFixture {
   std::string licenseId = "L-1001";
   std::string licenseType = "2";
   std::vector<FixtureFile> files;
+  // The show's first and third keys, the ones its changelogs are kept under on disk, when the service knows
+  // them (LoadShowFolder reads them from the folder's key file). An uploaded changelog is deciphered with them
+  // before it is stored, so that it downloads back as the same log; without them it is stored as sent.
+  ridu::core::DataVector logKey1;
+  ridu::core::DataVector logKey3;
 };
 
 // Sets file.serverForm from file.content: for "RIDU1" "RIDU1" + ridu_sec::generic_encrypt(content, key,
@@ -77,6 +82,10 @@ struct ShowIdentity {
 // parts at "-"; else the given fixture names. `identity` overrides the customer and the identifier.
 // Throws std::runtime_error naming what it cannot read.
 ShowFixture LoadShowFolder(const std::string& folder, ShowFixture names = {}, const ShowIdentity& identity = {});
+
+// Sets key "Network/webApiBaseUrl" of the INI file `iniFile` (QSettings) to baseUrl, keeping its other keys;
+// creates the file when it does not exist. Throws std::runtime_error when it cannot be written.
+void WriteWebApiBaseUrlSetting(const std::string& iniFile, const std::string& baseUrl);
 
 // Writes each file's server form to folder/<cloud id> (for a static file server).
 void ExportServerForms(const ShowFixture& show, const std::string& folder);

@@ -286,9 +286,32 @@ class ChangelogManagerTest : public QObject {
     } catch (const std::runtime_error& e) {
       QVERIFY2(std::string(e.what()).find("Demo Show-2.0.logdata") != std::string::npos, e.what());
     }
-    for (const auto& entry : fs::directory_iterator(Folder())) {
-      QCOMPARE(QString::fromStdString(entry.path().filename().string()), QStringLiteral("show.key"));
+    const auto onlyTheKeyFile = [&] {
+      for (const auto& entry : fs::directory_iterator(Folder())) {
+        QCOMPARE(QString::fromStdString(entry.path().filename().string()), QStringLiteral("show.key"));
+      }
+    };
+    onlyTheKeyFile();
+    // A sound log whose download runs on past the cap is cut off there.
+    const ridu::core::DataVector stored = Log(2, 0, 7, "m").SaveToVector(keys_.first, keys_.third);
+    const ridu_sec::Bytes plain =
+        ridu_sec::generic_noinitval_decrypt(stored.data(), stored.size(), keys_.first, keys_.third);
+    fake_->AddLog(2, 0, QByteArray(reinterpret_cast<const char*>(plain.data()), static_cast<qsizetype>(plain.size())), 7);
+    fake_->SetFileFault("log-2.0", ridu::fake::FileFault::Oversized);
+    ridu::networking::NetworkApiInterface api(ridu::networking::GetApiBaseUrl());
+    api.SetCredentials(record_->GetCredentials(), CredentialType::General);
+    const auto link = api.GetChangelogLinkByVersion(2, 0);
+    QVERIFY(link.payload);
+    try {
+      ChangelogManagerController::FetchServerLog(*link.payload, 2, 0, Folder().string(), record_->GetKeyFilePath(),
+                                                  100000);
+      QFAIL("no exception");
+    } catch (const std::runtime_error& e) {
+      const std::string text = e.what();
+      QVERIFY2(text.find("Demo Show-2.0.logdata") != std::string::npos && text.find("cap of 100000") != std::string::npos,
+               e.what());
     }
+    onlyTheKeyFile();
     fake_->SetEndpoint("getchangeloglinkbyversion",
                        ridu::fake::Answering(404, "application/json", R"({"message":"No such version."})"));
     StreamCapture out(std::cout);
