@@ -36,6 +36,7 @@
 #include "osc/ridu_player_osc_callback.h"
 #include "player_factory.h"
 #include "responsive_menu_controller.h"
+#include "score_view_controller.h"
 #include "ridu_core/cl_editor.h"
 #include "ridu_core/notify_event_observer.h"
 #include "ridu_core/qt_metatypes.h"
@@ -217,6 +218,7 @@ void MusicalMainController::LoadShow_() {
   ComputePermissions_();
   if (!constructing_) OscRestart_();
   SetAlbumArt_();
+  CreateScoreView_();
   WireQml_();
 }
 
@@ -245,6 +247,7 @@ void MusicalMainController::ReleaseShow_() {
   ReleaseEditing_();
   if (showManager_) showManager_->Shutdown();
   showManager_.reset();
+  scoreView_.reset();
   if (player_) {
     try {
       player_->Shutdown();

@@ -46,6 +46,7 @@ class TimelineController;
 class MixerController;
 class OscManagerController;
 class ResponsiveMenuController;
+class ScoreViewController;
 
 // The player's event callback (notify::EventObserver): context is the MusicalMainController. Engine threads.
 void PlayerEventCallback(int kind, int value, const char* text, void* context);
@@ -108,6 +109,8 @@ class MusicalMainController : public QmlController {
   // The question asked before another changelog replaces unsaved edits; null while none is open.
   InputDialogController* GetLoadQuestion() const { return loadQuestion_.get(); }
   MixerController* GetMixerController() const { return mixer_.get(); }
+  // The score view of the open show; null before the show load's score step.
+  ScoreViewController* GetScoreViewController() const { return scoreView_.get(); }
   ResponsiveMenuController* GetMenuController() const { return menu_.get(); }
   AboutWindowController* GetAboutWindowController() const { return aboutWindow_.get(); }
   std::shared_ptr<EditModel> GetEditModel() const { return editModel_; }
@@ -282,6 +285,8 @@ class MusicalMainController : public QmlController {
   void SetWindowTitle_();
   void ComputePermissions_();
   void SetAlbumArt_();
+  // Show-load step 14 (musical_main_controller_score.cpp): the score view over "scoreControl", pages loaded.
+  void CreateScoreView_();
   // The OSC steps: the cue callback before the player (show load), the settings file (construction).
   void CreateOscCallback_();
   void ReleaseOscCallback_();
@@ -325,6 +330,8 @@ class MusicalMainController : public QmlController {
   ShowCredentials showCredentials_;
   std::unique_ptr<AboutWindowController> aboutWindow_;
   std::unique_ptr<MixerController> mixer_;
+  // Holds the player: released with the show, before the player.
+  std::unique_ptr<ScoreViewController> scoreView_;
   std::unique_ptr<ResponsiveMenuController> menu_;
   std::shared_ptr<EditModel> editModel_;
   std::unique_ptr<TimelineController> timeline_;

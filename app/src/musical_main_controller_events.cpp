@@ -11,6 +11,7 @@
 #include "mixer_controller.h"
 #include "musical_main_controller.h"
 #include "player_factory.h"
+#include "score_view_controller.h"
 
 namespace ridu::qt {
 
@@ -119,7 +120,7 @@ void MusicalMainController::UpdateDisplay_(int kind, int value, QString text) {
         if (editController_) editController_->UpdatePassedMarker(static_cast<uint32_t>(value));
         break;
       case kPageNumber:
-        // The score view receives these; it is not part of this window yet.
+        if (scoreView_) scoreView_->SetCurrentPage(value);
         break;
       case kPlayhead:
         if (timeline_) timeline_->SetPlayheadPosition(value);

@@ -123,7 +123,7 @@ class MainDisplayTest : public QObject {
     QTest::newRow("10 without a colon") << 10 << 0 << "001207" << none
                                         << Changes{{"measure", "0012"}, {"beat", "07"}} << "";
     QTest::newRow("11 marker without a marker list") << 11 << 1920 << "" << none << none << "";
-    QTest::newRow("12 page without a score view") << 12 << 3 << "" << none << none << "";
+    QTest::newRow("12 page (the score view's, not the banner's)") << 12 << 3 << "" << none << none << "";
     QTest::newRow("13 playhead without a timeline") << 13 << 4000 << "" << none << none << "";
     QTest::newRow("14 song title") << 14 << 0 << "Ballad" << none << Changes{{"songTitle", "Ballad"}} << "";
     QTest::newRow("15 song loaded asks the factory for a mixer") << 15 << 0 << "3" << none << none << "";

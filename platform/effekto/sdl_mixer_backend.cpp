@@ -86,9 +86,13 @@ void SdlMixerBackend::Open(SfxFinishedSink& sink) {
   bool opened = subsystemStarted_ && OpenMixer();
   if (!opened) {
     const std::string reason = SDL_GetError();
-    SDL_AudioQuit();
-    if (!subsystemStarted_) audioInitDirect_ = true;
-    if (SDL_AudioInit("dummy") == 0) opened = OpenMixer();
+    // The dummy driver, whatever SDL_AUDIODRIVER says (SDL2_mixer starts the audio subsystem itself when it
+    // is not running, and that start reads the driver's name from the hint).
+    if (subsystemStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    subsystemStarted_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    if (subsystemStarted_) opened = OpenMixer();
     silent_ = true;
     std::cerr << "No audio output device (" << reason << "); sound effects are silent." << std::endl;
     if (!opened) {
@@ -107,9 +111,9 @@ void SdlMixerBackend::Open(SfxFinishedSink& sink) {
 
 void SdlMixerBackend::Close() {
   if (!open_) {
-    if (audioInitDirect_) SDL_AudioQuit();
+    Mix_Quit();
     if (subsystemStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    audioInitDirect_ = subsystemStarted_ = false;
+    subsystemStarted_ = false;
     return;
   }
   Mix_HaltChannel(-1);
@@ -117,9 +121,8 @@ void SdlMixerBackend::Close() {
   gSink.store(nullptr, std::memory_order_release);
   Mix_CloseAudio();
   Mix_Quit();
-  if (audioInitDirect_) SDL_AudioQuit();
   if (subsystemStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  audioInitDirect_ = subsystemStarted_ = false;
+  subsystemStarted_ = false;
   open_ = false;
   gOpen.store(false);
   channels_ = 0;

@@ -44,7 +44,6 @@ class SdlMixerBackend : public SfxBackend {
   bool open_ = false;
   bool silent_ = false;
   bool subsystemStarted_ = false;
-  bool audioInitDirect_ = false;
   int channels_ = 0;
 };
 

@@ -1,8 +1,10 @@
 // Writes small seed corpora for the fuzz targets, each file made from the demo show:
 //   ridu_fuzz_seeds <folder>
-// makes <folder>/<corpus>/ for: show_manifest, smf, score_archive, changelog_file, changelog_body, mixer,
-// show_records, key_file, midi_commands. Enciphered seeds use the fixed fuzz keys (fuzz_keys.h).
+// makes <folder>/<corpus>/ for: show_manifest, smf, score_archive, score_pages, changelog_file, changelog_body,
+// mixer, show_records, key_file, midi_commands. Enciphered seeds use the fixed fuzz keys (fuzz_keys.h).
 
+#include <archive.h>
+#include <archive_entry.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -28,6 +30,7 @@
 #include "ridu_player_core/show_data.h"
 #include "ridu_player_core/show_manifest.h"
 #include "ridu_security/show_key_file.h"
+#include "ridu_security/cipher_stream.h"
 
 namespace fs = std::filesystem;
 
@@ -46,6 +49,33 @@ void WriteBytes(const fs::path& path, const void* data, size_t size) {
 }
 void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) { WriteBytes(path, bytes.data(), bytes.size()); }
 void WriteText(const fs::path& path, const std::string& text) { WriteBytes(path, text.data(), text.size()); }
+
+// A gzip-compressed ustar archive of the pages, through libarchive's writer.
+std::vector<uint8_t> GzipTar(const std::vector<ridu_engine::ScorePage>& pages) {
+    std::vector<uint8_t> buffer(1 << 20);
+    size_t used = 0;
+    archive* a = archive_write_new();
+    archive_write_set_format_ustar(a);
+    archive_write_add_filter_gzip(a);
+    if (archive_write_open_memory(a, buffer.data(), buffer.size(), &used) != ARCHIVE_OK) {
+        archive_write_free(a);
+        throw std::runtime_error("cannot open the gzip writer");
+    }
+    for (const ridu_engine::ScorePage& page : pages) {
+        archive_entry* entry = archive_entry_new();
+        archive_entry_set_pathname(entry, page.memberName.c_str());
+        archive_entry_set_filetype(entry, AE_IFREG);
+        archive_entry_set_perm(entry, 0644);
+        archive_entry_set_size(entry, static_cast<la_int64_t>(page.png.size()));
+        archive_write_header(a, entry);
+        archive_write_data(a, page.png.data(), page.png.size());
+        archive_entry_free(entry);
+    }
+    archive_write_close(a);
+    archive_write_free(a);
+    buffer.resize(used);
+    return buffer;
+}
 
 }  // namespace
 
@@ -87,6 +117,25 @@ int main(int argc, char** argv) {
         const std::vector<uint8_t> tar = ridu_engine::BuildScoreTar(pages);
         plain.insert(plain.end(), tar.begin(), tar.end());
         WriteBytes(out / "score_archive" / "two_pages.plain", plain);
+
+        // Score pages as the view reads them (the tar after the 16 skipped bytes): the demo's seven pages,
+        // names out of numeric order with one without digits and one that is not a page, and the same gzipped.
+        {
+            const ridu_sec::ShowKeyData keys = ridu_sec::read_show_key_file(record.GetKeyFilePath());
+            ridu_sec::TwoFishCipherStream stream((show / ridu_demo::kDemoScoreArchiveName).string(), keys.first,
+                                                 keys.second);
+            std::istream& in = stream.GetStream();
+            in.ignore(16);
+            WriteBytes(out / "score_pages" / "demo.tar",
+                       std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        }
+        const std::vector<ridu_engine::ScorePage> named = {{"p2.png", std::vector<uint8_t>(30, 0x89)},
+                                                           {"p10.png", std::vector<uint8_t>(20, 0x50)},
+                                                           {"intro.png", std::vector<uint8_t>(10, 0x4E)},
+                                                           {"page.PNG", std::vector<uint8_t>(10, 0x47)},
+                                                           {"p1.png", std::vector<uint8_t>(12, 0x0D)}};
+        WriteBytes(out / "score_pages" / "named.tar", ridu_engine::BuildScoreTar(named));
+        WriteBytes(out / "score_pages" / "named.tar.gz", GzipTar(named));
 
         // The demo changelog: its body, and the whole file enciphered under the fuzz keys.
         const CL::ChangeLog log((show / ridu_demo::kDemoChangelogFileName).string(), record.GetKeyFilePath());

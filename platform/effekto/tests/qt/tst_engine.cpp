@@ -16,6 +16,7 @@
 #include "effekto/sfx_player_controller.h"
 #include "effekto/sfx_player_controller_impl.h"
 #include "effekto/sfx_player_interface.h"
+#include "ridu_core/cl_active_changelog.h"
 
 using ridu::audio::AudioDevice;
 using ridu::audio::FixedSfxRepository;
@@ -94,6 +95,7 @@ class TestEngine : public QObject {
   void managerPrimaryPlayersStartAVoicePerPlay();
   void managerReplacesThePlayerOfARepeatedEventId();
   void managerPlaysOnTheRoutedDevice();
+  void changelogRepositoryListsInstancesAndCuesOfTheLibrary();
 };
 
 void TestEngine::nothingOpensBeforeTheFirstCallThatNeedsSound() {
@@ -344,6 +346,53 @@ void TestEngine::managerPlaysOnTheRoutedDevice() {
   manager.SetPlayerOutputPath(id, output);
   manager.Play(id, 0);
   QVERIFY(rig.Starts()[0].ends_with(" device hw:2"));
+}
+
+void TestEngine::changelogRepositoryListsInstancesAndCuesOfTheLibrary() {
+  QTemporaryDir folder;
+  const std::string manifest = folder.filePath("manifest.json").toStdString();
+  std::ofstream(manifest) << R"({"sfx":[{"id":"knock","name":"Knock","file":"knock.wav"},{"id":"nofile","name":"N"}],
+    "ambient":[{"id":"rain","name":"Rain","file":"rain.wav"}]})";
+  CL::SfxProperties knock;
+  knock.effectId = "knock";
+  knock.volume = 0.5f;
+  knock.outputPath = "stage";
+  knock.fadeOut = 300;
+  CL::SfxProperties rain = knock;
+  rain.effectId = "rain";
+  CL::SfxProperties gone = knock;
+  gone.effectId = "gong";
+  CL::SfxProperties noFile = knock;
+  noFile.effectId = "nofile";
+  CL::ChangeLog log;
+  log.GetSoundEffects().push_back(std::make_unique<CL::Sfx>(0, "sfx.1", knock));
+  log.GetSoundEffects().push_back(nullptr);  // a deleted instance
+  log.GetSoundEffects().push_back(std::make_unique<CL::Sfx>(0, "sfx.2", gone));
+  log.GetSoundEffects().push_back(std::make_unique<CL::Sfx>(0, "sfx.3", noFile));
+  log.GetOrCreateSongLog("2").Insert(CL::Sfx(1920, "cue.1", knock));
+  log.GetOrCreateSongLog("2").Insert(CL::Sfx(3840, "sfx.1", rain));  // the instance's id comes first
+  log.GetOrCreateSongLog("3").Insert(CL::SfxAmbient(0, 7680, "amb.1", rain));
+  ActiveChangeLogShared::Publish(log);
+
+  ridu::audio::ChangeLogSfxRepository repository(manifest);
+  repository.Rebuild();
+  std::vector<std::string> ids;
+  for (const auto& dto : repository.Entries()) ids.push_back(dto->eventId());
+  QCOMPARE(ids, (std::vector<std::string>{"amb.1", "cue.1", "sfx.1"}));
+  const auto instance = repository.Find("sfx.1");
+  QCOMPARE(QString::fromStdString(instance->effectPath()), folder.filePath("knock.wav"));
+  QCOMPARE(instance->type(), SfxType::Primary);
+  QCOMPARE(instance->volume(), 0.5f);
+  QCOMPARE(instance->fadeOut(), uint16_t{300});
+  QCOMPARE(instance->outputPath(), std::string("stage"));
+  const auto ambient = repository.Find("amb.1");
+  QCOMPARE(ambient->type(), SfxType::Ambient);
+  QVERIFY(ambient->isActiveInterval("3", 100, 200));
+  QVERIFY(!ambient->isActiveInterval("2", 100, 200));
+
+  ActiveChangeLogShared::Set(nullptr);
+  repository.Rebuild();
+  QVERIFY(repository.Entries().empty());
 }
 
 QTEST_GUILESS_MAIN(TestEngine)

@@ -1,0 +1,175 @@
+// The cue bridge over the engine's recording backend and a small library: cues, ambient players and their
+// switching across songs, stops.
+
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QtTest>
+
+#include <fstream>
+
+#include "effekto/internal/engine.h"
+#include "effekto/recording_backend.h"
+#include "effekto/sfx_player_controller.h"
+#include "ridu_core/ridu_event.h"
+#include "sfx/sfx_callback_impl.h"
+
+using ridu::audio::RecordingBackend;
+using ridu::audio::SfxPlayerController;
+
+namespace {
+
+struct Rig {
+  QTemporaryDir folder;
+  RecordingBackend* backend = nullptr;
+  std::unique_ptr<SfxPlayerController> owner;
+  std::string manifest;
+
+  Rig() {
+    auto recording = std::make_unique<RecordingBackend>();
+    backend = recording.get();
+    owner = std::make_unique<SfxPlayerController>(std::move(recording), nullptr);
+    for (const char* name : {"knock.wav", "bell.wav", "rain.wav"}) std::ofstream(File(name)) << "RIFF";
+    manifest = File("manifest.json");
+    std::ofstream(manifest) << R"({"metadata":{},"sfx":[{"id":"knock","name":"Knock","file":"knock.wav"},
+      {"id":"bell","name":"Bell","file":"bell.wav"}],"ambient":[{"id":"rain","name":"Rain","file":"rain.wav"}]})";
+    // Opens the engine on the GUI thread, as the program's first refresh does.
+    ridu::audio::internal::Engine::Current()->EnsureOpen();
+  }
+  std::string File(const std::string& name) const { return folder.filePath(QString::fromStdString(name)).toStdString(); }
+  void Loaded() { ridu::audio::internal::Engine::Current()->WaitForLoads(); }
+  std::vector<std::string> Calls(const char* prefix) const {
+    std::vector<std::string> calls;
+    for (const std::string& call : backend->Calls()) {
+      if (call.rfind(prefix, 0) == 0) calls.push_back(call);
+    }
+    return calls;
+  }
+};
+
+CL::SfxProperties Record(const std::string& effectId, const std::string& outputPath = {}, float volume = 1.0f) {
+  CL::SfxProperties properties;
+  properties.effectId = effectId;
+  properties.outputPath = outputPath;
+  properties.volume = volume;
+  properties.fadeOut = 300;
+  return properties;
+}
+
+}  // namespace
+
+class TestSfxCallback : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void cueMakesItsPlayerAndPlaysAtEveryTrigger();
+  void cueWithAnEffectOutsideTheLibraryIsSkipped();
+  void ambientPlayerAddedTwiceIsOnePlayer();
+  void ambientPlayersFollowTheirSongAndSpan();
+  void stopsReachTheirKindOnly();
+};
+
+void TestSfxCallback::cueMakesItsPlayerAndPlaysAtEveryTrigger() {
+  Rig rig;
+  ridu::SfxCallbackImpl bridge(rig.manifest);
+  CL::Sfx cue(1920, "cue.1", Record("bell", "", 0.5f));
+  bridge.TriggerSfx(cue);  // not loaded yet: the player is made, nothing sounds
+  rig.Loaded();
+  bridge.TriggerSfx(cue);
+  bridge.TriggerSfx(cue);
+  QCOMPARE(rig.Calls("start").size(), size_t{2});
+  QVERIFY(QString::fromStdString(rig.Calls("start")[0]).contains("bell.wav gain 0.5 pan 0.5 loops 0"));
+  CL::Sfx louder(1920, "cue.1", Record("bell", "", 2.0f));
+  bridge.TriggerSfx(louder);
+  QVERIFY(QString::fromStdString(rig.Calls("start")[2]).contains("gain 2"));
+  int players = 0;
+  bridge.Manager().ForEachPlayer([&](int) { ++players; });
+  QCOMPARE(players, 1);
+}
+
+void TestSfxCallback::cueWithAnEffectOutsideTheLibraryIsSkipped() {
+  Rig rig;
+  ridu::SfxCallbackImpl bridge(rig.manifest);
+  CL::Sfx cue(0, "cue.9", Record("gong"));
+  bridge.TriggerSfx(cue);
+  bridge.TriggerSfx(cue);
+  CL::SfxAmbient ambient(0, 100, "amb.9", Record("gong"));
+  ridu::LockedText song;
+  song.Write("1");
+  bridge.AddAmbientPlayer(ambient, song);
+  bridge.ProcessAmbientEvents(0, 10, "1");
+  int players = 0;
+  bridge.Manager().ForEachPlayer([&](int) { ++players; });
+  QCOMPARE(players, 0);
+  QVERIFY(rig.Calls("start").empty());
+}
+
+void TestSfxCallback::ambientPlayerAddedTwiceIsOnePlayer() {
+  Rig rig;
+  ridu::SfxCallbackImpl bridge(rig.manifest);
+  CL::SfxAmbient rain(0, 7680, "amb.1", Record("rain", "lobby"));
+  ridu::LockedText song;
+  song.Write("3");
+  bridge.AddAmbientPlayer(rain, song);
+  bridge.AddAmbientPlayer(rain, song);
+  int players = 0;
+  bridge.Manager().ForEachPlayer([&](int) { ++players; });
+  QCOMPARE(players, 1);
+  rig.Loaded();
+  bridge.ProcessAmbientEvents(0, 80, "3");
+  QCOMPARE(rig.Calls("start").size(), size_t{1});
+  // A looping bed without fades, whatever the record says.
+  QVERIFY(QString::fromStdString(rig.Calls("start")[0]).contains("rain.wav gain 1 pan 0.5 loops -1 fade 0"));
+}
+
+void TestSfxCallback::ambientPlayersFollowTheirSongAndSpan() {
+  Rig rig;
+  ridu::SfxCallbackImpl bridge(rig.manifest);
+  CL::SfxAmbient rain(960, 7680, "amb.1", Record("rain"));
+  ridu::LockedText song;
+  song.Write("3");
+  bridge.AddAmbientPlayer(rain, song);
+  rig.Loaded();
+  struct Step {
+    unsigned from, to;
+    const char* song;
+    size_t starts, fadeouts;
+  } steps[] = {
+      {0, 80, "3", 0, 0},        {880, 960, "3", 1, 0},   {960, 1040, "3", 1, 0},  {7600, 7680, "3", 1, 0},
+      {7680, 7760, "3", 1, 1},   {7760, 7840, "3", 1, 1}, {1000, 1080, "4", 1, 1}, {1000, 1080, "3", 2, 1},
+      {1000, 1080, "4", 2, 2},
+  };
+  for (const Step& step : steps) {
+    bridge.ProcessAmbientEvents(step.from, step.to, step.song);
+    QCOMPARE(rig.Calls("start").size(), step.starts);
+    QCOMPARE(rig.Calls("fadeout").size(), step.fadeouts);
+  }
+  CL::SfxAmbient primaryIdTrigger(960, 7680, "amb.1", Record("rain"));
+  bridge.TriggerSfx(primaryIdTrigger);
+  QCOMPARE(rig.Calls("start").size(), size_t{3});
+}
+
+void TestSfxCallback::stopsReachTheirKindOnly() {
+  Rig rig;
+  auto bridge = std::make_unique<ridu::SfxCallbackImpl>(rig.manifest);
+  CL::SfxAmbient rain(0, 7680, "amb.1", Record("rain"));
+  ridu::LockedText song;
+  song.Write("3");
+  bridge->AddAmbientPlayer(rain, song);
+  CL::Sfx knock(0, "cue.1", Record("knock"));
+  bridge->TriggerSfx(knock);
+  rig.Loaded();
+  bridge->ProcessAmbientEvents(0, 80, "3");
+  bridge->TriggerSfx(knock);
+  rig.backend->ClearCalls();
+  bridge->StopPrimaryEffects();
+  QCOMPARE(rig.Calls("fadeout").size(), size_t{1});
+  bridge->StopAmbientEffects();
+  QCOMPARE(rig.Calls("fadeout").size(), size_t{2});
+  bridge->ProcessAmbientEvents(80, 160, "3");
+  bridge->TriggerSfx(knock);
+  rig.backend->ClearCalls();
+  bridge.reset();
+  QCOMPARE(rig.Calls("fadeout").size(), size_t{2});
+}
+
+QTEST_GUILESS_MAIN(TestSfxCallback)
+#include "tst_sfx_callback.moc"
