@@ -32,6 +32,7 @@
 #include "mixer_controller.h"
 #include "midi_manager_controller.h"
 #include "mixer_model.h"
+#include "osc/osc_manager_controller.h"
 #include "osc/osc_meta_types.h"
 #include "osc/osc_server.h"
 #include "osc/ridu_player_osc_callback.h"
@@ -117,6 +118,7 @@ void MusicalMainController::TearDown_() {
   eventObserver_.reset();
   // Their windows are modal and they hold the player.
   ReleaseManagers_();
+  ReleaseOscManager_();
   // The server's handlers hold the player; no pending cue may go out after this.
   oscServer_.reset();
   ReleaseOscCallback_();
@@ -210,6 +212,7 @@ void MusicalMainController::OpenAppSettings_() {
 
 void MusicalMainController::LoadShow_() {
   // A load may follow another: what the previous show left is released first.
+  ReleaseOscManager_();
   if (showManager_) showManager_->Shutdown();
   ShowWindow_();
   ReadShowRecord_();
@@ -445,6 +448,7 @@ void MusicalMainController::WireQml_() {
     ConnectUnique_(menu, SIGNAL(saveRequested()), this, SLOT(onSaveButton()));
     ConnectUnique_(menu, SIGNAL(shareRequested()), this, SLOT(onSaveAndUploadButton()));
     ConnectUnique_(menu, SIGNAL(ViewPastLogsRequested()), this, SLOT(ShowChangelogManager_()));
+    WireOscManager_();
   }
 }
 

@@ -48,6 +48,7 @@ class EditController;
 class EditModel;
 class TimelineController;
 class MixerController;
+class OscManagerController;
 class ResponsiveMenuController;
 class MidiManagerController;
 class ScoreViewController;
@@ -146,6 +147,8 @@ class MusicalMainController : public QmlController {
   // Stops the server and, when the settings say enabled, starts a new one on their port over the player.
   // A port outside 1..65535 or a failed bind is reported as "OSC Server Error" (OSC stays off).
   void OscRestart_();
+  // The open OSC manager; null until the menu first opens it, and after a show load.
+  OscManagerController* GetOscManager() const { return oscManager_.get(); }
 
   // --- Player events ---
   // Any thread: copies the text and posts the display update to the GUI thread; nothing else.
@@ -311,6 +314,18 @@ class MusicalMainController : public QmlController {
   void FlushOscQueue_();
   void onClearOscQueue();
 
+  // --- The OSC manager (OSC-capable factory only; without a player each does nothing) ---
+  // Opens a new manager over the main window from the settings held and the player's destinations; the one
+  // held before, if any, is released first.
+  void ShowOscManager_();
+  // The manager's OK: writes "osc_settings.ridu", keeps the settings and restarts the server on them whatever
+  // else happens; destinations that differ from the player's go to the changelog editor, then the player
+  // reloads the changelog and the edit side marks it as needing save and upload. Every failure of the apply
+  // goes into one "OSC Settings Failed to Save" dialog (the restart's among them); a restart failure alone is
+  // an "OSC Server Error". A refused destination list changes nothing in the editor and marks nothing.
+  // newNetworks is read during the call only.
+  void onOscSettingsUpdated_(ridu::osc::OscSettings newSettings, CL::NetworkPathVectorT& newNetworks);
+
  private:
   // Changelog steps (musical_main_controller_changelog.cpp).
   // The greatest version among the show folder's changelog names; false (and 0.0) when none carries one.
@@ -361,6 +376,12 @@ class MusicalMainController : public QmlController {
   void CreateOscCallback_();
   void ReleaseOscCallback_();
   void ReadOscSettings_();
+  // OscRestart_ without the dialog: the failure's text, empty when the server runs or OSC is off.
+  std::string StartOscServer_();
+  // The OSC manager's menu row (musical_main_controller_osc_manager.cpp).
+  void WireOscManager_();
+  // Releases the OSC manager, which holds the player: before the server and the player go.
+  void ReleaseOscManager_();
   // OSC fade requests in milliseconds, clamped to 0..10000 and truncated.
   void OscFade_(float fadeTimeMs);
   void OscFadeTo_(float fadeTimeMs, float level, bool gotoNextSong);
@@ -431,6 +452,7 @@ class MusicalMainController : public QmlController {
     std::string songNumber;
   };
   std::deque<QueuedOscCue> oscQueue_;
+  std::unique_ptr<OscManagerController> oscManager_;
   // Owns the command handlers, which hold the player: released before the player stops.
   std::unique_ptr<ridu::osc::OscServer> oscServer_;
   // Released before the edit controller (they hold it) and the player.
