@@ -401,12 +401,10 @@ class LauncherTest : public QObject {
       AsWindow(window)->close();
     }
     QTRY_VERIFY(launcher_->DownloadWindow()->IsCancelled());
-    // The worker still waits for its file: the event loop goes on meanwhile, without a main window yet.
-    QCoreApplication::processEvents();
-    QVERIFY(launcher_->MainController() == nullptr);
-
-    service_->ReleaseGate();
+    // A cancelled download stops waiting for its held file, so the main window opens while the service still
+    // holds it.
     QTRY_VERIFY_WITH_TIMEOUT(launcher_->MainController() != nullptr, 60000);
+    service_->ReleaseGate();
     ExpectMainWindowWithoutNotice();
   }
 

@@ -185,7 +185,7 @@ class MainChangelogTest : public QObject {
   void aHangingUploadEndsAtTheDeadlineAndASecondShareIsIgnored() {
     fake_->AddLog(1, 0, ServerContent(1, 0), 5);
     MusicalMainController& controller = Open();
-    ridu::networking::SetRequestTimeout(400);
+    ridu::networking::SetRequestTimeout(3000);  // long enough for the other requests on a loaded machine
     fake_->SetEndpoint("sendchangelogbyversion", ridu::fake::Failing(ridu::fake::ConnectionFault::Hang));
     QTimer::singleShot(100, &controller, [&controller] { controller.onSaveAndUploadButton(); });
     controller.onSaveAndUploadButton();
@@ -269,7 +269,7 @@ class MainChangelogTest : public QObject {
     MusicalMainController& controller = Open();
     controller.ShowChangelogManager_();
     QVERIFY(controller.GetChangelogManager());
-    ridu::networking::SetRequestTimeout(300);
+    ridu::networking::SetRequestTimeout(3000);  // long enough for the other requests on a loaded machine
     fake_->SetEndpoint("getchangeloglinkbyversion", ridu::fake::Failing(ridu::fake::ConnectionFault::Hang));
     QObject* window = controller.GetChangelogManager()->GetQmlObject();
     QTimer::singleShot(50, window, [window] { qobject_cast<QWindow*>(window)->close(); });

@@ -2,33 +2,53 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "effekto/sfx_backend.h"
 #include "effekto/sfx_cue_target.h"
 #include "effekto/sfx_repository.h"
 
 namespace ridu::audio {
 
-// Plays the effects of a repository. The controller that start-up keeps refers to the caller's holder of the
-// repository, which must outlive it (the application object destroys the controller first). A
-// default-constructed controller is a handle without a repository: its cue calls, like every controller's,
-// reach the process-wide cue target. GUI thread only.
+class SfxPlayerInterface;
+
+// Two roles. Constructed over a repository holder (or a backend), it is the start-up owner of the
+// process-wide engine: it creates the engine (taking the repository, so the holder is left empty), installs
+// it as the cue target, and its destructor removes it and shuts the engine down (loader joined, voices
+// halted, devices closed). Nothing touches SDL or starts a thread until the first call that needs sound, on
+// the GUI thread. Default-constructed, it is a handle: its calls reach the installed cue target and the
+// engine, and are no-ops without them.
+//
+// GUI thread, except play/stop, which may come from any thread.
 class SfxPlayerController {
  public:
   SfxPlayerController();
+  // The start-up owner over SDL2_mixer.
   explicit SfxPlayerController(std::unique_ptr<SfxRepository>& repository);
+  // The start-up owner over the given backend (tests, benchmarks); repository may be null.
+  SfxPlayerController(std::unique_ptr<SfxBackend> backend, std::unique_ptr<SfxRepository> repository);
   SfxPlayerController(const SfxPlayerController&) = delete;
   SfxPlayerController& operator=(const SfxPlayerController&) = delete;
   ~SfxPlayerController();
 
-  // The repository currently held by the caller's holder; null when the holder is empty or there is none.
+  // The engine's repository; null without an engine or while it holds none.
   SfxRepository* Repository() const;
 
-  // Starts the cue on the installed target: its handle, 0 when it did not start or no target is installed.
+  // Starts the cue on the installed target: its handle, 0 when it did not start (unknown event id, file not
+  // loaded, no engine, no free channel).
   uint64_t play(const std::string& eventId);
-  // Stop one cue or all; nothing without a target.
+  // Fades every voice of one cue out, or of all.
   void stop(const std::string& eventId);
   void stop();
+  // The player of an event id the engine's table has; nothing without an engine or for an unknown id. The
+  // pointer stays valid until the engine shuts down.
+  std::optional<SfxPlayerInterface*> GetPlayer(const std::string& eventId);
+
+  // The route of an output path: voices routed to pathId play on the device with that id ("" the main
+  // device). A device that is not present plays on the main device (one line on standard error).
+  void SetOutputPathDevice(const std::string& pathId, const std::string& deviceId);
+  void RemoveOutputPath(const std::string& pathId);
 
   // Makes target the process-wide cue target (null removes it). Any thread; calls in progress keep the target
   // they started with.
@@ -37,7 +57,7 @@ class SfxPlayerController {
  private:
   static std::shared_ptr<SfxCueTarget> Target_();
 
-  std::unique_ptr<SfxRepository>* repository_ = nullptr;
+  bool owner_ = false;
 };
 
 }  // namespace ridu::audio

@@ -1,0 +1,149 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "effekto/internal/finished_queue.h"
+#include "effekto/sfx_backend.h"
+#include "effekto/sfx_cue_target.h"
+#include "effekto/sfx_dto.h"
+#include "effekto/sfx_repository.h"
+
+class QSocketNotifier;
+
+namespace ridu::audio {
+class SfxPlayerControllerImpl;
+class SfxPlayerInterface;
+}  // namespace ridu::audio
+
+namespace ridu::audio::internal {
+
+// The process-wide sound-effects engine: the cache of decoded files (by absolute path), the voices on the
+// backend's channels, the route table of output paths, the repository and the players by event id.
+//
+// Threads: Qt objects (controller, players, the finished notifier) live on the GUI thread, which opens the
+// backend lazily at the first call that needs sound. Voices start and stop from any thread under mutex_,
+// which the audio thread never takes: it only clears a channel's busy flag and pushes the channel into the
+// finished queue. The loader thread "sfx-load" decodes files without the lock and stores them under it.
+// Lock order: mutex_, then the backend's (SDL's audio lock). No callback runs under mutex_.
+class Engine : public SfxCueTarget, private SfxFinishedSink {
+ public:
+  static constexpr int kMaxChannels = 256;
+
+  Engine(std::unique_ptr<SfxBackend> backend, std::unique_ptr<SfxRepository> repository);
+  ~Engine() override;
+
+  // The engine the start-up owner installed; null before and after.
+  static std::shared_ptr<Engine> Current();
+  static void SetCurrent(std::shared_ptr<Engine> engine);
+
+  SfxPlayerControllerImpl* Controller() const { return controller_; }
+  // Takes the repository when the engine holds none (the holder is left empty); else leaves it.
+  void TakeRepository(std::unique_ptr<SfxRepository>& holder);
+  SfxRepository* Repository() const;
+  SfxBackend& Backend() { return *backend_; }
+
+  // Opens the backend when it is not open; only on the GUI thread (elsewhere it only reports). Returns whether
+  // it is open.
+  bool EnsureOpen();
+
+  // GUI thread: one Refresh on the next turn of the event loop.
+  void ScheduleRefresh();
+  // GUI thread: rebuilds the repository, loads its files (ready signals for those already in), frees files
+  // that nothing uses (halting their voices).
+  void Refresh();
+
+  // SfxCueTarget: by event id, through the repository. Any thread (the GUI thread opens the backend).
+  uint64_t Play(const std::string& eventId) override;
+  void Stop(const std::string& eventId) override;
+  void StopAll() override;
+
+  // GUI thread: the player of an event id the repository has, made on first need; null otherwise.
+  SfxPlayerInterface* GetPlayer(const std::string& eventId);
+
+  // Any thread. A voice of dto on output (an InternPath number; 0 the main device): its handle, or 0 when the
+  // file is not loaded, the backend is not open or no channel is free.
+  uint64_t StartVoice(const sfx::SfxDto& dto, int output);
+  // Fades a voice out over max(fadeOutMs, 5) ms; nothing for a voice that ended.
+  void StopVoice(uint64_t voice, int fadeOutMs);
+  bool IsVoiceActive(uint64_t voice) const;
+  // A file a manager needs: loaded when it is not, kept by refreshes while retained.
+  void RetainFile(const std::string& path);
+  void ReleaseFile(const std::string& path);
+  bool IsLoaded(const std::string& path) const;
+
+  // Output numbers: the same path id gives the same number in the process; "" gives 0.
+  static int InternPath(const std::string& pathId);
+  static std::string PathIdOf(int output);
+  // The device of an output path ("" the main device). A device the backend does not list plays on the main
+  // device, with one line on standard error.
+  void SetRoute(const std::string& pathId, const std::string& deviceId);
+  void RemoveRoute(const std::string& pathId);
+  std::string RouteOf(const std::string& pathId) const;
+
+  // GUI thread: joins the loader, halts every voice, frees the files and the Qt objects, closes the backend.
+  // Every later call is a no-op.
+  void Shutdown();
+
+  // Tests: waits until the loader has nothing queued or in progress; drains ended voices now (GUI thread).
+  void WaitForLoads();
+  void DrainFinished();
+
+ private:
+  struct Voice {
+    uint64_t handle = 0;
+    uint32_t generation = 0;
+    bool active = false;
+    std::string eventId;
+    std::shared_ptr<SfxSample> sample;
+  };
+
+  void ChannelFinished(int channel) noexcept override;
+  bool IsGuiThread_() const;
+  void Queue_(const std::string& path);  // under mutex_
+  void LoaderLoop_();
+  int PickChannel_();  // under mutex_; -1 when none
+  void Emit_(const std::vector<std::string>& eventIds);
+
+  std::unique_ptr<SfxBackend> backend_;
+  SfxPlayerControllerImpl* controller_ = nullptr;
+  QSocketNotifier* notifier_ = nullptr;
+  FinishedQueue finished_;
+
+  mutable std::mutex mutex_;
+  std::unique_ptr<SfxRepository> repository_;
+  std::atomic<bool> open_{false};
+  bool openTried_ = false;
+  bool shutDown_ = false;
+  bool refreshPending_ = false;
+  std::map<std::string, std::shared_ptr<SfxSample>> cache_;
+  std::set<std::string> failed_;
+  std::map<std::string, int> retained_;
+  std::map<std::string, std::string> routes_;
+  std::array<Voice, kMaxChannels> voices_;
+  std::array<std::atomic<bool>, kMaxChannels> busy_{};
+  std::array<std::atomic<uint32_t>, kMaxChannels> generation_{};
+  uint64_t nextHandle_ = 0;
+  std::vector<std::string> endedBeforeDrain_;
+
+  std::map<std::string, std::unique_ptr<SfxPlayerInterface>> players_;
+
+  std::thread loader_;
+  std::condition_variable loaderWake_;
+  std::condition_variable loaderIdle_;
+  std::deque<std::string> loadQueue_;
+  bool loading_ = false;
+  bool stopLoader_ = false;
+};
+
+}  // namespace ridu::audio::internal

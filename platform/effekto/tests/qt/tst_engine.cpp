@@ -1,0 +1,350 @@
+// The engine over the recording backend: repository refreshes and loading, players and their end signals,
+// voices, channels, routes, and the bridge's player table.
+
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QtTest>
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+
+#include "effekto/internal/engine.h"
+#include "effekto/recording_backend.h"
+#include "effekto/sfx_manager.h"
+#include "effekto/sfx_player_connection_mediator.h"
+#include "effekto/sfx_player_controller.h"
+#include "effekto/sfx_player_controller_impl.h"
+#include "effekto/sfx_player_interface.h"
+
+using ridu::audio::AudioDevice;
+using ridu::audio::FixedSfxRepository;
+using ridu::audio::RecordingBackend;
+using ridu::audio::SfxManager;
+using ridu::audio::SfxPlayerConnectionMediator;
+using ridu::audio::SfxPlayerController;
+using ridu::audio::SfxPlayerControllerImpl;
+using ridu::audio::SfxRepository;
+using ridu::audio::SfxType;
+using ridu::audio::sfx::SfxDto;
+
+namespace {
+
+// A start-up owner over a recording backend and a fixed repository, with effect files in a temporary folder.
+struct Rig {
+  QTemporaryDir folder;
+  RecordingBackend* backend = nullptr;
+  FixedSfxRepository* repository = nullptr;
+  std::unique_ptr<SfxPlayerController> owner;
+
+  explicit Rig(const std::vector<SfxDto>& entries = {}) {
+    auto recording = std::make_unique<RecordingBackend>();
+    backend = recording.get();
+    auto fixed = std::make_unique<FixedSfxRepository>(entries);
+    repository = fixed.get();
+    owner = std::make_unique<SfxPlayerController>(std::move(recording), std::move(fixed));
+    for (const char* name : {"knock.wav", "bell.wav", "rain.wav"}) std::ofstream(File(name)) << "RIFF";
+  }
+  std::string File(const std::string& name) const { return folder.filePath(QString::fromStdString(name)).toStdString(); }
+  SfxDto Dto(const std::string& eventId, const std::string& file, float gain = 1.0f, float pan = 0.5f,
+             int repeats = 0, SfxType type = SfxType::Primary) const {
+    return SfxDto::builder()
+        .eventId(eventId)
+        .effectId(file)
+        .effectPath(File(file))
+        .volume(gain)
+        .pan(pan)
+        .repeats(repeats)
+        .type(type)
+        .fadeOut(250)
+        .build();
+  }
+  // One refresh through the mediator, its loads finished.
+  void Refresh() {
+    SfxPlayerConnectionMediator::instance()->onSoundEffectsChanged();
+    QCoreApplication::processEvents();
+    ridu::audio::internal::Engine::Current()->WaitForLoads();
+  }
+  std::vector<std::string> Starts() const {
+    std::vector<std::string> starts;
+    for (const std::string& call : backend->Calls()) {
+      if (call.rfind("start", 0) == 0) starts.push_back(call);
+    }
+    return starts;
+  }
+};
+
+}  // namespace
+
+class TestEngine : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void nothingOpensBeforeTheFirstCallThatNeedsSound();
+  void refreshesCoalesceAndLoadEveryFileOnce();
+  void refreshFreesFilesNoEntryUsesAfterHaltingThem();
+  void playStartsAVoicePerCallOnlyForLoadedFiles();
+  void levelsAreClampedBeforeTheBackend_data();
+  void levelsAreClampedBeforeTheBackend();
+  void endedVoicesReachTheirPlayerOnTheGuiThread();
+  void channelsGrowWhenAllAreBusy();
+  void routesFollowPresentDevicesOnly();
+  void dormantControllerWithoutAnOwner();
+  void managerAmbientPlayersAreLevelTriggered();
+  void managerPrimaryPlayersStartAVoicePerPlay();
+  void managerReplacesThePlayerOfARepeatedEventId();
+  void managerPlaysOnTheRoutedDevice();
+};
+
+void TestEngine::nothingOpensBeforeTheFirstCallThatNeedsSound() {
+  Rig rig;
+  QVERIFY(rig.backend->Calls().empty());
+  QVERIFY(SfxPlayerController().GetPlayer("x") == std::nullopt);
+  QVERIFY(rig.backend->Calls().empty());
+  QCOMPARE(SfxPlayerController().play("unknown"), uint64_t{0});
+  QCOMPARE(rig.backend->Calls(), std::vector<std::string>{"open"});
+  rig.owner.reset();
+  QCOMPARE(rig.backend == nullptr, false);
+}
+
+void TestEngine::refreshesCoalesceAndLoadEveryFileOnce() {
+  Rig rig;
+  rig.repository->Set({rig.Dto("sfx.1", "knock.wav"), rig.Dto("sfx.2", "knock.wav"), rig.Dto("sfx.3", "bell.wav"),
+                       rig.Dto("sfx.4", "missing.wav")});
+  std::unique_ptr<SfxRepository> spare;
+  QSignalSpy ready(SfxPlayerControllerImpl::instance(spare), &SfxPlayerControllerImpl::sfxIsReady);
+  SfxPlayerConnectionMediator::instance()->onSoundEffectsChanged();
+  SfxPlayerConnectionMediator::instance()->onSoundEffectsChanged();
+  QCoreApplication::processEvents();
+  ridu::audio::internal::Engine::Current()->WaitForLoads();
+  QTRY_COMPARE(ready.count(), 2);
+  QStringList paths;
+  for (const QList<QVariant>& signal : ready) paths << signal.at(0).toString();
+  paths.sort();
+  QCOMPARE(paths, (QStringList{QString::fromStdString(rig.File("bell.wav")), QString::fromStdString(rig.File("knock.wav"))}));
+  QCOMPARE(rig.backend->Calls(), std::vector<std::string>{"open"});
+
+  // Cached files are announced again at every reload; the failed one never.
+  ready.clear();
+  rig.Refresh();
+  QTRY_COMPARE(ready.count(), 2);
+  QTest::qWait(20);
+  QCOMPARE(ready.count(), 2);
+}
+
+void TestEngine::refreshFreesFilesNoEntryUsesAfterHaltingThem() {
+  Rig rig;
+  rig.repository->Set({rig.Dto("sfx.1", "knock.wav"), rig.Dto("sfx.2", "bell.wav")});
+  rig.Refresh();
+  auto engine = ridu::audio::internal::Engine::Current();
+  QVERIFY(engine->IsLoaded(rig.File("bell.wav")));
+  QVERIFY(SfxPlayerController().play("sfx.2") != 0);
+  QVERIFY(SfxPlayerController().play("sfx.1") != 0);
+  rig.repository->Set({rig.Dto("sfx.1", "knock.wav")});
+  rig.Refresh();
+  QVERIFY(!engine->IsLoaded(rig.File("bell.wav")));
+  QVERIFY(engine->IsLoaded(rig.File("knock.wav")));
+  QCOMPARE(rig.backend->PlayingChannels().size(), size_t{1});
+  QCOMPARE(rig.backend->FileOn(*rig.backend->PlayingChannels().begin()), rig.File("knock.wav"));
+  QCOMPARE(SfxPlayerController().play("sfx.2"), uint64_t{0});
+}
+
+void TestEngine::playStartsAVoicePerCallOnlyForLoadedFiles() {
+  Rig rig;
+  rig.repository->Set({rig.Dto("sfx.1", "knock.wav", 0.5f, 0.25f, -1)});
+  SfxPlayerController handle;
+  // Plays never load: before the refresh the file is not in.
+  QCOMPARE(handle.play("sfx.1"), uint64_t{0});
+  rig.Refresh();
+  const uint64_t first = handle.play("sfx.1");
+  const uint64_t second = handle.play("sfx.1");
+  QVERIFY(first != 0 && second != 0 && first != second);
+  QCOMPARE(rig.Starts(), (std::vector<std::string>{"start 0 " + rig.File("knock.wav") + " gain 0.5 pan 0.25 loops -1 fade 0 device ",
+                                                   "start 1 " + rig.File("knock.wav") + " gain 0.5 pan 0.25 loops -1 fade 0 device "}));
+  rig.backend->ClearCalls();
+  handle.stop("sfx.1");
+  QCOMPARE(rig.backend->Calls(), (std::vector<std::string>{"fadeout 0 250", "fadeout 1 250"}));
+  rig.backend->ClearCalls();
+  handle.stop("other");
+  handle.stop();
+  QCOMPARE(rig.backend->Calls(), (std::vector<std::string>{"fadeout 0 5", "fadeout 1 5"}));
+}
+
+void TestEngine::levelsAreClampedBeforeTheBackend_data() {
+  QTest::addColumn<float>("gain");
+  QTest::addColumn<float>("pan");
+  QTest::addColumn<QString>("expected");
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  QTest::newRow("neutral") << 1.0f << 0.5f << "gain 1 pan 0.5";
+  QTest::newRow("nan") << nan << nan << "gain 0 pan 0.5";
+  QTest::newRow("negative") << -1.0f << -0.2f << "gain 0 pan 0";
+  QTest::newRow("loud") << 5.0f << 1.5f << "gain 4 pan 1";
+  QTest::newRow("infinite") << inf << -inf << "gain 0 pan 0.5";
+}
+
+void TestEngine::levelsAreClampedBeforeTheBackend() {
+  QFETCH(float, gain);
+  QFETCH(float, pan);
+  QFETCH(QString, expected);
+  Rig rig;
+  rig.repository->Set({rig.Dto("sfx.1", "knock.wav", gain, pan)});
+  rig.Refresh();
+  QVERIFY(SfxPlayerController().play("sfx.1") != 0);
+  QCOMPARE(rig.Starts().size(), size_t{1});
+  QVERIFY2(QString::fromStdString(rig.Starts()[0]).contains(expected), rig.Starts()[0].c_str());
+}
+
+void TestEngine::endedVoicesReachTheirPlayerOnTheGuiThread() {
+  Rig rig;
+  rig.repository->Set({rig.Dto("sfx.1", "knock.wav"), rig.Dto("sfx.2", "bell.wav")});
+  rig.Refresh();
+  SfxPlayerController handle;
+  const std::optional<ridu::audio::SfxPlayerInterface*> player = handle.GetPlayer("sfx.1");
+  QVERIFY(player.has_value());
+  QCOMPARE(handle.GetPlayer("sfx.1"), player);
+  QVERIFY(handle.GetPlayer("sfx.9") == std::nullopt);
+  QSignalSpy finished(*player, &ridu::audio::SfxPlayerInterface::sfxFinished);
+  handle.play("sfx.1");
+  handle.play("sfx.1");
+  handle.play("sfx.2");
+  // The end comes from another thread, as SDL's audio thread reports it.
+  std::thread([&] { rig.backend->Finish(0); }).join();
+  QTRY_COMPARE(finished.count(), 1);
+  QCOMPARE(finished.at(0).at(0).toString(), QString("sfx.1"));
+  // A channel reused before the GUI thread drained its end still reports the first voice.
+  std::thread([&] { rig.backend->Finish(1); }).join();
+  QVERIFY(handle.play("sfx.2") != 0);
+  QTRY_COMPARE(finished.count(), 2);
+  rig.backend->Finish(2);
+  QTest::qWait(20);
+  QCOMPARE(finished.count(), 2);
+}
+
+void TestEngine::channelsGrowWhenAllAreBusy() {
+  Rig rig;
+  rig.backend->SetChannelLimit(130);
+  rig.repository->Set({rig.Dto("sfx.1", "knock.wav")});
+  rig.Refresh();
+  SfxPlayerController handle;
+  for (int i = 0; i < 130; ++i) QVERIFY2(handle.play("sfx.1") != 0, std::to_string(i).c_str());
+  QCOMPARE(handle.play("sfx.1"), uint64_t{0});
+  QCOMPARE(rig.backend->ChannelCount(), 130);
+  rig.backend->Finish(77);
+  QVERIFY(handle.play("sfx.1") != 0);
+  QCOMPARE(rig.backend->FileOn(77), rig.File("knock.wav"));
+}
+
+void TestEngine::routesFollowPresentDevicesOnly() {
+  Rig rig;
+  rig.backend->SetDevices({AudioDevice{"Speakers", "hw:1"}, AudioDevice{"Lobby Amp", "hw:2"}});
+  SfxDto onStage = SfxDto::builder().eventId("sfx.1").effectPath(rig.File("knock.wav")).outputPath("path-stage").build();
+  SfxDto inLobby = SfxDto::builder().eventId("sfx.2").effectPath(rig.File("bell.wav")).outputPath("path-lobby").build();
+  rig.repository->Set({onStage, inLobby});
+  rig.Refresh();
+  SfxPlayerController handle;
+  handle.SetOutputPathDevice("path-stage", "hw:2");
+  handle.SetOutputPathDevice("path-lobby", "hw:9");
+  handle.play("sfx.1");
+  handle.play("sfx.2");
+  QVERIFY(rig.Starts()[0].ends_with(" device hw:2"));
+  QVERIFY(rig.Starts()[1].ends_with(" device "));
+  handle.RemoveOutputPath("path-stage");
+  handle.play("sfx.1");
+  QVERIFY(rig.Starts()[2].ends_with(" device "));
+}
+
+void TestEngine::dormantControllerWithoutAnOwner() {
+  std::unique_ptr<SfxRepository> holder = std::make_unique<FixedSfxRepository>(std::vector<SfxDto>{});
+  SfxPlayerControllerImpl* dormant = SfxPlayerControllerImpl::instance(holder);
+  QVERIFY(dormant != nullptr);
+  QVERIFY(holder != nullptr);
+  SfxPlayerConnectionMediator::instance()->onSoundEffectsChanged();
+  QCOMPARE(SfxPlayerController().play("sfx.1"), uint64_t{0});
+  QVERIFY(SfxPlayerController().GetPlayer("sfx.1") == std::nullopt);
+
+  // An owner without a repository takes the first one offered, and only that one.
+  auto backend = std::make_unique<RecordingBackend>();
+  SfxPlayerController owner(std::move(backend), nullptr);
+  SfxPlayerControllerImpl* live = SfxPlayerControllerImpl::instance(holder);
+  QVERIFY(live != dormant);
+  QVERIFY(holder == nullptr);
+  std::unique_ptr<SfxRepository> second = std::make_unique<FixedSfxRepository>(std::vector<SfxDto>{});
+  QCOMPARE(SfxPlayerControllerImpl::instance(second), live);
+  QVERIFY(second != nullptr);
+  QVERIFY(owner.Repository() != nullptr);
+}
+
+void TestEngine::managerAmbientPlayersAreLevelTriggered() {
+  Rig rig;
+  rig.Refresh();
+  SfxManager manager("");
+  const int rain = manager.AddPlayer(rig.Dto("amb.1", "rain.wav", 1.0f, 0.5f, -1, SfxType::Ambient));
+  ridu::audio::internal::Engine::Current()->WaitForLoads();
+  manager.Play(rain, 0);
+  manager.Play(rain, 0);
+  QCOMPARE(rig.Starts().size(), size_t{1});
+  manager.Stop(rain, 0);
+  manager.Stop(rain, 0);
+  manager.Play(rain, 0);
+  QCOMPARE(rig.Starts().size(), size_t{2});
+  rig.backend->ClearCalls();
+  manager.StopPrimaryEffects();
+  QVERIFY(rig.backend->Calls().empty());
+  manager.StopAmbientEffects();
+  QCOMPARE(rig.backend->Calls(), std::vector<std::string>{"fadeout 1 250"});
+  QVERIFY(!manager.IsPlaying(rain));
+}
+
+void TestEngine::managerPrimaryPlayersStartAVoicePerPlay() {
+  Rig rig;
+  rig.Refresh();
+  SfxManager manager("");
+  const int knock = manager.AddPlayer(rig.Dto("cue.1", "knock.wav"));
+  ridu::audio::internal::Engine::Current()->WaitForLoads();
+  manager.Play(knock, 0);
+  manager.Play(knock, 0);
+  rig.backend->Finish(0);
+  manager.Play(knock, 0);
+  QCOMPARE(rig.Starts().size(), size_t{3});
+  rig.backend->ClearCalls();
+  manager.StopAllEffects();
+  QCOMPARE(rig.backend->Calls(), (std::vector<std::string>{"fadeout 1 250", "fadeout 0 250"}));
+  QVERIFY_THROWS_EXCEPTION(std::out_of_range, manager.GetSfxDto(99));
+}
+
+void TestEngine::managerReplacesThePlayerOfARepeatedEventId() {
+  Rig rig;
+  SfxManager manager("");
+  const int first = manager.AddPlayer(rig.Dto("amb.1", "rain.wav", 1.0f));
+  const int other = manager.AddPlayer(rig.Dto("amb.2", "rain.wav"));
+  QCOMPARE(manager.AddPlayer(rig.Dto("amb.1", "rain.wav", 0.25f)), first);
+  QVERIFY(other != first);
+  QCOMPARE(manager.GetSfxDto(first).volume(), 0.25f);
+  std::vector<int> ids;
+  manager.ForEachPlayer([&](int id) { ids.push_back(id); });
+  QCOMPARE(ids, (std::vector<int>{first, other}));
+  QCOMPARE(manager.FindPlayer("amb.2"), other);
+  QCOMPARE(manager.FindPlayer("amb.3"), -1);
+}
+
+void TestEngine::managerPlaysOnTheRoutedDevice() {
+  Rig rig;
+  rig.backend->SetDevices({AudioDevice{"Lobby Amp", "hw:2"}});
+  rig.Refresh();
+  SfxPlayerController().SetOutputPathDevice("lobby", "hw:2");
+  SfxManager manager("");
+  const int id = manager.AddPlayer(rig.Dto("amb.1", "rain.wav"));
+  ridu::audio::internal::Engine::Current()->WaitForLoads();
+  const std::string bytes = "lobby";
+  const int output = manager.GetPathIdType(ridu::core::DataVector(bytes.begin(), bytes.end()));
+  QVERIFY(output != 0);
+  QCOMPARE(manager.GetPathIdType({}), 0);
+  QCOMPARE(manager.GetPathIdType(ridu::core::DataVector(bytes.begin(), bytes.end())), output);
+  manager.SetPlayerOutputPath(id, output);
+  manager.Play(id, 0);
+  QVERIFY(rig.Starts()[0].ends_with(" device hw:2"));
+}
+
+QTEST_GUILESS_MAIN(TestEngine)
+#include "tst_engine.moc"
