@@ -34,6 +34,7 @@
 #include "mixer_model.h"
 #include "osc/osc_manager_controller.h"
 #include "osc/osc_meta_types.h"
+#include "sfx/sfx_callback_impl.h"
 #include "osc/osc_server.h"
 #include "osc/ridu_player_osc_callback.h"
 #include "player_factory.h"
@@ -271,6 +272,8 @@ void MusicalMainController::CreatePlayer_() {
   std::unique_ptr<Interface> player = factory_->createPlayer(QString::fromStdString(showFolder_), oscCallback_);
   if (!player) throw std::runtime_error("The player factory made no player.");
   player_ = std::move(player);
+  // The cue bridge: the show's sound-effect cues and ambient effects sound during playback.
+  player_->SetSfxCallback(std::make_shared<ridu::SfxCallbackImpl>());
   showManager_ = std::make_shared<ridu::ShowManager>(player_);
   if (oscCallback_) oscCallback_->SetPlayer(player_);
 }

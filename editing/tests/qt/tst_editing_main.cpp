@@ -123,7 +123,7 @@ class EditingMainTest : public QObject {
     QVERIFY(controller.GetEditModel() != nullptr);
     QCOMPARE(Edit().GetEditModel().GetSongNumber(), std::string("1"));
     QCOMPARE(MarkerNames(Edit()), (std::vector<std::string>{"A", "B"}));
-    QCOMPARE(Edit().GetEventList()->Model()->rowCount(), 1);  // the repeat
+    QCOMPARE(Edit().GetEventList()->Model()->rowCount(), 2);  // the repeat and the bell cue
     QCOMPARE(Edit().GetSongList()->Model()->rowCount(), 4);
     QCOMPARE(Edit().GetSongList()->GetQmlObject()->property("currentIndex").toInt(), 0);
     QCOMPARE(ItemsOfCode(Timeline(), codes::kMarker).size(), size_t{2});
@@ -381,7 +381,7 @@ class EditingMainTest : public QObject {
     QCOMPARE(controller.GetPlayer()->GetCurrentSongNumber(), std::string("2"));
     QTRY_COMPARE(Edit().GetEditModel().GetSongNumber(), std::string("2"));
     QCOMPARE(MarkerNames(Edit()), std::vector<std::string>{});
-    QCOMPARE(Edit().GetEventList()->Model()->rowCount(), 4);
+    QCOMPARE(Edit().GetEventList()->Model()->rowCount(), 5);  // vamp, caesura, cut, OSC cue, knock cue
     QCOMPARE(ItemsOfCode(Timeline(), codes::kCaesura).size(), size_t{1});
   }
 
