@@ -47,9 +47,11 @@ class DamagedShowFilesTest : public QObject {
 
   test_support::ProgramRun Run() {
     const QString tag = QTest::currentTestFunction();
-    // The sanitizer runtime need not come first when the closer is preloaded.
+    // The sanitizer runtime need not come first when the closer is preloaded. Leaks are not checked here:
+    // the main-window tests check them in process. After a message over the main window, Qt's image cache
+    // leaves its images unfreed at exit, which would fail every run that shows one.
     QString asan = qEnvironmentVariable("ASAN_OPTIONS");
-    asan += QString(asan.isEmpty() ? "" : ":") + "verify_asan_link_order=0";
+    asan += QString(asan.isEmpty() ? "" : ":") + "verify_asan_link_order=0:detect_leaks=0";
     const test_support::ProgramRun run =
         test_support::RunProgram(PALLADO2_PATH, {}, root_.filePath("work " + tag), dataHome_,
                                  root_.filePath("runtime"), {"LD_PRELOAD=" WINDOW_CLOSER_PATH, "ASAN_OPTIONS=" + asan});
