@@ -259,7 +259,7 @@ class EditingMainTest : public QObject {
   void deleteOfTheSelectedRegionRemovesIt() {
     Open();
     const auto& panel = Edit().GetEditModel().GetPanelEvents();
-    QCOMPARE(panel.size(), size_t{1});
+    QCOMPARE(panel.size(), size_t{2});  // the repeat, then the bell cue
     // Choosing the row selects the region on the timeline and in the model.
     Edit().GetEventList()->GetQmlObject()->setProperty("currentIndex", 0);
     QVERIFY(Edit().GetEditModel().GetSelectedEvent() != nullptr);
@@ -272,7 +272,7 @@ class EditingMainTest : public QObject {
     QVERIFY(Pauses() > pauses);
     test_support::FlushDeletes();
     QVERIFY(ItemsOfCode(Timeline(), codes::kRepeat).empty());
-    QCOMPARE(Edit().GetEventList()->Model()->rowCount(), 0);
+    QCOMPARE(Edit().GetEventList()->Model()->rowCount(), 1);  // the bell cue
     QVERIFY(Edit().GetEditModel().GetSelectedEvent() == nullptr);
     QVERIFY(!deleteButton->property("enabled").toBool());
   }
@@ -304,7 +304,7 @@ class EditingMainTest : public QObject {
     Edit().DeleteRequested();
     QCOMPARE(DialogTitle(), QString("Edit Failed"));
     QVERIFY2(DialogText().startsWith("The event could not be deleted: "), qPrintable(DialogText()));
-    QCOMPARE(Edit().GetEventList()->Model()->rowCount(), 0);
+    QCOMPARE(Edit().GetEventList()->Model()->rowCount(), 1);  // the bell cue
   }
 
   void refusedValueChangeIsReported() {
