@@ -30,7 +30,9 @@
 #include "editing/timeline_edit_controller.h"
 #include "editing/timeline_geometry.h"
 #include "mixer_controller.h"
+#include "midi_manager_controller.h"
 #include "mixer_model.h"
+#include "osc/osc_manager_controller.h"
 #include "osc/osc_meta_types.h"
 #include "sfx/output_paths_manager_controller.h"
 #include "sfx/sfx_callback_impl.h"
@@ -99,6 +101,7 @@ MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, ridu
     SetPermissions(permissions_);
     SetWindowProperty_("oscEnable", factory_->oscEnable());
     OpenAppSettings_();
+    ConnectStoredMidiSource_();
   } catch (...) {
     TearDown_();
     ReleaseEditing_();
@@ -117,6 +120,9 @@ MusicalMainController::~MusicalMainController() {
 
 void MusicalMainController::TearDown_() {
   eventObserver_.reset();
+  // Their windows are modal and they hold the player.
+  ReleaseManagers_();
+  ReleaseOscManager_();
   // The server's handlers hold the player; no pending cue may go out after this.
   oscServer_.reset();
   ReleaseOscCallback_();
@@ -210,12 +216,15 @@ void MusicalMainController::OpenAppSettings_() {
 
 void MusicalMainController::LoadShow_() {
   // A load may follow another: what the previous show left is released first.
+  ReleaseOscManager_();
   if (showManager_) showManager_->Shutdown();
   ShowWindow_();
   ReadShowRecord_();
   ReleaseShow_();
   CreatePlayer_();
   AttachSfxPlayer_();
+  // At construction the settings are read later, and the source is connected then.
+  if (!constructing_) ConnectStoredMidiSource_();
   CreateEditing_();
   CreateOutputPaths_();
   SetWindowTitle_();
@@ -250,6 +259,7 @@ void MusicalMainController::ReleaseShow_() {
   mixer_.reset();
   ReleaseSfxShow_();
   ReleaseEditing_();
+  ReleaseManagers_();
   if (showManager_) showManager_->Shutdown();
   showManager_.reset();
   scoreView_.reset();
@@ -442,10 +452,13 @@ void MusicalMainController::WireQml_() {
       ConnectUnique_(edit, SIGNAL(UpdateUndoRedoState(bool, bool, bool, bool)), menu,
                      SLOT(UpdateUndoRedoState(bool, bool, bool, bool)));
     }
+    ConnectUnique_(menu, SIGNAL(midiCommandsClicked()), this, SLOT(ShowMidiManager_()));
+    ConnectUnique_(menu, SIGNAL(audioManagerClicked()), this, SLOT(ShowAudioManager_()));
     ConnectUnique_(menu, SIGNAL(getLatestChangelogClicked()), this, SLOT(GetLatestLogClicked_()));
     ConnectUnique_(menu, SIGNAL(saveRequested()), this, SLOT(onSaveButton()));
     ConnectUnique_(menu, SIGNAL(shareRequested()), this, SLOT(onSaveAndUploadButton()));
     ConnectUnique_(menu, SIGNAL(ViewPastLogsRequested()), this, SLOT(ShowChangelogManager_()));
+    WireOscManager_();
   }
 }
 

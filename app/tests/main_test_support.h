@@ -241,6 +241,7 @@ class TestFactory : public ridu::PlayerFactory {
   void SetShowMixer(bool on) { showMixer_ = on; }
   void SetShowAlbumArtImage(bool on) { showAlbumArtImage_ = on; }
   void SetOscEnable(bool on) { oscEnable_ = on; }
+  void SetShowAudioManager(bool on) { showAudioManager_ = on; }
 
   std::unique_ptr<Interface> createPlayer(const QString& showFolder,
                                           std::shared_ptr<ridu::PlayerOscCallback> callback) override {

@@ -24,10 +24,10 @@ int main(int argc, char** argv) {
             options.ticksPerQuarter = static_cast<uint16_t>(std::stoi(argv[++i]));
         } else if (arg == "--no-changelog") {
             options.withChangelog = false;
-        } else if (arg == "--sfx-library" && i + 1 < argc) {
-            sfxRoot = argv[++i];
         } else if (arg == "--song3-between-beats") {
             options.song3StartsBetweenBeats = true;
+        } else if (arg == "--sfx-library" && i + 1 < argc) {
+            sfxRoot = argv[++i];
         } else {
             std::cerr << "ridu_demo_show: unknown argument " << arg << "\n";
             return 2;
