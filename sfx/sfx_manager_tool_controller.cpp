@@ -25,7 +25,8 @@ constexpr char kViewAll[] = "View All Instances";
 
 SfxManagerToolController::SfxManagerToolController(QQmlEngine* engine, const QUrl& url,
                                                    std::shared_ptr<Interface> player, QObject* parent, bool owns)
-    : QmlController(engine, url, parent, owns, {}), player_(std::move(player)) {
+    // Hidden from the start: a window shown for an instant takes the focus from the main window.
+    : QmlController(engine, url, parent, owns, {{QStringLiteral("visible"), false}}), player_(std::move(player)) {
   RegisterSfxMetaTypes();
   MakeDialog_();
 
