@@ -286,9 +286,14 @@ class MainOscManagerTest : public QObject {
     test_support::FlushDeletes();
     QVERIFY(player.expired());
     QVERIFY(window.isNull());
-    for (const std::string& thread : main_test::EngineThreads()) {
-      QVERIFY2(thread.find("ridu-osc") == std::string::npos, thread.c_str());
-    }
+    // A joined thread can still be listed while the system ends it.
+    const auto oscThreadsLeft = [] {
+      for (const std::string& thread : main_test::EngineThreads()) {
+        if (thread.find("ridu-osc") != std::string::npos) return true;
+      }
+      return false;
+    };
+    QTRY_VERIFY(!oscThreadsLeft());
   }
 };
 

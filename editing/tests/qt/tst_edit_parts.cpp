@@ -88,7 +88,7 @@ class EditPartsTest : public QObject {
     EditModel model(Show(), false);
     model.GetMarkers();
     const auto& panel = model.GetChangeLogPanelEvents();
-    QCOMPARE(panel.size(), size_t{1});
+    QCOMPARE(panel.size(), size_t{2});  // the repeat and the bell cue
     BusCounter selection(notify::names::editModelUpdatedSelectedRiduEvent);
     // A copy equal to the panel event is accepted; the same pointer again sends nothing.
     const cmn::RiduEvent copy = *panel.front();

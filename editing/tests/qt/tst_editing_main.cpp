@@ -195,8 +195,8 @@ class EditingMainTest : public EditToolsFixture {
 
   void deleteOfTheSelectedRegionRemovesIt() {
     Open();
-    const int rows = Edit().GetEventList()->Model()->rowCount();
-    QCOMPARE(rows, 2);  // the repeat and the bell cue
+    const auto& panel = Edit().GetEditModel().GetPanelEvents();
+    QCOMPARE(panel.size(), size_t{2});  // the repeat, then the bell cue
     // Choosing the row selects the region on the timeline and in the model.
     Edit().GetEventList()->GetQmlObject()->setProperty("currentIndex", 0);
     QVERIFY(Edit().GetEditModel().GetSelectedEvent() != nullptr);
@@ -209,7 +209,7 @@ class EditingMainTest : public EditToolsFixture {
     QVERIFY(Pauses() > pauses);
     test_support::FlushDeletes();
     QVERIFY(ItemsOfCode(Timeline(), codes::kRepeat).empty());
-    QCOMPARE(Edit().GetEventList()->Model()->rowCount(), rows - 1);
+    QCOMPARE(Edit().GetEventList()->Model()->rowCount(), 1);  // the bell cue
     QVERIFY(Edit().GetEditModel().GetSelectedEvent() == nullptr);
     QVERIFY(!deleteButton->property("enabled").toBool());
   }
@@ -233,7 +233,6 @@ class EditingMainTest : public EditToolsFixture {
 
   void refusedDeleteIsReported() {
     Open();
-    const int rows = Edit().GetEventList()->Model()->rowCount();
     Edit().GetEventList()->GetQmlObject()->setProperty("currentIndex", 0);
     QVERIFY(Edit().GetEditModel().GetSelectedEvent() != nullptr);
     // The selected event vanishes from the log behind the list's back: the editor refuses the delete.
@@ -241,7 +240,7 @@ class EditingMainTest : public EditToolsFixture {
     Edit().DeleteRequested();
     QCOMPARE(DialogTitle(), QString("Edit Failed"));
     QVERIFY2(DialogText().startsWith("The event could not be deleted: "), qPrintable(DialogText()));
-    QCOMPARE(Edit().GetEventList()->Model()->rowCount(), rows - 1);
+    QCOMPARE(Edit().GetEventList()->Model()->rowCount(), 1);  // the bell cue
   }
 
   void refusedValueChangeIsReported() {

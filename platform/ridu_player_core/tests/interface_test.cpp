@@ -107,25 +107,26 @@ TEST_F(EngineTest, ChangelogNetworksPathsAndKeysAreReachable) {
     EXPECT_EQ(iface.GetInvertedLoopEventDescription(), "");
     EXPECT_EQ(iface.GetInvertedLoopEventCount(), 0);
 
-    const auto panel = iface.GetChangeLogPanelEvents();  // song 1: the repeat; markers are left out
-    ASSERT_EQ(panel.size(), 1u);
+    const auto panel = iface.GetChangeLogPanelEvents();  // song 1: the repeat and the bell cue; markers are left out
+    ASSERT_EQ(panel.size(), 2u);
     EXPECT_EQ(panel[0]->code(), codes::kRepeat);
     iface.GetChangeLogEditor()->SelectSongLogForEditing("2");
     ASSERT_NE(iface.GetSongLog(), nullptr);
     EXPECT_EQ(iface.GetSongLog()->GetVamps().size(), 1u);
-    EXPECT_TRUE(iface.GetChangeLogSoundEffects().empty());
+    EXPECT_EQ(iface.GetChangeLogSoundEffects().size(), 2u);  // the knock and the bell
 
     ASSERT_EQ(iface.GetNetworks().size(), 1u);
     EXPECT_EQ(iface.GetNetwork(ridu_demo::kDemoNetworkId).IpAddress(), "127.0.0.1");
     EXPECT_THROW(iface.GetNetwork("nowhere"), std::out_of_range);
-    EXPECT_TRUE(iface.GetOutputPathMap().empty());
+    const size_t demoPaths = iface.GetOutputPathMap().size();
+    EXPECT_EQ(demoPaths, 2u);  // "Stage Left" and "Lobby"
     const CL::OutputPath stage("p1", "Stage left", "", "");
     iface.onAddOutputhPath(stage);
     iface.onAddOutputhPath(CL::OutputPath("p1", "Stage right", "", ""));
-    ASSERT_EQ(iface.GetOutputPathMap().size(), 1u);
+    ASSERT_EQ(iface.GetOutputPathMap().size(), demoPaths + 1);
     EXPECT_EQ(iface.GetOutputPathMap().at("p1").name, "Stage right");
     iface.onRemoveOutputhPath(stage);
-    EXPECT_TRUE(iface.GetOutputPathMap().empty());
+    EXPECT_EQ(iface.GetOutputPathMap().size(), demoPaths);
 
     const ridu_sec::ShowKeyData keys = ridu_sec::read_show_key_file(record_.GetKeyFilePath());
     EXPECT_EQ(iface.GetScoreKey(), keys.first);
