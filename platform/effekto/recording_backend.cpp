@@ -22,6 +22,8 @@ class RecordedSample : public SfxSample {
 SfxSample::~SfxSample() = default;
 SfxBackend::~SfxBackend() = default;
 
+void SfxBackend::SetRoutedDevices(const std::set<std::string>& /*devices*/) {}
+
 RecordingBackend::RecordingBackend() = default;
 RecordingBackend::~RecordingBackend() = default;
 
@@ -80,6 +82,13 @@ void RecordingBackend::Halt(int channel) {
   std::lock_guard lock(mutex_);
   calls_.push_back("halt " + std::to_string(channel));
   End_(channel);
+}
+
+void RecordingBackend::SetRoutedDevices(const std::set<std::string>& devices) {
+  std::lock_guard lock(mutex_);
+  std::string call = "devices";
+  for (const std::string& device : devices) call += " " + device;
+  calls_.push_back(call);
 }
 
 std::vector<AudioDevice> RecordingBackend::OutputDevices() {

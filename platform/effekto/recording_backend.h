@@ -28,6 +28,8 @@ class RecordingBackend : public SfxBackend {
   void FadeOut(int channel, int ms) override;
   void Halt(int channel) override;
   std::vector<AudioDevice> OutputDevices() override;
+  // Recorded as "devices" followed by the ids, each after a blank.
+  void SetRoutedDevices(const std::set<std::string>& devices) override;
 
   // --- For tests ---
   std::vector<std::string> Calls() const;

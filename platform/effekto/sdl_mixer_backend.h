@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,12 @@ class SdlMixerBackend : public SfxBackend {
   void FadeOut(int channel, int ms) override;
   void Halt(int channel) override;
   std::vector<AudioDevice> OutputDevices() override;
+  // A routed device other than the main one is opened with the main device's format; voices routed there are
+  // carried from the main mixer through a ring (silence when it runs dry, the oldest frames dropped when it
+  // runs ahead). A device that cannot be opened plays on the main device, one line per device.
+  void SetRoutedDevices(const std::set<std::string>& devices) override;
+  // The second devices open now.
+  static size_t OpenSecondaryDevices();
 
   // Whether the output is SDL's silent dummy driver (after the fallback or because SDL_AUDIODRIVER chose it).
   bool IsSilent() const { return silent_; }
@@ -45,6 +52,7 @@ class SdlMixerBackend : public SfxBackend {
   bool silent_ = false;
   bool subsystemStarted_ = false;
   int channels_ = 0;
+  std::set<std::string> failedDevices_;
 };
 
 }  // namespace ridu::audio

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,11 @@ class SfxBackend {
 
   // The output devices present now, in the backend's order.
   virtual std::vector<AudioDevice> OutputDevices() = 0;
+
+  // The devices (ids, never "") that output paths are routed to now: a device the backend does not mix on
+  // itself is opened when it first appears here and closed when it leaves; voices routed to a device that
+  // is not open play on the main device. GUI thread. The default does nothing (one device only).
+  virtual void SetRoutedDevices(const std::set<std::string>& devices);
 };
 
 }  // namespace ridu::audio

@@ -97,6 +97,10 @@ bool Engine::EnsureOpen() {
   }
   if (open) {
     std::lock_guard relock(mutex_);
+    // Routes to devices set before the output opened.
+    if (std::any_of(routes_.begin(), routes_.end(), [](const auto& route) { return !route.second.empty(); })) {
+      RoutedDevicesChanged_();
+    }
     loaderWake_.notify_all();
   }
   return open;
@@ -358,11 +362,22 @@ void Engine::SetRoute(const std::string& pathId, const std::string& deviceId) {
   }
   std::lock_guard lock(mutex_);
   routes_[pathId] = device;
+  RoutedDevicesChanged_();
 }
 
 void Engine::RemoveRoute(const std::string& pathId) {
   std::lock_guard lock(mutex_);
   routes_.erase(pathId);
+  RoutedDevicesChanged_();
+}
+
+void Engine::RoutedDevicesChanged_() {
+  if (shutDown_ || !open_.load() || !IsGuiThread_()) return;
+  std::set<std::string> devices;
+  for (const auto& [path, device] : routes_) {
+    if (!device.empty()) devices.insert(device);
+  }
+  backend_->SetRoutedDevices(devices);
 }
 
 std::string Engine::RouteOf(const std::string& pathId) const {

@@ -111,6 +111,8 @@ class Engine : public SfxCueTarget, private SfxFinishedSink {
   void ChannelFinished(int channel) noexcept override;
   bool IsGuiThread_() const;
   void Queue_(const std::string& path);  // under mutex_
+  // Under mutex_, GUI thread: the backend's devices follow the route table.
+  void RoutedDevicesChanged_();
   void LoaderLoop_();
   int PickChannel_();  // under mutex_; -1 when none
   void Emit_(const std::vector<std::string>& eventIds);

@@ -254,6 +254,12 @@ void TestEngine::routesFollowPresentDevicesOnly() {
   handle.RemoveOutputPath("path-stage");
   handle.play("sfx.1");
   QVERIFY(rig.Starts()[2].ends_with(" device "));
+  // The backend hears which devices the routes use, so it opens and closes the ones it carries voices to.
+  std::vector<std::string> devices;
+  for (const std::string& call : rig.backend->Calls()) {
+    if (call.rfind("devices", 0) == 0) devices.push_back(call);
+  }
+  QCOMPARE(devices, (std::vector<std::string>{"devices hw:2", "devices hw:2", "devices"}));
 }
 
 void TestEngine::dormantControllerWithoutAnOwner() {

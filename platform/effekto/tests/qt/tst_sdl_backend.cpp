@@ -1,6 +1,7 @@
 // SDL2_mixer under the engine, on SDL's disk driver (what it mixes lands in a file that the test reads) and
 // on its dummy driver (silent, real time). A generated 0.5 s sine is the effect.
 
+#include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
@@ -14,6 +15,7 @@
 
 #include "effekto/internal/engine.h"
 #include "effekto/sdl_mixer_backend.h"
+#include "effekto/sdl_output_devices.h"
 #include "effekto/sfx_player_controller.h"
 #include "effekto/sfx_player_interface.h"
 
@@ -106,6 +108,7 @@ struct DiskRig {
                                          .pan(dto.pan())
                                          .repeats(dto.repeats())
                                          .fadeOut(dto.fadeOut())
+                                         .outputPath(dto.outputPath())
                                          .build();
     auto fixed = std::make_unique<FixedSfxRepository>(std::move(entries));
     repository = fixed.get();
@@ -135,6 +138,7 @@ class TestSdlBackend : public QObject {
   void effectPlaysOutAtItsLevelAndEndsOnTheGuiThread();
   void loopRunsUntilStoppedAndFadesOut();
   void withoutADeviceEffectsAreSilentButStillEnd();
+  void aVoiceRoutedToASecondDeviceIsCarriedThere();
 };
 
 void TestSdlBackend::effectPlaysOutAtItsLevelAndEndsOnTheGuiThread_data() {
@@ -216,6 +220,34 @@ void TestSdlBackend::withoutADeviceEffectsAreSilentButStillEnd() {
   QSignalSpy finished(*SfxPlayerController().GetPlayer("sfx.1"), &ridu::audio::SfxPlayerInterface::sfxFinished);
   QVERIFY(SfxPlayerController().play("sfx.1") != 0);
   QVERIFY(finished.wait(5000));
+}
+
+void TestSdlBackend::aVoiceRoutedToASecondDeviceIsCarriedThere() {
+  // The disk driver's device list holds one name, and a device opened by name writes a file of that name in
+  // the current folder: the second device's output lands beside the main one's.
+  const QString previous = QDir::currentPath();
+  const SfxDto routed = SfxDto::builder().eventId("sfx.1").volume(1.0f).pan(0.5f).outputPath("path-lobby").build();
+  DiskRig rig({routed, Entry("sfx.2", 1.0f, 0.5f)});
+  QVERIFY(QDir::setCurrent(rig.folder.path()));
+  const std::vector<ridu::audio::AudioDevice> devices = ridu::audio::SdlOutputDevices();
+  QVERIFY(!devices.empty());
+  const std::string second = devices.front().id;
+  SfxPlayerController handle;
+  handle.SetOutputPathDevice("path-lobby", second);
+  QCOMPARE(SdlMixerBackend::OpenSecondaryDevices(), size_t{1});
+  QSignalSpy finished(rig.Player("sfx.1"), &ridu::audio::SfxPlayerInterface::sfxFinished);
+  QVERIFY(handle.play("sfx.1") != 0);
+  QVERIFY(finished.wait(5000));
+  QTest::qWait(200);  // the ring's last frames reach the second device
+  handle.RemoveOutputPath("path-lobby");
+  QCOMPARE(SdlMixerBackend::OpenSecondaryDevices(), size_t{0});
+  const Capture onMain = rig.Finish();
+  QVERIFY(QDir::setCurrent(previous));
+  const Capture onSecond = ReadCapture(rig.folder.filePath(QString::fromStdString(second)).toStdString());
+  QVERIFY2(Capture::Peak(onMain.left) < 1e-3f, std::to_string(Capture::Peak(onMain.left)).c_str());
+  QVERIFY2(std::fabs(onSecond.Seconds() - 0.5) < 0.01, std::to_string(onSecond.Seconds()).c_str());
+  QVERIFY2(std::fabs(Capture::Peak(onSecond.left) - kAmplitude) < 0.01, std::to_string(Capture::Peak(onSecond.left)).c_str());
+  QVERIFY2(std::fabs(Capture::Peak(onSecond.right) - kAmplitude) < 0.01, std::to_string(Capture::Peak(onSecond.right)).c_str());
 }
 
 QTEST_GUILESS_MAIN(TestSdlBackend)
