@@ -8,7 +8,8 @@ function(ridu_add_gtest target)
   if(target IN_LIST RIDU_TSAN_TEST_TARGETS)
     list(APPEND properties LABELS tsan)
   endif()
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
+  # Listing the tests of a sanitized binary on a loaded machine can take far longer than the default 5 s.
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300 PROPERTIES ${properties})
 endfunction()
 
 # ridu_add_qttest(<target> SOURCES ... LIBS ...): one QtTest executable, run headless.

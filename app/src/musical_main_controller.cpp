@@ -30,8 +30,11 @@
 #include "editing/timeline_edit_controller.h"
 #include "editing/timeline_geometry.h"
 #include "mixer_controller.h"
+#include "midi_manager_controller.h"
 #include "mixer_model.h"
+#include "osc/osc_manager_controller.h"
 #include "osc/osc_meta_types.h"
+#include "sfx/sfx_callback_impl.h"
 #include "osc/osc_server.h"
 #include "osc/ridu_player_osc_callback.h"
 #include "player_factory.h"
@@ -95,6 +98,7 @@ MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, ridu
     SetPermissions(permissions_);
     SetWindowProperty_("oscEnable", factory_->oscEnable());
     OpenAppSettings_();
+    ConnectStoredMidiSource_();
   } catch (...) {
     TearDown_();
     ReleaseEditing_();
@@ -113,6 +117,9 @@ MusicalMainController::~MusicalMainController() {
 
 void MusicalMainController::TearDown_() {
   eventObserver_.reset();
+  // Their windows are modal and they hold the player.
+  ReleaseManagers_();
+  ReleaseOscManager_();
   // The server's handlers hold the player; no pending cue may go out after this.
   oscServer_.reset();
   ReleaseOscCallback_();
@@ -206,11 +213,14 @@ void MusicalMainController::OpenAppSettings_() {
 
 void MusicalMainController::LoadShow_() {
   // A load may follow another: what the previous show left is released first.
+  ReleaseOscManager_();
   if (showManager_) showManager_->Shutdown();
   ShowWindow_();
   ReadShowRecord_();
   ReleaseShow_();
   CreatePlayer_();
+  // At construction the settings are read later, and the source is connected then.
+  if (!constructing_) ConnectStoredMidiSource_();
   CreateEditing_();
   SetWindowTitle_();
   ComputePermissions_();
@@ -243,6 +253,7 @@ void MusicalMainController::ReleaseShow_() {
   oscQueue_.clear();
   mixer_.reset();
   ReleaseEditing_();
+  ReleaseManagers_();
   if (showManager_) showManager_->Shutdown();
   showManager_.reset();
   scoreView_.reset();
@@ -261,6 +272,8 @@ void MusicalMainController::CreatePlayer_() {
   std::unique_ptr<Interface> player = factory_->createPlayer(QString::fromStdString(showFolder_), oscCallback_);
   if (!player) throw std::runtime_error("The player factory made no player.");
   player_ = std::move(player);
+  // The cue bridge: the show's sound-effect cues and ambient effects sound during playback.
+  player_->SetSfxCallback(std::make_shared<ridu::SfxCallbackImpl>());
   showManager_ = std::make_shared<ridu::ShowManager>(player_);
   if (oscCallback_) oscCallback_->SetPlayer(player_);
 }
@@ -432,10 +445,13 @@ void MusicalMainController::WireQml_() {
       ConnectUnique_(edit, SIGNAL(UpdateUndoRedoState(bool, bool, bool, bool)), menu,
                      SLOT(UpdateUndoRedoState(bool, bool, bool, bool)));
     }
+    ConnectUnique_(menu, SIGNAL(midiCommandsClicked()), this, SLOT(ShowMidiManager_()));
+    ConnectUnique_(menu, SIGNAL(audioManagerClicked()), this, SLOT(ShowAudioManager_()));
     ConnectUnique_(menu, SIGNAL(getLatestChangelogClicked()), this, SLOT(GetLatestLogClicked_()));
     ConnectUnique_(menu, SIGNAL(saveRequested()), this, SLOT(onSaveButton()));
     ConnectUnique_(menu, SIGNAL(shareRequested()), this, SLOT(onSaveAndUploadButton()));
     ConnectUnique_(menu, SIGNAL(ViewPastLogsRequested()), this, SLOT(ShowChangelogManager_()));
+    WireOscManager_();
   }
 }
 

@@ -19,6 +19,7 @@
 #include "osc/osc_settings.h"
 #include "ridu_core/ridu_event.h"
 #include "ridu_core/show_record.h"
+#include "audio_manager_controller.h"
 
 class Interface;
 class QQmlApplicationEngine;
@@ -47,7 +48,9 @@ class EditController;
 class EditModel;
 class TimelineController;
 class MixerController;
+class OscManagerController;
 class ResponsiveMenuController;
+class MidiManagerController;
 class ScoreViewController;
 
 // The player's event callback (notify::EventObserver): context is the MusicalMainController. Engine threads.
@@ -118,6 +121,13 @@ class MusicalMainController : public QmlController {
   std::shared_ptr<EditModel> GetEditModel() const { return editModel_; }
   EditController* GetEditController() const { return editController_.get(); }
   TimelineController* GetTimelineController() const { return timeline_.get(); }
+  // The audio and MIDI manager windows' controllers; null until opened and after a show load.
+  AudioManagerController* GetAudioManager() const { return audioManager_.get(); }
+  MidiManagerController* GetMidiManager() const { return midiManager_.get(); }
+  // Where the audio manager takes the machine's outputs from (the ALSA outputs unless replaced).
+  void SetOutputDeviceLister(AudioManagerController::OutputDeviceLister lister) {
+    outputDeviceLister_ = std::move(lister);
+  }
 
   // --- Edit tools (musical_main_controller_tools.cpp) ---
   // One slot per tool, each empty while that tool is closed.
@@ -137,6 +147,8 @@ class MusicalMainController : public QmlController {
   // Stops the server and, when the settings say enabled, starts a new one on their port over the player.
   // A port outside 1..65535 or a failed bind is reported as "OSC Server Error" (OSC stays off).
   void OscRestart_();
+  // The open OSC manager; null until the menu first opens it, and after a show load.
+  OscManagerController* GetOscManager() const { return oscManager_.get(); }
 
   // --- Player events ---
   // Any thread: copies the text and posts the display update to the GUI thread; nothing else.
@@ -185,6 +197,19 @@ class MusicalMainController : public QmlController {
   // The playlist stepped a song's attacca state: the player takes it and the changelog is marked changed; a
   // refusal is reported and the playlist shows the player's state again.
   void onAttaccaStageChanged(std::string songNum, UInt8 state);
+
+  // --- Audio and MIDI managers (musical_main_controller_managers.cpp; GUI thread; nothing without a
+  // player) ---
+  // Opens a new Audio Manager window, replacing one still held; "Error Configuring Audio" when it cannot be
+  // made.
+  void ShowAudioManager_();
+  // Opens a new MIDI Manager window, replacing one still held; the player's learned and cancelled commands
+  // reach it while it is held. "MIDI Manager Error" when it cannot be made.
+  void ShowMidiManager_();
+  // Applies the audio manager's choice: stops the player, sets its volume (linear) and device, and writes
+  // both to the settings ("defaultVolume", "defaultOutputDeviceString"). Any failure, a failed write among
+  // them, is an "Error Updating Audio Settings" dialog; the player keeps what it was given.
+  void onAudioSettingsUpdated();
 
   // --- Edit tools (GUI thread; musical_main_controller_tools.cpp). Nothing happens while the user may not
   // edit. Each opening replaces (and deletes) the tool of the same kind still open; a failure while opening is
@@ -289,6 +314,18 @@ class MusicalMainController : public QmlController {
   void FlushOscQueue_();
   void onClearOscQueue();
 
+  // --- The OSC manager (OSC-capable factory only; without a player each does nothing) ---
+  // Opens a new manager over the main window from the settings held and the player's destinations; the one
+  // held before, if any, is released first.
+  void ShowOscManager_();
+  // The manager's OK: writes "osc_settings.ridu", keeps the settings and restarts the server on them whatever
+  // else happens; destinations that differ from the player's go to the changelog editor, then the player
+  // reloads the changelog and the edit side marks it as needing save and upload. Every failure of the apply
+  // goes into one "OSC Settings Failed to Save" dialog (the restart's among them); a restart failure alone is
+  // an "OSC Server Error". A refused destination list changes nothing in the editor and marks nothing.
+  // newNetworks is read during the call only.
+  void onOscSettingsUpdated_(ridu::osc::OscSettings newSettings, CL::NetworkPathVectorT& newNetworks);
+
  private:
   // Changelog steps (musical_main_controller_changelog.cpp).
   // The greatest version among the show folder's changelog names; false (and 0.0) when none carries one.
@@ -313,6 +350,11 @@ class MusicalMainController : public QmlController {
   void CreateAboutWindow_();
   void CreateMenu_();
   void OpenAppSettings_();
+  // Connects the MIDI source stored in the settings when a source of exactly that name exists; nothing
+  // otherwise (never another source). Failures go to standard error.
+  void ConnectStoredMidiSource_();
+  // Releases the audio and MIDI managers (their windows are modal and they hold the player).
+  void ReleaseManagers_();
 
   // Show load and its steps.
   void LoadShow_();
@@ -334,6 +376,12 @@ class MusicalMainController : public QmlController {
   void CreateOscCallback_();
   void ReleaseOscCallback_();
   void ReadOscSettings_();
+  // OscRestart_ without the dialog: the failure's text, empty when the server runs or OSC is off.
+  std::string StartOscServer_();
+  // The OSC manager's menu row (musical_main_controller_osc_manager.cpp).
+  void WireOscManager_();
+  // Releases the OSC manager, which holds the player: before the server and the player go.
+  void ReleaseOscManager_();
   // OSC fade requests in milliseconds, clamped to 0..10000 and truncated.
   void OscFade_(float fadeTimeMs);
   void OscFadeTo_(float fadeTimeMs, float level, bool gotoNextSong);
@@ -382,6 +430,9 @@ class MusicalMainController : public QmlController {
   ShowCredentials showCredentials_;
   std::unique_ptr<AboutWindowController> aboutWindow_;
   std::unique_ptr<MixerController> mixer_;
+  std::unique_ptr<AudioManagerController> audioManager_;
+  std::unique_ptr<MidiManagerController> midiManager_;
+  AudioManagerController::OutputDeviceLister outputDeviceLister_ = &AudioManagerController::ListOutputDevices;
   // Holds the player: released with the show, before the player.
   std::unique_ptr<ScoreViewController> scoreView_;
   std::unique_ptr<ResponsiveMenuController> menu_;
@@ -403,6 +454,7 @@ class MusicalMainController : public QmlController {
     std::string songNumber;
   };
   std::deque<QueuedOscCue> oscQueue_;
+  std::unique_ptr<OscManagerController> oscManager_;
   // Owns the command handlers, which hold the player: released before the player stops.
   std::unique_ptr<ridu::osc::OscServer> oscServer_;
   // Released before the edit controller (they hold it) and the player.

@@ -74,18 +74,21 @@ void MusicalMainController::ReleaseOscCallback_() {
 }
 
 void MusicalMainController::OscRestart_() {
-  if (!factory_->oscEnable()) return;
+  const std::string failure = StartOscServer_();
+  if (!failure.empty()) emit error(failure, kOscServerErrorTitle);
+}
+
+std::string MusicalMainController::StartOscServer_() {
+  if (!factory_->oscEnable()) return {};
   oscServer_.reset();
   if (!oscSettings_.oscEnabled) {
     OscPlayerCallOn(player_, [](Interface& player) { player.DoOscProcessing(false); });
-    return;
+    return {};
   }
   const int32_t port = oscSettings_.oscListenPort;
   if (!IsPort(port)) {
-    emit error("The OSC listen port " + std::to_string(port) +
-                   " is not a port from 1 to 65535, so OSC stays off. Choose another port in the OSC Manager.",
-               kOscServerErrorTitle);
-    return;
+    return "The OSC listen port " + std::to_string(port) +
+           " is not a port from 1 to 65535, so OSC stays off. Choose another port in the OSC Manager.";
   }
   auto callbacks = std::make_unique<ridu::RiduOscCallbacks>(player_, showName_.toStdString());
   connect(callbacks.get(), &ridu::RiduOscCallbacks::FadeRequested, this, &MusicalMainController::OscFade_);
@@ -94,16 +97,18 @@ void MusicalMainController::OscRestart_() {
           [this] { InvokeOnBanner_("highlightOscNotice"); });
   connect(callbacks.get(), &ridu::RiduOscCallbacks::RequestPlayQueudOscEvents, this,
           &MusicalMainController::FlushOscQueue_);
+  std::string failure;
   try {
     oscServer_ = std::make_unique<ridu::osc::OscServer>(static_cast<quint16>(port), std::move(callbacks));
   } catch (const std::exception& e) {
-    emit error(e.what(), kOscServerErrorTitle);
+    failure = e.what();
   }
   // Only listening failed, if anything: the user enabled OSC, so cues keep going out.
   OscPlayerCallOn(player_, [port](Interface& player) {
     player.SetOscControlDefaultPort(static_cast<uint16_t>(port));
     player.DoOscProcessing(true);
   });
+  return failure;
 }
 
 void MusicalMainController::OscFade_(float fadeTimeMs) { Fade_(ClampedMilliseconds(fadeTimeMs)); }

@@ -244,6 +244,7 @@ class TestFactory : public ridu::PlayerFactory {
   void SetShowMixer(bool on) { showMixer_ = on; }
   void SetShowAlbumArtImage(bool on) { showAlbumArtImage_ = on; }
   void SetOscEnable(bool on) { oscEnable_ = on; }
+  void SetShowAudioManager(bool on) { showAudioManager_ = on; }
 
   std::unique_ptr<Interface> createPlayer(const QString& showFolder,
                                           std::shared_ptr<ridu::PlayerOscCallback> callback) override {
@@ -270,13 +271,30 @@ class TestFactory : public ridu::PlayerFactory {
 };
 
 // Points the data folders at a fresh temporary folder (before anything reads them) and writes the demo show
-// into the application data folder as the current show.
+// into the application data folder as the current show. The demo's sound-effect library goes where the
+// program looks for it: the first shared data folder (XDG_DATA_DIRS), a folder of the temporary one.
 class DemoData {
  public:
   DemoData() {
     qputenv("XDG_DATA_HOME", QDir(home_.path()).filePath("share").toUtf8());
     qputenv("XDG_CONFIG_HOME", QDir(home_.path()).filePath("config").toUtf8());
+    const QString library = QDir(home_.path()).filePath("library");
+    previousDataDirs_ = qgetenv("XDG_DATA_DIRS");
+    const QByteArray dataDirs = previousDataDirs_.isEmpty() ? QByteArray("/usr/local/share:/usr/share") : previousDataDirs_;
+    qputenv("XDG_DATA_DIRS", library.toUtf8() + ":" + dataDirs);
+    ridu_demo::WriteDemoSfxLibrary(library.toStdString());
   }
+  ~DemoData() {
+    if (previousDataDirs_.isEmpty()) {
+      qunsetenv("XDG_DATA_DIRS");
+    } else {
+      qputenv("XDG_DATA_DIRS", previousDataDirs_);
+    }
+  }
+  DemoData(const DemoData&) = delete;
+  DemoData& operator=(const DemoData&) = delete;
+  // The folder of the demo's effect files and manifest.json.
+  QString SfxLibrary() const { return QDir(home_.path()).filePath("library/ridu_data/sfx"); }
 
   // The factory's application data folder with the demo show in it as the current show.
   ShowRecord Create(const ridu::PlayerFactory& factory, const ridu_demo::DemoOptions& options = {}) {
@@ -323,6 +341,7 @@ class DemoData {
 
  private:
   QTemporaryDir home_;
+  QByteArray previousDataDirs_;
   ShowRecord record_;
 };
 

@@ -179,7 +179,8 @@ Figures Measure(ridu::qt::MusicalMainController& controller, int refreshes, bool
   return figures;
 }
 
-bool Report(const char* title, const Figures& f) {
+// figurePrefix: when given, the figures also go out as "figure <prefix>_<name> <value>" lines for scripts/bench.
+bool Report(const char* title, const Figures& f, const char* figurePrefix = nullptr) {
   std::printf("%s\n", title);
   std::printf("  refresh: p50 %.2f ms, p99 %.2f ms over %zu; QML objects per refresh %zu (%zu items, %zu lines)\n",
               Percentile(f.refreshMs, 0.5), Percentile(f.refreshMs, 0.99), f.refreshMs.size(), f.objectsPerRefresh,
@@ -200,6 +201,13 @@ bool Report(const char* title, const Figures& f) {
                      f.at10.barControllers == f.at10.barChildren && f.atEnd.barControllers == f.atEnd.barChildren &&
                      f.at10.itemControllers == f.atEnd.itemControllers;
   if (!equal) std::printf("  FAILED: item and QML child counts differ\n");
+  if (figurePrefix != nullptr) {
+    std::printf("figure %s_refresh_p99_ms %.3f\n", figurePrefix, Percentile(f.refreshMs, 0.99));
+    std::printf("figure %s_zoom_p99_ms %.3f\n", figurePrefix, Percentile(f.zoomMs, 0.99));
+    if (!f.addMs.empty()) std::printf("figure %s_add_p99_ms %.3f\n", figurePrefix, Percentile(f.addMs, 0.99));
+    std::printf("figure %s_count_mismatches %d\n", figurePrefix, equal ? 0 : 1);
+    std::printf("figure %s_rss_growth_kb %ld\n", figurePrefix, f.rssAtEnd - f.rssAt10);
+  }
   return equal;
 }
 
@@ -221,7 +229,7 @@ int main(int argc, char** argv) {
     std::printf("Dense show: %d bars, %zu events in the song\n", options.bars,
                 controller->GetEditController()->GetEditModel().GetPanelEvents().size() +
                     controller->GetEditController()->GetEditModel().GetMarkerList().size());
-    ok = Report("Dense show", Measure(*controller, options.refreshes, true)) && ok;
+    ok = Report("Dense show", Measure(*controller, options.refreshes, true), "timeline") && ok;
     controller.reset();
     engine.reset();
     test_support::FlushDeletes();

@@ -47,8 +47,9 @@ public:
     virtual void SetDefaultPort(uint16_t port) = 0;
 };
 
-// Receives the sound-effect cues the engine triggers. Nothing in the program creates one yet;
-// Interface::SetSfxCallback installs it. Called on engine threads with no engine lock held.
+// Receives the sound-effect cues the engine triggers; Interface::SetSfxCallback installs it. TriggerSfx and
+// ProcessAmbientEvents come on the cue thread "ridu-sfx-cues" when their tick sounds; the adding and stopping
+// calls on the threads that load songs and stop playback. Never with an engine lock held.
 class SfxCallback {
 public:
     SfxCallback() = default;

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "ridu_player_core/callbacks.h"
+#include "ridu_player_core/sfx_cue_thread.h"
 
 namespace ridu_engine {
 
@@ -25,12 +26,17 @@ public:
     // The number of the song the player has loaded, for ambient effects that play while it stays loaded.
     ridu::LockedText& GetCurrentSong() { return currentSong_; }
 
+    // The thread that makes the sound-effect callback's calls when their tick sounds (Interface::Shutdown joins
+    // it).
+    SfxCueThread& GetSfxCueThread() { return sfxCues_; }
+
 private:
     mutable std::mutex mutex_;
     std::shared_ptr<ridu::PlayerOscCallback> osc_;
     std::shared_ptr<ridu::SfxCallback> sfx_;
     std::atomic<bool> oscProcessing_{true};
     ridu::LockedText currentSong_;
+    SfxCueThread sfxCues_;
 };
 
 }  // namespace ridu_engine

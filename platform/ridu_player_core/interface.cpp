@@ -202,6 +202,9 @@ void Interface::Shutdown() {
     } catch (const std::exception& e) {
         std::cerr << "Shutting the player down failed: " << e.what() << std::endl;
     }
+    if (show_.data) {
+        show_.data->GetCueTargets().GetSfxCueThread().Shutdown();
+    }
     SaveLearnedCommands_();
 }
 
@@ -789,5 +792,9 @@ void Interface::SetOscCallback(std::shared_ptr<ridu::PlayerOscCallback> callback
 }
 
 void Interface::SetSfxCallback(std::shared_ptr<ridu::SfxCallback> callback) {
+    const bool installed = callback != nullptr;
     show_.data->GetCueTargets().SetSfxCallback(std::move(callback));
+    if (installed && !shutDown_) {
+        GetPlayer().GetShowControl().AddAmbientEffectsOfLoadedSong();
+    }
 }

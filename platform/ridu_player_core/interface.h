@@ -240,6 +240,7 @@ public:
 
     // --- Cues ---
     void SetOscCallback(std::shared_ptr<ridu::PlayerOscCallback> callback);
+    // Installs the sound-effect callback (null removes it) and hands it the loaded song's ambient effects.
     void SetSfxCallback(std::shared_ptr<ridu::SfxCallback> callback);
 
     // --- For the product library ---

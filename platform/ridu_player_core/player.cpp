@@ -79,8 +79,13 @@ uint32_t Player::GetShownTick_() {
 }
 
 void Player::SetState(PlayerState state) {
-    state_.store(state);
+    const int previous = state_.exchange(state);
     GetShowControl().SetPlayerIsPlaying(state == Playing);
+    if (state == Stopped && previous != Stopped) {
+        GetShowControl().OnPlaybackStopped();
+    } else if (state == Playing && previous != Playing) {
+        GetShowControl().GetShowData().GetCueTargets().GetSfxCueThread().ReleaseHeld();
+    }
 }
 
 void Player::SetActiveSongNumber(const std::string& songNumber) { activeSongNumber_.Set(songNumber); }

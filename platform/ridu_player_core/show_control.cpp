@@ -113,6 +113,7 @@ void ShowControl::LoadSong() {
     FinishLoadingSongLog_();
     ridu_engine::CueTargets& targets = showData_.GetCueTargets();
     targets.GetCurrentSong().Write(song);
+    targets.GetSfxCueThread().DropPending();
     if (auto sfx = targets.GetSfxCallback()) {
         try {
             sfx->StopAmbientEffects();
@@ -125,6 +126,28 @@ void ShowControl::LoadSong() {
         }
     }
     EnqueueCuesAt_(0, start);
+}
+
+void ShowControl::AddAmbientEffectsOfLoadedSong() {
+    std::shared_ptr<const ridu_engine::SongTiming> timing;
+    {
+        std::lock_guard lock(lock_);
+        timing = timing_;
+    }
+    ridu_engine::CueTargets& targets = showData_.GetCueTargets();
+    auto sfx = targets.GetSfxCallback();
+    if (!timing || !sfx) {
+        return;
+    }
+    // The callback copies what it keeps: the events need not outlive the calls.
+    std::deque<CL::SfxAmbient> effects(timing->GetAmbientCues().begin(), timing->GetAmbientCues().end());
+    try {
+        for (CL::SfxAmbient& effect : effects) {
+            sfx->AddAmbientPlayer(effect, targets.GetCurrentSong());
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "Ambient sound effects failed: " << e.what() << std::endl;
+    }
 }
 
 void ShowControl::NotifyNewChangeLog() {
@@ -192,6 +215,7 @@ void ShowControl::ResetGuiUpdate() {
 }
 
 bool ShowControl::Seek(uint32_t tick) {
+    showData_.GetCueTargets().GetSfxCueThread().DropPending();
     bool pending = false;
     {
         std::lock_guard lock(lock_);
@@ -587,15 +611,45 @@ void ShowControl::TriggerOsc_(uint32_t from, uint32_t to, int leadMs) {
         }
     }
     if (auto sfx = targets.GetSfxCallback()) {
-        try {
-            for (CL::Sfx cue : timing->GetSfxCues()) {
-                if (cue.start() >= from && cue.start() <= to) {
-                    sfx->TriggerSfx(cue);
-                }
+        // Each call waits, on the cue thread, until its tick sounds: the cue's own tick, the range's first tick
+        // for the ambient effects.
+        const double audibleSeconds = timing->SecondsAt(audible, scale);
+        auto delayTo = [&](uint32_t tick) {
+            return static_cast<unsigned>(std::max(0, leadMs)) +
+                   MillisecondsBetween(audibleSeconds, timing->SecondsAt(tick, scale));
+        };
+        // Buffers filled while the player does not play (after a stop, seek or pause) hold their calls until
+        // playback starts.
+        ridu_engine::SfxCueThread& cues = showData_.GetCueTargets().GetSfxCueThread();
+        const bool playing = playerIsPlaying_.load();
+        auto schedule = [&](unsigned delay, std::function<void()> call) {
+            if (playing) {
+                cues.Schedule(delay, std::move(call));
+            } else {
+                cues.Hold(delay, std::move(call));
             }
-            sfx->ProcessAmbientEvents(from, to, timing->GetSongNumber());
+        };
+        for (const CL::Sfx& cue : timing->GetSfxCues()) {
+            if (cue.start() >= from && cue.start() <= to) {
+                schedule(delayTo(cue.start()), [sfx, copy = CL::Sfx(cue)]() mutable { sfx->TriggerSfx(copy); });
+            }
+        }
+        if (!timing->GetAmbientCues().empty()) {
+            schedule(delayTo(from), [sfx, from, to, song = timing->GetSongNumber()] {
+                sfx->ProcessAmbientEvents(from, to, song);
+            });
+        }
+    }
+}
+
+void ShowControl::OnPlaybackStopped() {
+    ridu_engine::CueTargets& targets = showData_.GetCueTargets();
+    targets.GetSfxCueThread().DropPending();
+    if (auto sfx = targets.GetSfxCallback()) {
+        try {
+            sfx->StopAmbientEffects();
         } catch (const std::exception& e) {
-            std::cerr << "Sound-effect cue failed: " << e.what() << std::endl;
+            std::cerr << "Stopping ambient sound effects failed: " << e.what() << std::endl;
         }
     }
 }

@@ -158,11 +158,18 @@ public:
     bool GetOscFlag() const;
     // Triggers the OSC and sound-effect cues in [from, to] (fill time, a prefill ahead of the sound). The
     // delay of each OSC cue is leadMs plus the time from the newest tick the output reported as sounding to
-    // the cue's tick. Runs the callbacks with no lock held.
+    // the cue's tick; the sound-effect callback's calls wait as long on the cue thread (its cues until their
+    // tick, the ambient switching until from). Runs the callbacks with no lock held.
     void TriggerOsc_(uint32_t from, uint32_t to, int leadMs);
     // The current song runs on into the next one (attacca 1 in the active changelog, else the song's default).
     bool CurrentSongIsAttacca() const;
     void RefreshAttacca();
+
+    // Hands the loaded song's ambient effects to the sound-effect callback (one installed after the load).
+    void AddAmbientEffectsOfLoadedSong();
+    // Playback stopped (Stop, or the song's end; not a pause): the sound-effect calls not yet made are dropped
+    // and the ambient effects stop.
+    void OnPlaybackStopped();
 
     // Whether the player plays (the player sets it with its state): cues at a seek's tick are held while not.
     void SetPlayerIsPlaying(bool playing) { playerIsPlaying_.store(playing); }

@@ -1,7 +1,9 @@
 #include "ridu_security/cipher_stream.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "ridu_security/internal/memory_streambuf.h"
@@ -11,18 +13,23 @@
 namespace ridu_sec {
 namespace {
 
+// Reads in pieces into a buffer reserved for the size the file reports, so a small file costs a small buffer
+// (never a zero-filled megabyte); a file whose size changes meanwhile is still read to its real end.
 Bytes ReadWholeFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         throw utilo::IoError("The file \"" + path + "\" cannot be opened: " + std::strerror(errno) + ".");
     }
     Bytes bytes;
-    constexpr std::size_t kChunk = 1 << 20;
+    std::error_code sizeError;
+    const std::uintmax_t reported = std::filesystem::file_size(path, sizeError);
+    if (!sizeError && reported <= bytes.max_size()) {
+        bytes.reserve(static_cast<std::size_t>(reported));
+    }
+    char piece[1 << 16];
     while (file) {
-        const std::size_t at = bytes.size();
-        bytes.resize(at + kChunk);
-        file.read(reinterpret_cast<char*>(bytes.data() + at), static_cast<std::streamsize>(kChunk));
-        bytes.resize(at + static_cast<std::size_t>(file.gcount()));
+        file.read(piece, static_cast<std::streamsize>(sizeof piece));
+        bytes.insert(bytes.end(), piece, piece + file.gcount());
     }
     if (file.bad()) {
         throw utilo::IoError("The file \"" + path + "\" cannot be read.");

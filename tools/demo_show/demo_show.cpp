@@ -293,7 +293,24 @@ CL::ChangeLog BuildChangelog(const ridu_engine::ShowManifest& manifest, uint16_t
     editor.UpdateNetworks({CL::NetworkPath("Lighting desk", kDemoNetworkId, "127.0.0.1", 53000)});
     auto bar = [tpq](const char* song, const char* label) { return DemoBarTick(song, label, tpq); };
 
+    // Sound effects: two output paths (their devices are this machine's business: outputpathdevices.json), two
+    // instances of the library's effects, a cue in song 1 and one in song 2's vamp, and rain over song 3.
+    editor.SetOutputPath(CL::OutputPath(kDemoStageLeftPathId, kDemoStageLeftPathName, "", ""));
+    editor.SetOutputPath(CL::OutputPath(kDemoLobbyPathId, kDemoLobbyPathName, "", ""));
+    auto effect = [](const char* name, const char* effectId, int index, const char* path, float volume) {
+        CL::SfxProperties properties;
+        properties.name = name;
+        properties.effectId = effectId;
+        properties.effectIdIndex = index;
+        properties.outputPath = path;
+        properties.volume = volume;
+        return properties;
+    };
+    editor.AddSoundEffect(CL::Sfx(0, "", effect("Knock", kDemoKnockEffectId, 0, kDemoStageLeftPathId, 0.7079458f)));
+    editor.AddSoundEffect(CL::Sfx(0, "", effect("", kDemoBellEffectId, 1, "", 0.5011872f)));
+
     editor.SelectSongLogForEditing("1");
+    editor.AddEvent(CL::Sfx(bar("1", "9"), "", effect("Bell", kDemoBellEffectId, 1, "", 0.5011872f)));
     editor.AddEvent(CL::Marker(bar("1", "1"), "A", ""));
     editor.AddEvent(CL::Marker(bar("1", "9"), "B", ""));
     editor.AddEvent(CL::Repeat(bar("1", "5"), bar("1", "9"), "", 1));
@@ -303,6 +320,7 @@ CL::ChangeLog BuildChangelog(const ridu_engine::ShowManifest& manifest, uint16_t
     editor.AddEvent(CL::Caesura(bar("2", "9"), "", 1));
     editor.AddEvent(CL::Cut(bar("2", "13"), bar("2", "15"), "", 0));
     editor.AddEvent(CL::Osc(bar("2", "2"), "", CL::OscProperties("/lights/cue 2", kDemoNetworkId)));
+    editor.AddEvent(CL::Sfx(bar("2", "2"), "", effect("Knock", kDemoKnockEffectId, 0, kDemoStageLeftPathId, 0.7079458f)));
 
     editor.SelectSongLogForEditing("3");
     editor.AddEvent(CL::Fermata(bar("3", "9"), bar("3", "11"), "", 0));
@@ -312,6 +330,7 @@ CL::ChangeLog BuildChangelog(const ridu_engine::ShowManifest& manifest, uint16_t
     editor.AddEvent(CL::Marker(bar("3", "1"), "Verse", ""));
     editor.AddEvent(CL::Marker(bar("3", "5"), "Chorus", ""));
     editor.AddEvent(CL::Marker(bar("3", "11"), "Coda", ""));
+    editor.AddEvent(CL::SfxAmbient(bar("3", "1"), bar("3", "9"), "", effect("Rain", kDemoRainEffectId, 3, kDemoLobbyPathId, 0.5011872f)));
 
     // Song 4 shows the remaining kinds of region, in the bars the engine's tests leave alone: a tempo scale over
     // the first bar "3", and a transposition and a click span over the second.
@@ -384,6 +403,9 @@ void WriteDemoShowFiles(const std::string& folder, const ridu_sec::ShowKeyData& 
     if (options.withChangelog) {
         BuildChangelog(manifest, options.ticksPerQuarter)
             .SaveToFile(utilo::path::Join(folder, kDemoChangelogFileName), keys.first, keys.third);
+        const std::string devices = DemoOutputPathDevicesJson();
+        ridu::WriteBinaryFile(utilo::path::Join(folder, "outputpathdevices.json"),
+                              reinterpret_cast<const uint8_t*>(devices.data()), devices.size());
     }
 
     const std::string text = ridu_engine::WriteShowManifest(manifest);

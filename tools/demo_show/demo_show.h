@@ -7,6 +7,7 @@
 #include "ridu_core/show_record.h"
 #include "ridu_player_core/show_manifest.h"
 #include "ridu_security/show_key_file.h"
+#include "demo_show/sfx_library.h"
 
 // The demo show: a small but real show written in the engine's show folder format, for the demo script and
 // the tests.
@@ -25,8 +26,12 @@
 // counted in); a cut of song 2 bars 13-14; a skip of song 3 bars 9-10; OSC cues at song 3's lead-in and at
 // song 2 bar 2 to the network "lights"; markers "Verse", "Chorus" and "Coda" at song 3 bars 1, 5 and 11; in
 // song 4, a tempo scale to 90 % over the first bar "3", and over the second a transposition up two half steps
-// and a click in eighths (8 clicks). The score archive has seven pages (two per song, one for song 4),
-// generated as PNG pictures of staves; "AlbumArtwork.jpg" is a generated picture.
+// and a click in eighths (8 clicks). Sound effects (the library of sfx_library.h): output paths "Stage Left" and
+// "Lobby" (both on the default device in "outputpathdevices.json"), instances "sfx.1" (the door knock, named
+// "Knock", on Stage Left) and "sfx.2" (the bell, unnamed), a bell cue at song 1 bar 9, a knock cue on Stage
+// Left at song 2 bar 2 (inside the vamp, so on every pass) and rain on the Lobby over song 3 bars 1-8. The
+// score archive has seven pages (two per song, one for song 4), generated as PNG pictures of staves;
+// "AlbumArtwork.jpg" is a generated picture.
 namespace ridu_demo {
 
 inline constexpr char kDemoShowName[] = "Demo Show";

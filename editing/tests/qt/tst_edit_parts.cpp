@@ -88,7 +88,7 @@ class EditPartsTest : public QObject {
     EditModel model(Show(), false);
     model.GetMarkers();
     const auto& panel = model.GetChangeLogPanelEvents();
-    QCOMPARE(panel.size(), size_t{1});
+    QCOMPARE(panel.size(), size_t{2});  // the repeat and the bell cue
     BusCounter selection(notify::names::editModelUpdatedSelectedRiduEvent);
     // A copy equal to the panel event is accepted; the same pointer again sends nothing.
     const cmn::RiduEvent copy = *panel.front();
@@ -263,8 +263,8 @@ class EditPartsTest : public QObject {
     sfx.name = "Door";
     sfx.effectId = "sfx.1";
     QVERIFY(Edit().onRiduMakeEvent(CL::Sfx(bar2, "", sfx)));
-    QCOMPARE(Edit().GetEventList()->Model()->rowCount(), 2);
-    // A second list over the same panel without sound effects: one row, whose index points past the cue.
+    QCOMPARE(Edit().GetEventList()->Model()->rowCount(), 3);  // with the demo's bell cue at bar 9
+    // A second list over the same panel without sound effects: one row, whose index points past the cues.
     QQuickItem* listItem = qobject_cast<QQuickItem*>(Edit().GetEventList()->GetQmlObject());
     auto hidden = std::make_unique<ridu::qt::EventListController>(listItem, &Edit().GetEditModel(), false);
     QCOMPARE(hidden->Model()->rowCount(), 1);

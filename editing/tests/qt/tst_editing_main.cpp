@@ -1,6 +1,7 @@
 // Editing through the main window over the demo show: the edit model, the edit controller, the three lists, the
 // edit bar and the timeline as MusicalMainController builds and wires them, on the recording player.
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtQml/QQmlApplicationEngine>
@@ -19,13 +20,16 @@
 #include "editing/edit_controller.h"
 #include "editing/edit_model.h"
 #include "editing/event_list_controller.h"
+#include "editing/event_list_model.h"
 #include "editing/marker_list_controller.h"
+#include "editing/marker_list_model.h"
 #include "editing/ridu_event_controller.h"
 #include "editing/song_list_controller.h"
 #include "editing/timeline_controller.h"
 #include "editing/timeline_edit_controller.h"
 #include "main_test_support.h"
 #include "musical_main_controller.h"
+#include "responsive_menu_controller.h"
 #include "ridu_core/cl_editor.h"
 #include "ridu_core/notify_callback_dispatcher.h"
 #include "ridu_core/notify_names.h"
@@ -34,6 +38,7 @@
 
 using ridu::qt::EditController;
 using ridu::qt::MusicalMainController;
+using ridu::qt::ResponsiveMenuController;
 using ridu::qt::RiduEventController;
 
 namespace {
@@ -118,7 +123,7 @@ class EditingMainTest : public QObject {
     QVERIFY(controller.GetEditModel() != nullptr);
     QCOMPARE(Edit().GetEditModel().GetSongNumber(), std::string("1"));
     QCOMPARE(MarkerNames(Edit()), (std::vector<std::string>{"A", "B"}));
-    QCOMPARE(Edit().GetEventList()->Model()->rowCount(), 1);  // the repeat
+    QCOMPARE(Edit().GetEventList()->Model()->rowCount(), 2);  // the repeat and the bell cue
     QCOMPARE(Edit().GetSongList()->Model()->rowCount(), 4);
     QCOMPARE(Edit().GetSongList()->GetQmlObject()->property("currentIndex").toInt(), 0);
     QCOMPARE(ItemsOfCode(Timeline(), codes::kMarker).size(), size_t{2});
@@ -167,6 +172,79 @@ class EditingMainTest : public QObject {
     QCOMPARE(ItemsOfCode(Timeline(), codes::kMarker).size(), size_t{3});
   }
 
+  // After a change the edit controller rebuilds what its codes touch: the bars for a click, the event list for
+  // any kind but a marker, the marker list for a marker, the timeline always, and the edit bar's buttons last.
+  // Without codes and without history (a freshly opened show) everything is rebuilt.
+  void refreshRebuildsWhatTheCodesTouch_data() {
+    QTest::addColumn<QList<int>>("codes");
+    QTest::addColumn<bool>("bars");
+    QTest::addColumn<bool>("events");
+    QTest::addColumn<bool>("markers");
+    QTest::newRow("marker") << QList<int>{codes::kMarker} << false << false << true;
+    QTest::newRow("click") << QList<int>{codes::kClick} << true << true << false;
+    QTest::newRow("vamp") << QList<int>{codes::kVamp} << false << true << false;
+    QTest::newRow("marker and vamp") << QList<int>{codes::kMarker, codes::kVamp} << false << true << true;
+    QTest::newRow("no history") << QList<int>{} << true << true << true;
+  }
+
+  void refreshRebuildsWhatTheCodesTouch() {
+    QFETCH(QList<int>, codes);
+    QFETCH(bool, bars);
+    QFETCH(bool, events);
+    QFETCH(bool, markers);
+    Open();
+    BusRecorder needsSave(notify::names::editModelChangeLogNeedsSave);
+    const auto barsBefore = Edit().GetEditModel().GetBarsBeats();
+    const std::vector<RiduEventController*> itemsBefore = Timeline().AllItems();
+    QStringList order;
+    {
+      QObject context;
+      connect(Edit().GetEventList()->Model(), &QAbstractItemModel::modelReset, &context, [&] { order << "events"; });
+      connect(Edit().GetMarkerList()->Model(), &QAbstractItemModel::modelReset, &context, [&] { order << "markers"; });
+      connect(Edit().GetEditBar(), &ridu::qt::TimelineEditController::UndoRedoStateUpdated, &context,
+              [&] { order << "buttons"; });
+      Edit().RefreshAfterEdit_(std::vector<int>(codes.begin(), codes.end()));
+    }
+    QCOMPARE(Edit().GetEditModel().GetBarsBeats() != barsBefore, bars);
+    QStringList lists = order;
+    lists.removeAll("buttons");
+    QStringList expected;
+    if (events) expected << "events";
+    if (markers) expected << "markers";
+    QCOMPARE(lists, expected);
+    QVERIFY(!order.isEmpty() && order.back() == "buttons");
+    // The timeline: every item is new.
+    const std::vector<RiduEventController*> itemsAfter = Timeline().AllItems();
+    QCOMPARE(itemsAfter.size(), itemsBefore.size());
+    for (RiduEventController* item : itemsAfter) {
+      QVERIFY(std::find(itemsBefore.begin(), itemsBefore.end(), item) == itemsBefore.end());
+    }
+    QCOMPARE(needsSave.values, std::vector<bool>{true});
+  }
+
+  // Edits cut the timeline's follow link for a while: a second request during the pause does not extend it,
+  // and when it ends the view follows the playhead again.
+  void followPauseIsNotExtendedAndThenTheViewFollows() {
+    Open();
+    Timeline().SetViewScale(4.0);
+    QVERIFY(Timeline().IsFollowing());
+    QCOMPARE(Timeline().GetViewStartTick(), 0);
+    const int outside = Timeline().GetViewEndTick() + 500;
+    QElapsedTimer clock;
+    clock.start();
+    Timeline().PauseFollow_(250);
+    QVERIFY(!Timeline().IsFollowing());
+    Timeline().SetPlayheadPosition(outside);
+    QCOMPARE(Timeline().GetViewStartTick(), 0);
+    QTest::qWait(50);
+    Timeline().PauseFollow_(5000);
+    QTRY_VERIFY_WITH_TIMEOUT(Timeline().IsFollowing(), 4000);
+    // Qt's coarse timers may fire up to 5 % early; a load on the machine only makes it later.
+    QVERIFY2(clock.elapsed() >= 235 && clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
+    Timeline().SetPlayheadPosition(outside);
+    QCOMPARE(Timeline().GetViewStartTick(), outside / 25 * 25);
+  }
+
   void undoWithNothingToUndoOnlyPauses() {
     Open();
     BusRecorder needsSave(notify::names::editModelChangeLogNeedsSave);
@@ -181,7 +259,7 @@ class EditingMainTest : public QObject {
   void deleteOfTheSelectedRegionRemovesIt() {
     Open();
     const auto& panel = Edit().GetEditModel().GetPanelEvents();
-    QCOMPARE(panel.size(), size_t{1});
+    QCOMPARE(panel.size(), size_t{2});  // the repeat, then the bell cue
     // Choosing the row selects the region on the timeline and in the model.
     Edit().GetEventList()->GetQmlObject()->setProperty("currentIndex", 0);
     QVERIFY(Edit().GetEditModel().GetSelectedEvent() != nullptr);
@@ -194,7 +272,7 @@ class EditingMainTest : public QObject {
     QVERIFY(Pauses() > pauses);
     test_support::FlushDeletes();
     QVERIFY(ItemsOfCode(Timeline(), codes::kRepeat).empty());
-    QCOMPARE(Edit().GetEventList()->Model()->rowCount(), 0);
+    QCOMPARE(Edit().GetEventList()->Model()->rowCount(), 1);  // the bell cue
     QVERIFY(Edit().GetEditModel().GetSelectedEvent() == nullptr);
     QVERIFY(!deleteButton->property("enabled").toBool());
   }
@@ -226,7 +304,7 @@ class EditingMainTest : public QObject {
     Edit().DeleteRequested();
     QCOMPARE(DialogTitle(), QString("Edit Failed"));
     QVERIFY2(DialogText().startsWith("The event could not be deleted: "), qPrintable(DialogText()));
-    QCOMPARE(Edit().GetEventList()->Model()->rowCount(), 0);
+    QCOMPARE(Edit().GetEventList()->Model()->rowCount(), 1);  // the bell cue
   }
 
   void refusedValueChangeIsReported() {
@@ -275,9 +353,12 @@ class EditingMainTest : public QObject {
     QCOMPARE(Edit().GetEventList()->GetQmlObject()->property("currentIndex").toInt(), 0);
     QVERIFY(Edit().GetEditModel().GetSelectedEvent() != nullptr);
     QCOMPARE(Edit().GetEditModel().GetSelectedEvent()->code(), codes::kRepeat);
-    // A marker clicked on the timeline selects its row and the marker (the chain through the bus ends).
+    // A marker clicked on the timeline selects its row and the marker: the chain through the row and the bus
+    // ends with one notification of the new selection.
     RiduEventController* marker = ItemsOfCode(Timeline(), codes::kMarker).back();
+    BusRecorder selections(notify::names::editModelUpdatedSelectedRiduEvent);
     marker->Clicked_();
+    QCOMPARE(selections.values.size(), size_t{1});
     QCOMPARE(Edit().GetMarkerList()->GetQmlObject()->property("currentIndex").toInt(), 1);
     QCOMPARE(Edit().GetEventList()->GetQmlObject()->property("currentIndex").toInt(), -1);
     QVERIFY(Edit().GetEditModel().GetSelectedEvent() == marker->GetEvent());
@@ -300,7 +381,7 @@ class EditingMainTest : public QObject {
     QCOMPARE(controller.GetPlayer()->GetCurrentSongNumber(), std::string("2"));
     QTRY_COMPARE(Edit().GetEditModel().GetSongNumber(), std::string("2"));
     QCOMPARE(MarkerNames(Edit()), std::vector<std::string>{});
-    QCOMPARE(Edit().GetEventList()->Model()->rowCount(), 4);
+    QCOMPARE(Edit().GetEventList()->Model()->rowCount(), 5);  // vamp, caesura, cut, OSC cue, knock cue
     QCOMPARE(ItemsOfCode(Timeline(), codes::kCaesura).size(), size_t{1});
   }
 
@@ -351,6 +432,27 @@ class EditingMainTest : public QObject {
                qPrintable(QString("%1 at %2, content x %3").arg(Timeline().GetViewStartTick()).arg(scale)
                           .arg(item->property("contentX").toDouble())));
     }
+  }
+
+  // The menu's Select All selects the song's audio on the timeline; its Undo reaches the edit controller.
+  void menuSelectAllAndUndo() {
+    MusicalMainController& controller = Open();
+    ResponsiveMenuController* menu = controller.GetMenuController();
+    emit menu->selectAllRequested();
+    const std::string song = controller.GetPlayer()->GetCurrentSongNumber();
+    QObject* timeline = Timeline().GetQmlObject();
+    QVERIFY(timeline->property("selectionActive").toBool());
+    QCOMPARE(timeline->property("selectionStart").toInt(),
+             static_cast<int>(controller.GetPlayer()->GetSongAudioStartTick(song) / 25));
+    QCOMPARE(timeline->property("selectionEnd").toInt(),
+             static_cast<int>(controller.GetPlayer()->GetSongAudioEndTick(song) / 25));
+
+    QVERIFY(Edit().onRiduMakeEvent(CL::Marker(ridu_demo::DemoBarTick("1", "3"), "C", "")));
+    test_support::FlushDeletes();
+    emit menu->UndoRequested();
+    test_support::FlushDeletes();
+    QCOMPARE(MarkerNames(Edit()), (std::vector<std::string>{"A", "B"}));
+    QVERIFY(!MenuCanUndo());
   }
 
   void closingAfterAnEditIsClean() {

@@ -10,8 +10,11 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
 
+#include <iostream>
 #include <memory>
+#include <sstream>
 
+#include "editing/timeline_start_end_selector_controller.h"
 #include "test_support.h"
 
 namespace {
@@ -265,6 +268,22 @@ class TimelineItemsTest : public QObject {
     QCOMPARE(list->property("currentIndex").toInt(), 0);
     QVERIFY(current.count() >= 1);
     list->setProperty("model", QVariant());
+  }
+
+  // No window shows the in and out selector: it loads its form, and the bars picked in it are written to
+  // standard output.
+  void startEndSelectorLoadsAndWritesThePickedBars() {
+    ridu::qt::TimelineStartEndSelectorController selector(engine_.get(), nullptr);
+    QObject* form = selector.GetQmlObject();
+    QVERIFY(form != nullptr);
+    form->setProperty("startBarModel", QStringList{"1", "2", "3"});
+    form->setProperty("endBarModel", QStringList{"1", "2", "3"});
+    std::ostringstream out;
+    std::streambuf* const old = std::cout.rdbuf(out.rdbuf());
+    QMetaObject::invokeMethod(form, "changedStartBarIndex", Q_ARG(int, 2));
+    QMetaObject::invokeMethod(form, "changedEndBarIndex", Q_ARG(int, 1));
+    std::cout.rdbuf(old);
+    QCOMPARE(QString::fromStdString(out.str()), QString("index: 2\nindex: 1\n"));
   }
 
   void timeBarFades() {

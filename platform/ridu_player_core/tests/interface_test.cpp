@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -6,6 +8,7 @@
 #include <thread>
 
 #include "engine_fixture.h"
+#include "ridu_player_core/sfx_cue_thread.h"
 #include "ridu_core/cl_active_changelog.h"
 #include "ridu_core/cl_errors.h"
 #include "ridu_core/directories.h"
@@ -104,25 +107,26 @@ TEST_F(EngineTest, ChangelogNetworksPathsAndKeysAreReachable) {
     EXPECT_EQ(iface.GetInvertedLoopEventDescription(), "");
     EXPECT_EQ(iface.GetInvertedLoopEventCount(), 0);
 
-    const auto panel = iface.GetChangeLogPanelEvents();  // song 1: the repeat; markers are left out
-    ASSERT_EQ(panel.size(), 1u);
+    const auto panel = iface.GetChangeLogPanelEvents();  // song 1: the repeat and the bell cue; markers are left out
+    ASSERT_EQ(panel.size(), 2u);
     EXPECT_EQ(panel[0]->code(), codes::kRepeat);
     iface.GetChangeLogEditor()->SelectSongLogForEditing("2");
     ASSERT_NE(iface.GetSongLog(), nullptr);
     EXPECT_EQ(iface.GetSongLog()->GetVamps().size(), 1u);
-    EXPECT_TRUE(iface.GetChangeLogSoundEffects().empty());
+    EXPECT_EQ(iface.GetChangeLogSoundEffects().size(), 2u);  // the knock and the bell
 
     ASSERT_EQ(iface.GetNetworks().size(), 1u);
     EXPECT_EQ(iface.GetNetwork(ridu_demo::kDemoNetworkId).IpAddress(), "127.0.0.1");
     EXPECT_THROW(iface.GetNetwork("nowhere"), std::out_of_range);
-    EXPECT_TRUE(iface.GetOutputPathMap().empty());
+    const size_t demoPaths = iface.GetOutputPathMap().size();
+    EXPECT_EQ(demoPaths, 2u);  // "Stage Left" and "Lobby"
     const CL::OutputPath stage("p1", "Stage left", "", "");
     iface.onAddOutputhPath(stage);
     iface.onAddOutputhPath(CL::OutputPath("p1", "Stage right", "", ""));
-    ASSERT_EQ(iface.GetOutputPathMap().size(), 1u);
+    ASSERT_EQ(iface.GetOutputPathMap().size(), demoPaths + 1);
     EXPECT_EQ(iface.GetOutputPathMap().at("p1").name, "Stage right");
     iface.onRemoveOutputhPath(stage);
-    EXPECT_TRUE(iface.GetOutputPathMap().empty());
+    EXPECT_EQ(iface.GetOutputPathMap().size(), demoPaths);
 
     const ridu_sec::ShowKeyData keys = ridu_sec::read_show_key_file(record_.GetKeyFilePath());
     EXPECT_EQ(iface.GetScoreKey(), keys.first);
@@ -761,10 +765,131 @@ TEST_F(EngineTest, SoundEffectCuesReachTheSfxCallback) {
     iface.LoadSong("4");  // ambient effects are added at a load
     iface.Play();
     Advance(100);
+    // The calls wait on the cue thread until their tick sounds: at most the prefill ahead of it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        {
+            std::lock_guard lock(sfx->mutex);
+            if ((sfx->triggered.size() == 1 && sfx->ambientCalls > 90) || std::chrono::steady_clock::now() > deadline) {
+                break;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     std::lock_guard lock(sfx->mutex);
     EXPECT_EQ(sfx->triggered, std::vector<std::string>{"thunder-1"});
     EXPECT_EQ(sfx->ambient, std::vector<std::string>{"rain-1@4"});
     EXPECT_GT(sfx->ambientCalls, 90);
+}
+
+TEST_F(EngineTest, AmbientEffectsStopWithPlaybackAndPendingCuesDrop) {
+    struct Recorder : ridu::SfxCallback {
+        std::mutex mutex;
+        std::vector<std::string> calls;
+        void Log(const std::string& call) {
+            std::lock_guard lock(mutex);
+            calls.push_back(call);
+        }
+        std::vector<std::string> Calls() {
+            std::lock_guard lock(mutex);
+            return calls;
+        }
+        void StopAllEffects() override { Log("StopAll"); }
+        void StopAmbientEffects() override { Log("StopAmbient"); }
+        void StopPrimaryEffects() override { Log("StopPrimary"); }
+        void TriggerSfx(CL::SfxAmbient&) override { Log("TriggerAmbient"); }
+        void TriggerSfx(CL::Sfx& cue) override { Log("Trigger " + cue.sfx_properties().effectId); }
+        void AddAmbientPlayer(CL::SfxAmbient& effect, ridu::LockedText& song) override {
+            Log("Add " + effect.sfx_properties().effectId + "@" + song.Read());
+        }
+        void ProcessAmbientEvents(unsigned, unsigned, std::string) override {}
+    };
+    TestInterface& iface = Open();
+    iface.LoadSong("4");
+    CL::Editor& editor = *iface.GetChangeLogEditor();
+    editor.SelectSongLogForEditing("4");
+    CL::SfxProperties rain;
+    rain.effectId = "rain-1";
+    editor.AddEvent(CL::SfxAmbient(0, Bar("4", "3"), "", rain));
+    iface.LoadNewChangeLog();
+
+    // A callback installed after the load is given the loaded song's ambient effects at once.
+    auto sfx = std::make_shared<Recorder>();
+    iface.SetSfxCallback(sfx);
+    EXPECT_EQ(sfx->Calls(), std::vector<std::string>{"Add rain-1@4"});
+
+    iface.Play();
+    Advance(10);
+    iface.Pause(false);
+    iface.Continue();
+    Advance(10);
+    iface.Stop();
+    const std::vector<std::string> calls = sfx->Calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "StopAmbient"), 1);
+
+    // A cue in the buffers filled at a seek waits for Play and then for its tick (three clocks, about 60 ms,
+    // after the seek's): stopped before, it is never made.
+    CL::SfxProperties knock;
+    knock.effectId = "knock-1";
+    const uint32_t beat = (Bar("4", "3") - Bar("4", "2")) / 4;
+    editor.SelectSongLogForEditing("4");
+    editor.AddEvent(CL::Sfx(Bar("4", "2") + beat / 8, "", knock));
+    iface.LoadNewChangeLog();
+    iface.LoadSong("4");
+    iface.Seek(Bar("4", "2"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::vector<std::string> after = sfx->Calls();
+    EXPECT_EQ(std::count(after.begin(), after.end(), "Trigger knock-1"), 0);
+    iface.Play();
+    iface.Stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    after = sfx->Calls();
+    EXPECT_EQ(std::count(after.begin(), after.end(), "Trigger knock-1"), 0);
+    // Played through, it is made once.
+    iface.Seek(Bar("4", "2"));
+    iface.Play();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        after = sfx->Calls();
+        if (std::count(after.begin(), after.end(), "Trigger knock-1") > 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(std::count(after.begin(), after.end(), "Trigger knock-1"), 1);
+}
+
+TEST(SfxCueThread, RunsCallsWhenDueInOrderAndDropsThemOnRequest) {
+    ridu_engine::SfxCueThread thread;
+    std::mutex mutex;
+    std::vector<std::string> ran;
+    std::condition_variable cv;
+    auto log = [&](std::string name) {
+        return [&, name] {
+            std::lock_guard lock(mutex);
+            ran.push_back(name);
+            cv.notify_all();
+        };
+    };
+    const auto start = std::chrono::steady_clock::now();
+    thread.Schedule(60, log("late"));
+    thread.Schedule(20, log("early"));
+    thread.Schedule(20, log("early-second"));
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return ran.size() == 3; }));
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(60));
+    EXPECT_EQ(ran, (std::vector<std::string>{"early", "early-second", "late"}));
+
+    thread.Schedule(10000, log("dropped"));
+    EXPECT_EQ(thread.PendingCount(), 1u);
+    thread.DropPending();
+    EXPECT_EQ(thread.PendingCount(), 0u);
+    thread.Schedule(5000, log("dropped at shutdown"));
+    thread.Shutdown();
+    thread.Schedule(0, log("after shutdown"));
+    EXPECT_EQ(thread.PendingCount(), 0u);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(ran.size(), 3u);
 }
 
 TEST(SongOrder, SkipsSkippedSongsAndKnowsBothEnds) {

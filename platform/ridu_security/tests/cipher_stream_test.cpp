@@ -66,6 +66,22 @@ TEST(TwoFishCipherStreamTest, ReadsADiskRidu0FileExactlyAndSeeks) {
     EXPECT_TRUE(in.fail());
 }
 
+// Sizes around the reader's 64 KiB pieces and past a megabyte read whole.
+TEST(TwoFishCipherStreamTest, FilesReadWholeAcrossTheReadersPieces) {
+    TempFolder folder;
+    const Bytes key1 = Pattern(16, 7);
+    const Bytes key2 = Pattern(16, 8);
+    for (const std::size_t size : {std::size_t{1}, std::size_t{65535}, std::size_t{65536}, std::size_t{65537},
+                                   std::size_t{(1u << 20) + 7}}) {
+        const Bytes content = Pattern(size, 9);
+        const std::string path = folder.File("f" + std::to_string(size));
+        WriteFile(path, generic_noinitval_encrypt(content.data(), content.size(), key1, key2));
+        TwoFishCipherStream stream(path, key1, key2);
+        EXPECT_EQ(stream.Size(), size);
+        EXPECT_EQ(ReadRest(stream.GetStream()), content) << size;
+    }
+}
+
 TEST(TwoFishCipherStreamTest, EmptyFileGivesAnEmptyStream) {
     TempFolder folder;
     WriteFile(folder.File("empty"), Bytes{});
