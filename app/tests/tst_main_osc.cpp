@@ -8,6 +8,7 @@
 
 #include "demo_show/demo_show.h"
 #include "dialog_controller.h"
+#include "main_osc_test_support.h"
 #include "main_test_support.h"
 #include "musical_main_controller.h"
 #include "osc/osc_codec.h"
@@ -17,15 +18,10 @@
 #include "ridu_core/cl_active_changelog.h"
 #include "test_support.h"
 
+using main_test::FreePort;
 using ridu::qt::MusicalMainController;
 
 namespace {
-
-quint16 FreePort() {
-  QUdpSocket probe;
-  probe.bind(QHostAddress::LocalHost, 0);
-  return probe.localPort();
-}
 
 QByteArray Datagram(const QByteArray& address, const QByteArray& tags = ",", const QByteArray& args = {}) {
   auto pad = [](QByteArray text) {
@@ -43,12 +39,6 @@ QByteArray Float(float value) {
 
 CL::Osc Cue(const std::string& text, const std::string& networkId) {
   return CL::Osc(0, "OSC.t", CL::OscProperties(text, networkId));
-}
-
-std::string AddressOf(const QByteArray& datagram) {
-  size_t consumed = 0;
-  return ridu::osc::ParseOscMessage(reinterpret_cast<const uint8_t*>(datagram.constData()), datagram.size(), consumed)
-      .address;
 }
 
 }  // namespace
@@ -84,17 +74,7 @@ class MainOscTest : public QObject {
                          CL::NetworkPath("Broken", "broken", "10.0.0", listener_.localPort())});
     ActiveChangeLogShared::Publish(changed);
   }
-  std::vector<std::string> Arrived(int waitMs) {
-    std::vector<std::string> addresses;
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < waitMs) {
-      QCoreApplication::processEvents();
-      listener_.waitForReadyRead(10);
-      while (listener_.hasPendingDatagrams()) addresses.push_back(AddressOf(listener_.receiveDatagram().data()));
-    }
-    return addresses;
-  }
+  std::vector<std::string> Arrived(int waitMs) { return main_test::ArrivedAddresses(listener_, waitMs); }
 
  private slots:
   void initTestCase() {

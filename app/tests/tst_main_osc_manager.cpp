@@ -11,6 +11,7 @@
 #include "demo_show/demo_show.h"
 #include "dialog_controller.h"
 #include "editing/edit_model.h"
+#include "main_osc_test_support.h"
 #include "main_test_support.h"
 #include "musical_main_controller.h"
 #include "osc/network_list_model.h"
@@ -25,29 +26,10 @@
 #include "show_manager.h"
 #include "test_support.h"
 
+using main_test::FreePort;
+using main_test::PortIsFree;
 using ridu::qt::MusicalMainController;
 using ridu::qt::OscManagerController;
-
-namespace {
-
-quint16 FreePort() {
-  QUdpSocket probe;
-  probe.bind(QHostAddress::LocalHost, 0);
-  return probe.localPort();
-}
-
-bool PortIsFree(quint16 port) {
-  QUdpSocket probe;
-  return probe.bind(QHostAddress::Any, port);
-}
-
-std::string AddressOf(const QByteArray& datagram) {
-  size_t consumed = 0;
-  return ridu::osc::ParseOscMessage(reinterpret_cast<const uint8_t*>(datagram.constData()), datagram.size(), consumed)
-      .address;
-}
-
-}  // namespace
 
 class MainOscManagerTest : public QObject {
   Q_OBJECT
@@ -85,17 +67,7 @@ class MainOscManagerTest : public QObject {
   QObject* ManagerWindow() const { return controller_->GetOscManager()->GetQmlObject(); }
   void PressOk() { QVERIFY(QMetaObject::invokeMethod(ManagerWindow(), "okay")); }
   CL::NetworkPathVectorT EditorNetworks() const { return controller_->GetShowManager()->GetEditor()->GetNetworks(); }
-  std::vector<std::string> Arrived(int waitMs) {
-    std::vector<std::string> addresses;
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < waitMs) {
-      QCoreApplication::processEvents();
-      listener_.waitForReadyRead(10);
-      while (listener_.hasPendingDatagrams()) addresses.push_back(AddressOf(listener_.receiveDatagram().data()));
-    }
-    return addresses;
-  }
+  std::vector<std::string> Arrived(int waitMs) { return main_test::ArrivedAddresses(listener_, waitMs); }
 
  private slots:
   void initTestCase() { rig_.Open(); }

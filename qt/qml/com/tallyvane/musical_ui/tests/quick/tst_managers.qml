@@ -182,5 +182,27 @@ Item {
             compare(okay.count, 2)
             compare(manager.visible, false)
         }
+
+        // Under the picture run (a real renderer) both windows are kept as pictures in the build folder, the MIDI
+        // manager with a bound, a learned and a learning row; a failed save throws.
+        function test_pictures() {
+            if (!testPictureFolder)
+                skip("pictures are taken by the picture run")
+            const midi = createTemporaryObject(midiComponent, window,
+                                               { visible: true, sourceModel: ["Keys", "Pads"], sourceStatus: true })
+            const rows = [{ commandName: "Play", midiStatusIndex: 1, channelIndex: 0, midiNoteIndex: 60 },
+                          { commandName: "Stop", midiStatusIndex: 2, channelIndex: 15, midiNoteIndex: 7,
+                            learnedCommand: true },
+                          { commandName: "Next Song", learningCommand: true }]
+            for (const row of rows)
+                createTemporaryObject(rowComponent, midi.commandColumnObject, row)
+            waitForRendering(midi.contentItem)
+            grabImage(midi.contentItem).save(testPictureFolder + "/midi-manager.png")
+            const audio = createTemporaryObject(audioComponent, window,
+                                                { visible: true, outputDeviceModel: ["(default)", "Speakers – HDA Intel"] })
+            audio.outputDeviceIndex = 1
+            waitForRendering(audio.contentItem)
+            grabImage(audio.contentItem).save(testPictureFolder + "/audio-manager.png")
+        }
     }
 }
