@@ -150,33 +150,21 @@ void SpanToolController::ChangeRequested_(int value) {
 
 // --- The seven tools ---
 
-VampToolController::VampToolController(QQmlEngine* engine, std::shared_ptr<Interface> player,
-                                       EditController* editController, QObject* transientParent)
-    : SpanToolController(engine, std::move(player), editController, transientParent, kVamp) {}
+// The seven constructors differ only in the kind they name.
+#define RIDU_SPAN_TOOL_CONSTRUCTOR(Tool, kind)                                                                \
+  Tool::Tool(QQmlEngine* engine, std::shared_ptr<Interface> player, EditController* editController,        \
+             QObject* transientParent)                                                                     \
+      : SpanToolController(engine, std::move(player), editController, transientParent, kind) {}
 
-RepeatToolController::RepeatToolController(QQmlEngine* engine, std::shared_ptr<Interface> player,
-                                           EditController* editController, QObject* transientParent)
-    : SpanToolController(engine, std::move(player), editController, transientParent, kRepeat) {}
+RIDU_SPAN_TOOL_CONSTRUCTOR(VampToolController, kVamp)
+RIDU_SPAN_TOOL_CONSTRUCTOR(RepeatToolController, kRepeat)
+RIDU_SPAN_TOOL_CONSTRUCTOR(TransposeToolController, kTranspose)
+RIDU_SPAN_TOOL_CONSTRUCTOR(TempoToolController, kTempo)
+RIDU_SPAN_TOOL_CONSTRUCTOR(CutToolController, kCut)
+RIDU_SPAN_TOOL_CONSTRUCTOR(SkipToolController, kSkip)
+RIDU_SPAN_TOOL_CONSTRUCTOR(ClickToolController, kClick)
 
-TransposeToolController::TransposeToolController(QQmlEngine* engine, std::shared_ptr<Interface> player,
-                                                 EditController* editController, QObject* transientParent)
-    : SpanToolController(engine, std::move(player), editController, transientParent, kTranspose) {}
-
-TempoToolController::TempoToolController(QQmlEngine* engine, std::shared_ptr<Interface> player,
-                                         EditController* editController, QObject* transientParent)
-    : SpanToolController(engine, std::move(player), editController, transientParent, kTempo) {}
-
-CutToolController::CutToolController(QQmlEngine* engine, std::shared_ptr<Interface> player,
-                                     EditController* editController, QObject* transientParent)
-    : SpanToolController(engine, std::move(player), editController, transientParent, kCut) {}
-
-SkipToolController::SkipToolController(QQmlEngine* engine, std::shared_ptr<Interface> player,
-                                       EditController* editController, QObject* transientParent)
-    : SpanToolController(engine, std::move(player), editController, transientParent, kSkip) {}
-
-ClickToolController::ClickToolController(QQmlEngine* engine, std::shared_ptr<Interface> player,
-                                         EditController* editController, QObject* transientParent)
-    : SpanToolController(engine, std::move(player), editController, transientParent, kClick) {}
+#undef RIDU_SPAN_TOOL_CONSTRUCTOR
 
 void ClickToolController::ConnectToolSignals() {
   SpanToolController::ConnectToolSignals();

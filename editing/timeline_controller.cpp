@@ -72,13 +72,7 @@ TimelineController::TimelineController(QQmlEngine* engine, QQuickItem* timelineI
 TimelineController::~TimelineController() {
   notify::callbackDispatcher.RemoveCallbacksForTarget(this);
   if (QObject* item = GetQmlObject()) disconnect(item, nullptr, this, nullptr);
-  DeleteLater(regions_);
-  DeleteLater(caesuras_);
-  DeleteLater(glyphs_);
-  DeleteLater(markers_);
-  DeleteLater(keyMarkers_);
-  DeleteLater(tempoMarkers_);
-  DeleteLater(meterMarkers_);
+  DeleteAllRegions_();
   barsView_.reset();
 }
 

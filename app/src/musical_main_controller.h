@@ -92,6 +92,11 @@ class MusicalMainController : public QmlController {
   // Sets the modification time of an existing file to now; false for a missing file or a failure.
   bool TouchFile_(QString path);
 
+  // Opens the show of the store's current record, releasing whatever an earlier load left first: the
+  // constructor's load, and a reload of the show. The OSC settings held (the file's or the manager's last
+  // applied ones) stay across a reload, and the server is restarted on them.
+  void LoadShow_();
+
   // --- What the window's other controllers read ---
   QObject* MainWindow() const { return GetQmlObject(); }
   std::shared_ptr<Interface> GetPlayer() const { return player_; }
@@ -356,8 +361,7 @@ class MusicalMainController : public QmlController {
   // Releases the audio and MIDI managers (their windows are modal and they hold the player).
   void ReleaseManagers_();
 
-  // Show load and its steps.
-  void LoadShow_();
+  // The show load's steps.
   void ShowWindow_();
   void ReadShowRecord_();
   void ReleaseShow_();

@@ -36,6 +36,7 @@ class MainChangelogTest : public QObject {
   main_test::WindowRig<> rig_;
   std::unique_ptr<MusicalMainController> controller_;
   std::unique_ptr<FakeWebService> fake_;
+  std::unique_ptr<main_test::WarningTrap> warnings_;
   std::string savedBase_;
 
   MusicalMainController& Open() {
@@ -109,11 +110,14 @@ class MainChangelogTest : public QObject {
     fake_ = std::make_unique<FakeWebService>(ridu::fake::MakeSyntheticShow(noLogs));
     fake_->Start();
     ridu::networking::SetApiBaseUrl(fake_->BaseUrl());
+    warnings_ = std::make_unique<main_test::WarningTrap>();
   }
 
   void cleanup() {
     controller_.reset();
     Flush();
+    QCOMPARE(warnings_->ConnectWarnings(), QStringList{});
+    warnings_.reset();
     rig_.CloseEngine();
     rig_.Close();
     fake_.reset();
@@ -192,6 +196,29 @@ class MainChangelogTest : public QObject {
     QVERIFY(!upload.query.at("director_code").empty());
     QCOMPARE(upload.query.at("type"), std::string("2"));  // the factory's credential type
     QVERIFY(fake_->Logs().count({6, 0}) == 1);
+  }
+
+  // The shared file's modification time is set when the share ends, after the upload was answered; the log
+  // it came from keeps its time.
+  void theSharedFileIsTouchedAfterTheUpload() {
+    fake_->AddLog(1, 0, ServerContent(1, 0), 5);
+    MusicalMainController& controller = Open();
+    MakeAnEdit();
+    const fs::file_time_type original = fs::last_write_time(Folder() / "changes-1.0.logdata");
+    fake_->SetEndpoint("sendchangelogbyversion", ridu::fake::Failing(ridu::fake::ConnectionFault::Delay, 600));
+    controller.onSaveAndUploadButton();
+    QCOMPARE(Title(), QStringLiteral("Share Complete"));
+    const ridu::fake::LoggedRequest upload = fake_->Requests().back();
+    QVERIFY(upload.path.ends_with("sendchangelogbyversion"));
+    // The file was written before the upload was sent; the touch follows the answer's delay.
+    const auto uploadArrived =
+        std::chrono::system_clock::now() - (std::chrono::steady_clock::now() - upload.time);
+    const fs::file_time_type shared = fs::last_write_time(Folder() / "changes-2.0.logdata");
+    const auto touchedAfter = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::file_clock::to_sys(shared) - uploadArrived);
+    QVERIFY2(touchedAfter >= std::chrono::milliseconds(550), qPrintable(QString::number(touchedAfter.count())));
+    QVERIFY(shared <= fs::file_time_type::clock::now());
+    QVERIFY(fs::last_write_time(Folder() / "changes-1.0.logdata") == original);
   }
 
   void shareFailuresSayWhyAndKeepWhatWasSaved() {

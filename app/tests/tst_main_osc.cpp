@@ -1,6 +1,7 @@
 // OSC in the main window over the recording player, with a factory that offers OSC: the server's start on
 // the settings file's port, its failures, commands over UDP, the queue of held cues and the end of the
 // controller with cues pending. Ports are chosen by the system; a settings file is always written first.
+#include <QtGui/QColor>
 #include <QtNetwork/QNetworkDatagram>
 #include <QtNetwork/QUdpSocket>
 #include <QtQml/QQmlApplicationEngine>
@@ -20,6 +21,25 @@
 
 using main_test::FreePort;
 using ridu::qt::MusicalMainController;
+
+// The colours a QML item's colour property takes, in order, while it lives.
+class ColourRecorder : public QObject {
+  Q_OBJECT
+
+ public:
+  ColourRecorder(QObject* item, const char* property) : item_(item), property_(property) {
+    const QMetaProperty meta = item->metaObject()->property(item->metaObject()->indexOfProperty(property));
+    connect(item, meta.notifySignal(), this, metaObject()->method(metaObject()->indexOfSlot("record()")));
+  }
+  std::vector<QColor> colours;
+
+ public slots:
+  void record() { colours.push_back(item_->property(property_).value<QColor>()); }
+
+ private:
+  QObject* item_;
+  const char* property_;
+};
 
 namespace {
 
@@ -211,6 +231,73 @@ class MainOscTest : public QObject {
     sender.writeDatagram(Datagram("/ridu/song/3/play"), QHostAddress::LocalHost, port);
     QTRY_VERIFY(rig_.factory->log->Count("Play") == 1);
     QCOMPARE(Arrived(500), std::vector<std::string>{"/lights/preset"});
+  }
+
+  // The settings held stay across a show reload: a server that was off stays off, one that ran comes back
+  // once on the same port.
+  void reloadKeepsTheServersState_data() {
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("disabled") << false;
+    QTest::newRow("enabled") << true;
+  }
+
+  void reloadKeepsTheServersState() {
+    QFETCH(bool, enabled);
+    const quint16 port = FreePort();
+    WriteSettings(enabled, port);
+    Open();
+    rig_.factory->log->Clear();
+    controller_->LoadShow_();
+    QVERIFY(controller_->CurrentDialog() == nullptr);
+    QCOMPARE(controller_->GetOscSettings().oscEnabled, enabled);
+    QVERIFY(controller_->GetOscCallback() != nullptr);
+    if (enabled) {
+      QVERIFY(controller_->GetOscServer() != nullptr);
+      QCOMPARE(controller_->GetOscServer()->localPort(), port);
+      QCOMPARE(Osc(), (std::vector<std::string>{"SetOscControlDefaultPort " + std::to_string(port),
+                                                "DoOscProcessing true"}));
+    } else {
+      QVERIFY(controller_->GetOscServer() == nullptr);
+      QCOMPARE(Osc(), std::vector<std::string>{"DoOscProcessing false"});
+      // Nothing listens on the port.
+      QUdpSocket taker;
+      QVERIFY(taker.bind(QHostAddress::LocalHost, port));
+    }
+  }
+
+  // The banner's OSC lamp lights for a command that arrives and, in its own colour, for a cue that goes out;
+  // half a second later it is off again.
+  void theLampFlashesForTrafficBothWays_data() {
+    QTest::addColumn<bool>("incoming");
+    QTest::newRow("incoming command") << true;
+    QTest::newRow("outgoing cue") << false;
+  }
+
+  void theLampFlashesForTrafficBothWays() {
+    QFETCH(bool, incoming);
+    const quint16 port = FreePort();
+    WriteSettings(true, port);
+    Open();
+    RouteCuesToListener();
+    QObject* banner = controller_->MainWindow()->property("statusBannerControl").value<QObject*>();
+    QVERIFY(banner != nullptr);
+    const QColor off = banner->property("oscLampColor").value<QColor>();
+    ColourRecorder lamp(banner, "oscLampColor");
+    if (incoming) {
+      QUdpSocket sender;
+      sender.writeDatagram(Datagram("/ridu/play"), QHostAddress::LocalHost, port);
+      QTRY_VERIFY(rig_.factory->log->Count("Play") == 1);
+    } else {
+      controller_->Play_();
+      controller_->GetOscCallback()->ExecuteEvent(Cue("/out/1", "test"), 0);
+      QCOMPARE(Arrived(300), std::vector<std::string>{"/out/1"});
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(lamp.colours.size() >= 2, 5000);
+    QCOMPARE(lamp.colours.size(), size_t{2});
+    const QColor lit = lamp.colours.front();
+    QVERIFY(lit != off);
+    QCOMPARE(lit == QColor("#FFD700"), !incoming);
+    QCOMPARE(lamp.colours.back(), off);
   }
 
   void destructionWithCuesPendingSendsNothingAndLeavesNoThread() {

@@ -1,7 +1,7 @@
 #pragma once
 
-// What the edit tools' tests share: the main window over the demo show and the steps a user takes in a tool
-// window.
+// What the editing tests share: the main window over the demo show, its edit controller and timeline, and the
+// steps a user takes in a tool window.
 
 #include <QtCore/QPointer>
 #include <QtQml/QQmlApplicationEngine>
@@ -112,8 +112,8 @@ inline std::vector<RiduEventController*> ItemsOfCode(ridu::qt::TimelineControlle
 
 using namespace edit_tools_test;
 
-// The main window over the demo show on the recording player, with helpers that drive the tool windows as a
-// user does. Tests derive from it and call InitRig() and CleanupRig() from init() and cleanup().
+// The main window over the demo show on the recording player, with helpers that drive the edit controller and the
+// tool windows as a user does. Tests derive from it and call InitRig() and CleanupRig() from init() and cleanup().
 class EditToolsFixture : public QObject {
  protected:
   main_test::WindowRig<> rig_;

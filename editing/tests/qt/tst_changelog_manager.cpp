@@ -15,6 +15,7 @@
 
 #include "editing/changelog_manager_controller.h"
 #include "fake_web_service/fake_web_service.h"
+#include "main_test_support.h"
 #include "ridu_networking_http/api_config.h"
 #include "ridu_security/cipher.h"
 #include "ridu_security/show_key_file.h"
@@ -56,6 +57,7 @@ class ChangelogManagerTest : public QObject {
   ridu_sec::ShowKeyData keys_;
   std::unique_ptr<QQmlApplicationEngine> engine_;
   std::unique_ptr<ridu::fake::FakeWebService> fake_;
+  std::unique_ptr<main_test::WarningTrap> warnings_;
   std::string savedBase_;
 
   fs::path Folder() const { return fs::path(record_->GetShowFolder()); }
@@ -99,10 +101,13 @@ class ChangelogManagerTest : public QObject {
     fake_ = std::make_unique<ridu::fake::FakeWebService>(ridu::fake::MakeSyntheticShow(noLogs));
     fake_->Start();
     ridu::networking::SetApiBaseUrl(fake_->BaseUrl());
+    warnings_ = std::make_unique<main_test::WarningTrap>();
   }
 
   void cleanup() {
     Flush();
+    QCOMPARE(warnings_->ConnectWarnings(), QStringList{});
+    warnings_.reset();
     engine_.reset();
     fake_.reset();
     ridu::networking::SetApiBaseUrl(savedBase_);

@@ -2,44 +2,22 @@
 // edit bar and the timeline as MusicalMainController builds and wires them, on the recording player.
 
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QPointer>
 #include <QtCore/QTimer>
-#include <QtQml/QQmlApplicationEngine>
-#include <QtQuick/QQuickItem>
-#include <QtTest/QtTest>
 
 #include <algorithm>
-#include <cmath>
-#include <memory>
-#include <string>
-#include <vector>
 
-#include "dialog_controller.h"
+#include "edit_tools_fixture.h"
 #include "editing/bar_controller.h"
 #include "editing/bars_beats_view_controller.h"
-#include "editing/edit_controller.h"
-#include "editing/edit_model.h"
-#include "editing/event_list_controller.h"
 #include "editing/event_list_model.h"
 #include "editing/marker_list_controller.h"
 #include "editing/marker_list_model.h"
-#include "editing/ridu_event_controller.h"
-#include "editing/song_list_controller.h"
-#include "editing/timeline_controller.h"
 #include "editing/timeline_edit_controller.h"
-#include "main_test_support.h"
-#include "musical_main_controller.h"
 #include "responsive_menu_controller.h"
-#include "ridu_core/cl_editor.h"
 #include "ridu_core/notify_callback_dispatcher.h"
 #include "ridu_core/notify_names.h"
-#include "show_manager.h"
-#include "test_support.h"
 
-using ridu::qt::EditController;
-using ridu::qt::MusicalMainController;
 using ridu::qt::ResponsiveMenuController;
-using ridu::qt::RiduEventController;
 
 namespace {
 
@@ -61,43 +39,12 @@ std::vector<std::string> MarkerNames(EditController& edit) {
   return names;
 }
 
-// The timeline's item controllers holding an event of that code.
-std::vector<RiduEventController*> ItemsOfCode(ridu::qt::TimelineController& timeline, uint8_t code) {
-  std::vector<RiduEventController*> found;
-  for (RiduEventController* item : timeline.AllItems()) {
-    if (item->GetEvent() != nullptr && item->GetEvent()->code() == code) found.push_back(item);
-  }
-  return found;
-}
-
-QObject* Child(QObject* root, const char* name) { return root->findChild<QObject*>(name); }
-
 }  // namespace
 
-class EditingMainTest : public QObject {
+class EditingMainTest : public EditToolsFixture {
   Q_OBJECT
 
  private:
-  main_test::WindowRig<> rig_;
-  std::unique_ptr<MusicalMainController> controller_;
-  std::unique_ptr<main_test::WarningTrap> warnings_;
-
-  MusicalMainController& Open() {
-    controller_ = std::make_unique<MusicalMainController>(rig_.engine.get(), rig_.factory.get());
-    QCoreApplication::processEvents();
-    test_support::FlushDeletes();
-    return *controller_;
-  }
-  EditController& Edit() { return *controller_->GetEditController(); }
-  ridu::qt::TimelineController& Timeline() { return *controller_->GetTimelineController(); }
-  QString DialogTitle() {
-    auto* dialog = controller_->CurrentDialog();
-    return dialog != nullptr ? dialog->GetQmlObject()->property("title").toString() : QString();
-  }
-  QString DialogText() {
-    auto* dialog = controller_->CurrentDialog();
-    return dialog != nullptr ? dialog->GetQmlObject()->property("text").toString() : QString();
-  }
   int Pauses() const { return rig_.factory->log->Count("Pause"); }
   bool MenuCanUndo() {
     QObject* menu = controller_->MainWindow()->property("menu").value<QObject*>();
@@ -105,18 +52,8 @@ class EditingMainTest : public QObject {
   }
 
  private slots:
-  void init() {
-    rig_.Open();
-    warnings_ = std::make_unique<main_test::WarningTrap>();
-  }
-
-  void cleanup() {
-    controller_.reset();
-    test_support::FlushDeletes();
-    QCOMPARE(warnings_->ConnectWarnings(), QStringList{});
-    warnings_.reset();
-    rig_.Close();
-  }
+  void init() { InitRig(); }
+  void cleanup() { CleanupRig(); }
 
   void demoShowOpensWithEveryListFilled() {
     MusicalMainController& controller = Open();
@@ -299,8 +236,7 @@ class EditingMainTest : public QObject {
     Edit().GetEventList()->GetQmlObject()->setProperty("currentIndex", 0);
     QVERIFY(Edit().GetEditModel().GetSelectedEvent() != nullptr);
     // The selected event vanishes from the log behind the list's back: the editor refuses the delete.
-    CL::Editor* editor = controller_->GetShowManager()->GetEditor();
-    editor->DeleteEvent(*Edit().GetEditModel().GetSelectedEvent());
+    Editor().DeleteEvent(*Edit().GetEditModel().GetSelectedEvent());
     Edit().DeleteRequested();
     QCOMPARE(DialogTitle(), QString("Edit Failed"));
     QVERIFY2(DialogText().startsWith("The event could not be deleted: "), qPrintable(DialogText()));
