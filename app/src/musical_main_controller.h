@@ -394,6 +394,8 @@ class MusicalMainController : public QmlController {
   struct ToolRow;
   static const std::vector<ToolRow>& ToolTable_();
   static const ToolRow* FindToolRow_(uint8_t code);
+  // Whether a tool of that code may open now (admin permission, a show, and OSC for OSC cues).
+  bool ToolAllowed_(uint8_t code) const;
   void OpenToolForNew_(uint8_t code, int startTick, int endTick);
   void OpenToolOnEvent_(uint8_t code, cmn::RiduEvent* event);
   void OpenTool_(const ToolRow& row, bool edit, const std::function<void(EditToolController&)>& open);

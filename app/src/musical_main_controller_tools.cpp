@@ -15,6 +15,7 @@
 #include "editing/edit_controller.h"
 #include "editing/edit_model.h"
 #include "editing/edit_tool_controller.h"
+#include "editing/point_tool_controller.h"
 #include "editing/span_tool_controller.h"
 #include "editing/timeline_controller.h"
 #include "musical_main_controller.h"
@@ -80,6 +81,30 @@ const std::vector<MusicalMainController::ToolRow>& MusicalMainController::ToolTa
     row.failurePrefix = "";
     return row;
   };
+  // A point tool's row: the start's position from GetBarBeatByTick; the caesura and the OSC cue also take the
+  // player's minimum start tick.
+  const auto point = [](auto toolType, uint8_t code, ToolSlot slot, auto openNew, auto openEdit,
+                        const char* closingSignal, const char* closingSlot) {
+    using Tool = typename decltype(toolType)::type;
+    ToolRow row;
+    row.code = code;
+    row.slot = slot;
+    row.construct = [](MusicalMainController& main) -> std::unique_ptr<EditToolController> {
+      return std::make_unique<Tool>(main.Engine(), main.GetPlayer(), main.GetEditController(), main.MainWindow());
+    };
+    row.openNew = [openNew](EditToolController& tool, MusicalMainController& main, uint32_t start, uint32_t) {
+      Interface& player = *main.GetPlayer();
+      openNew(static_cast<Tool&>(tool), player, player.GetBarBeatByTick(start));
+    };
+    row.openEdit = [openEdit](EditToolController& tool, MusicalMainController& main, cmn::RiduEvent* event) {
+      openEdit(static_cast<Tool&>(tool), *main.GetPlayer(), event);
+    };
+    row.closingSignal = closingSignal;
+    row.closingSlot = closingSlot;
+    row.failureTitle = kEditFailed;
+    row.failurePrefix = "";
+    return row;
+  };
   using Event = cmn::RiduEvent*;
   using Position = TL::BarsBeats;
   static const std::vector<ToolRow> table = {
@@ -111,6 +136,22 @@ const std::vector<MusicalMainController::ToolRow>& MusicalMainController::ToolTa
            [](auto& tool, Position start, Position end) { tool.onSkipButtonClicked(start, end); },
            [](auto& tool, Event event) { tool.onSkipEdit(event); }, SIGNAL(skipToolClosing()),
            SLOT(onSkipToolClosing()), false),
+      point(std::type_identity<CaesuraToolController>{}, codes::kCaesura, ToolSlot::kCaesura,
+            [](auto& tool, Interface& player, Position start) {
+              tool.onCaesuraButtonClicked(start, player.GetMinStartTickIndex());
+            },
+            [](auto& tool, Interface&, Event event) { tool.onCaesuraEdit(event); }, SIGNAL(caesuraToolClosing()),
+            SLOT(onCaesuraToolClosing())),
+      point(std::type_identity<MarkerToolController>{}, codes::kMarker, ToolSlot::kMarker,
+            [](auto& tool, Interface&, Position start) { tool.onMarkerButtonClicked(start); },
+            [](auto& tool, Interface&, Event event) { tool.onMarkerEdit(event); }, SIGNAL(markerToolClosing()),
+            SLOT(onMarkerToolClosing())),
+      point(std::type_identity<OscToolController>{}, codes::kOsc, ToolSlot::kOsc,
+            [](auto& tool, Interface& player, Position start) {
+              tool.onToolButtonClicked(start, player.GetMinStartTickIndex());
+            },
+            [](auto& tool, Interface& player, Event event) { tool.onToolEdit(event, player.GetMinStartTickIndex()); },
+            SIGNAL(toolClosing()), SLOT(onOscToolClosing())),
   };
   return table;
 }
@@ -135,7 +176,7 @@ void MusicalMainController::WireTools_() {
   ConnectUnique_(window, SIGNAL(ambientSFXButtonPressed(int, int)), this, SLOT(onAmbientSFXButton(int, int)));
   ConnectUnique_(window, SIGNAL(caesuraButtonPressed(int)), this, SLOT(onCaesuraButton(int)));
   ConnectUnique_(window, SIGNAL(markerButtonPressed(int)), this, SLOT(onMarkerButton(int)));
-  ConnectUnique_(window, SIGNAL(oscButtonPressed(int)), this, SLOT(onOscButton(int)));
+  if (factory_->oscEnable()) ConnectUnique_(window, SIGNAL(oscButtonPressed(int)), this, SLOT(onOscButton(int)));
   ConnectUnique_(window, SIGNAL(primarySFXButtonPressed(int)), this, SLOT(onPrimarySFXButton(int)));
   if (editController_) {
     ConnectUnique_(editController_.get(), SIGNAL(EditButtonSignal(cmn::RiduEvent*)), this,
@@ -169,8 +210,13 @@ void MusicalMainController::OpenTool_(const ToolRow& row, bool edit,
   }
 }
 
+bool MusicalMainController::ToolAllowed_(uint8_t code) const {
+  // OSC cues are made and changed only where the program speaks OSC.
+  return permissions_.admin && player_ && editController_ && (code != codes::kOsc || factory_->oscEnable());
+}
+
 void MusicalMainController::OpenToolForNew_(uint8_t code, int startTick, int endTick) {
-  if (!permissions_.admin || !player_ || !editController_) return;
+  if (!ToolAllowed_(code)) return;
   const ToolRow* row = FindToolRow_(code);
   if (row == nullptr) return;
   OpenTool_(*row, false, [this, row, startTick, endTick](EditToolController& tool) {
@@ -183,7 +229,7 @@ void MusicalMainController::OpenToolForNew_(uint8_t code, int startTick, int end
 }
 
 void MusicalMainController::OpenToolOnEvent_(uint8_t code, cmn::RiduEvent* event) {
-  if (!permissions_.admin || !player_ || !editController_ || event == nullptr) return;
+  if (!ToolAllowed_(code) || event == nullptr) return;
   const ToolRow* row = FindToolRow_(code);
   if (row == nullptr) return;
   OpenTool_(*row, true, [this, row, event](EditToolController& tool) { row->openEdit(tool, *this, event); });
