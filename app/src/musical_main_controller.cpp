@@ -34,7 +34,9 @@
 #include "mixer_model.h"
 #include "osc/osc_manager_controller.h"
 #include "osc/osc_meta_types.h"
+#include "sfx/output_paths_manager_controller.h"
 #include "sfx/sfx_callback_impl.h"
+#include "sfx/sfx_manager_tool_controller.h"
 #include "osc/osc_server.h"
 #include "osc/ridu_player_osc_callback.h"
 #include "player_factory.h"
@@ -84,6 +86,7 @@ MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, ridu
   qmlWiringEnabled_ = true;
 
   try {
+    CreateSfxManager_();
     CreateEventObserver_();
     ApplyFeatureFlags_();
     LoadShow_();
@@ -219,9 +222,11 @@ void MusicalMainController::LoadShow_() {
   ReadShowRecord_();
   ReleaseShow_();
   CreatePlayer_();
+  AttachSfxPlayer_();
   // At construction the settings are read later, and the source is connected then.
   if (!constructing_) ConnectStoredMidiSource_();
   CreateEditing_();
+  CreateOutputPaths_();
   SetWindowTitle_();
   ComputePermissions_();
   if (!constructing_) OscRestart_();
@@ -252,6 +257,7 @@ void MusicalMainController::ReleaseShow_() {
   // Cues held for the previous show's songs do not belong to the next show.
   oscQueue_.clear();
   mixer_.reset();
+  ReleaseSfxShow_();
   ReleaseEditing_();
   ReleaseManagers_();
   if (showManager_) showManager_->Shutdown();
@@ -417,6 +423,7 @@ void MusicalMainController::WireQml_() {
   }
   ConnectUnique_(this, SIGNAL(AdminPermissionSet(bool)), window, SIGNAL(setAdminPermission(bool)));
   WireTools_();
+  WireSfx_();
 
   if (menu_ && menu_->GetQmlObject() != nullptr) {
     ResponsiveMenuController* menu = menu_.get();

@@ -48,10 +48,13 @@ class EditController;
 class EditModel;
 class TimelineController;
 class MixerController;
+class OutputPathsManagerController;
+class OutputPathsModel;
 class OscManagerController;
 class ResponsiveMenuController;
 class MidiManagerController;
 class ScoreViewController;
+class SfxManagerToolController;
 
 // The player's event callback (notify::EventObserver): context is the MusicalMainController. Engine threads.
 void PlayerEventCallback(int kind, int value, const char* text, void* context);
@@ -133,6 +136,9 @@ class MusicalMainController : public QmlController {
   void SetOutputDeviceLister(AudioManagerController::OutputDeviceLister lister) {
     outputDeviceLister_ = std::move(lister);
   }
+  // The sound-effect manager (made at construction) and the output paths of the open show (musical_main_controller_sfx.cpp).
+  SfxManagerToolController* GetSfxManager() const { return sfxManager_.get(); }
+  std::shared_ptr<OutputPathsManagerController> GetOutputPathsManager() const { return outputPaths_; }
 
   // --- Edit tools (musical_main_controller_tools.cpp) ---
   // One slot per tool, each empty while that tool is closed.
@@ -331,7 +337,34 @@ class MusicalMainController : public QmlController {
   // newNetworks is read during the call only.
   void onOscSettingsUpdated_(ridu::osc::OscSettings newSettings, CL::NetworkPathVectorT& newNetworks);
 
+  // --- Sound effects (GUI thread; musical_main_controller_sfx.cpp) ---
+  // Shows the output paths window.
+  void ShowOutputPaths_();
+  // A path added, changed or removed in the output paths window: the player takes it (name and id only: the
+  // device belongs to this machine), the engine routes it, Save is enabled and the edit is marked unsaved.
+  // A refusal is reported as "Edit Failed".
+  void onAddOutputhPath(const CL::OutputPath& path);
+  void onRemoveOutputhPath(const CL::OutputPath& path);
+
+ private slots:
+  void ShowSfxManager_();
+  // The instances changed in the sound-effect manager: the changelog is published and the views refreshed
+  // (nothing without an edit controller).
+  void OnSoundEffectsUpdated_();
+
  private:
+  // Sound-effect steps (musical_main_controller_sfx.cpp): the manager at construction; at show load the
+  // manager's player dropped before the player goes and the new one given after, and the output paths
+  // manager made over the new player, reconciled with it and routed; the wiring.
+  void CreateSfxManager_();
+  void ReleaseSfxShow_();
+  void AttachSfxPlayer_();
+  void CreateOutputPaths_();
+  void WireSfx_();
+  // The edit bar's Save on and needsSave set, after a change the changelog keeps but the editor's history
+  // does not know.
+  void MarkPathsChanged_();
+
   // Changelog steps (musical_main_controller_changelog.cpp).
   // The greatest version among the show folder's changelog names; false (and 0.0) when none carries one.
   // Throws std::filesystem::filesystem_error for a folder that cannot be listed.
@@ -394,6 +427,8 @@ class MusicalMainController : public QmlController {
   struct ToolRow;
   static const std::vector<ToolRow>& ToolTable_();
   static const ToolRow* FindToolRow_(uint8_t code);
+  // The output paths the sound-effect tools offer: the output paths manager's list, else an empty one.
+  std::shared_ptr<OutputPathsModel> SfxToolOutputPaths_() const;
   // Whether a tool of that code may open now (admin permission, a show, and OSC for OSC cues).
   bool ToolAllowed_(uint8_t code) const;
   void OpenToolForNew_(uint8_t code, int startTick, int endTick);
@@ -443,6 +478,10 @@ class MusicalMainController : public QmlController {
   std::shared_ptr<EditModel> editModel_;
   std::unique_ptr<TimelineController> timeline_;
   std::unique_ptr<EditController> editController_;
+  // Holds the player while a show is open (dropped before the player goes).
+  std::unique_ptr<SfxManagerToolController> sfxManager_;
+  // One per show load.
+  std::shared_ptr<OutputPathsManagerController> outputPaths_;
   std::string dataFolder_;
   std::string showFolder_;
   Permissions permissions_;

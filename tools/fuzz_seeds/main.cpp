@@ -1,7 +1,7 @@
 // Writes small seed corpora for the fuzz targets, each file made from the demo show:
 //   ridu_fuzz_seeds <folder>
 // makes <folder>/<corpus>/ for: show_manifest, smf, score_archive, score_pages, changelog_file, changelog_body,
-// mixer, show_records, key_file, midi_commands. Enciphered seeds use the fixed fuzz keys (fuzz_keys.h).
+// mixer, show_records, key_file, midi_commands, output_path_devices. Enciphered seeds use the fixed fuzz keys (fuzz_keys.h).
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -165,6 +165,9 @@ int main(int argc, char** argv) {
         controls.SetMidiCommand(5, 0xC0, 3, 127);
         fs::create_directories(out / "midi_commands");
         controls.SaveLearnedCommands(out / "midi_commands" / "commands");
+
+        // The show folder's device file of output paths, as the demo writes it.
+        WriteBytes(out / "output_path_devices" / "demo.json", ReadBytes(show / "outputpathdevices.json"));
     } catch (const std::exception& e) {
         std::cerr << "ridu_fuzz_seeds: " << e.what() << '\n';
         fs::remove_all(work);

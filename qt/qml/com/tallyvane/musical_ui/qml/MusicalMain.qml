@@ -180,6 +180,7 @@ ApplicationWindow {
                 objectName: "menu"
                 sfxPermissions: root.sfxPermissions
                 onChangelogManagerOpened: root.changelogManagerOpened()
+                onOutputPaths: root.outputPathsOpened()
                 onGetLatestLogClicked: root.getLatestLogClicked()
                 onJumpToBarStart: root.startJumpToBar()
             }

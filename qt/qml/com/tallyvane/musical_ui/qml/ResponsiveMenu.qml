@@ -29,6 +29,7 @@ Item {
     signal oscManagerClicked()
     signal audioManagerClicked()
     signal sfxManagerClicked()
+    signal outputPaths()
     signal getLatestLogClicked()
     signal changelogManagerOpened()
     signal saveClicked()
@@ -260,6 +261,11 @@ Item {
                 text: qsTr("SFX Manager...")
                 shortcut: root.nativeShortcut("Shift+Cmd+S")
                 onTriggered: root.sfxManagerClicked()
+            }
+            Action {
+                objectName: "outputPathsAction"
+                text: qsTr("Output Paths...")
+                onTriggered: root.outputPaths()
             }
             Action {
                 objectName: "midiManagerAction"
