@@ -132,6 +132,23 @@ void EditToolController::UpdateInShiftMinimum(uint32_t minStartTick) {
   window->setProperty("inShiftMin", static_cast<int>(minimum));
 }
 
+void EditToolController::SetSfxProperties(const CL::SfxProperties& properties) {
+  QObject* window = GetQmlObject();
+  if (window == nullptr) return;
+  window->setProperty("name", QString::fromStdString(properties.name));
+  // The level as the window shows it: x 100 in 6 significant digits (0.57 shows as 57, not 56.99999...).
+  const auto shown = [](float level) {
+    return QString::number(static_cast<double>(level) * 100.0, 'g', 6).toDouble();
+  };
+  window->setProperty("volume", shown(properties.volume));
+  window->setProperty("pan", shown(properties.pan));
+  window->setProperty("reverb", shown(properties.reverb));
+  QMetaObject::invokeMethod(window, "setEffectIndexFromId",
+                            Q_ARG(QVariant, QVariant(QString::fromStdString(properties.effectId))));
+  QMetaObject::invokeMethod(window, "setOutputPathIndexFromName",
+                            Q_ARG(QVariant, QVariant(QString::fromStdString(properties.outputPath))));
+}
+
 void EditToolController::onInBeatInputUpdateRequest(QVariant index) {
   try {
     const int row = index.toInt();

@@ -80,6 +80,11 @@ class EditToolController : public QmlController {
   // The window's "inShiftMin": how far after the bar list's first beat (the one before the song's first tick)
   // a start must lie to reach minStartTick, within [0, "inShiftMax"]; 0 when the list has no such beat.
   void UpdateInShiftMinimum(uint32_t minStartTick);
+  // A sound-effect cue's record into the window: "name"; "volume", "pan" and "reverb" as the level x 100 in
+  // the general number format with 6 significant digits; the effect chosen by its id and the output path by
+  // its id (the window's setEffectIndexFromId and setOutputPathIndexFromName; an id the lists do not hold
+  // leaves nothing chosen).
+  void SetSfxProperties(const CL::SfxProperties& properties);
 
  signals:
   // After a change of an existing event went (at least partly) through.

@@ -16,18 +16,23 @@
 #include "editing/edit_model.h"
 #include "editing/edit_tool_controller.h"
 #include "editing/point_tool_controller.h"
+#include "editing/sfx_cue_tool_controller.h"
 #include "editing/span_tool_controller.h"
 #include "editing/timeline_controller.h"
 #include "musical_main_controller.h"
 #include "player_factory.h"
 #include "ridu_core/codes.h"
 #include "ridu_player_core/interface.h"
+#include "sfx/output_paths_manager_controller.h"
+#include "sfx/output_paths_model.h"
 
 namespace ridu::qt {
 
 namespace {
 
 const char* const kEditFailed = "Edit Failed";
+const char* const kSfxFailed = "Error";
+const char* const kSfxFailurePrefix = "Error Creating SFX: ";
 const char* const kClickNoticeKey = "ClickToolNotification";
 // Each '|' is followed by a word joiner (U+2060).
 const char* const kClickNoticeMessage =
@@ -105,6 +110,33 @@ const std::vector<MusicalMainController::ToolRow>& MusicalMainController::ToolTa
     row.failurePrefix = "";
     return row;
   };
+  // A sound-effect tool's row: made with the output paths manager's list; positions from GetBarBeatByTick, end
+  // first, then start. A tool that cannot be made (its catalogue unread) is reported as an SFX failure.
+  const auto sfx = [](auto toolType, uint8_t code, ToolSlot slot, auto openNew, auto openEdit,
+                      const char* closingSignal, const char* closingSlot) {
+    using Tool = typename decltype(toolType)::type;
+    ToolRow row;
+    row.code = code;
+    row.slot = slot;
+    row.construct = [](MusicalMainController& main) -> std::unique_ptr<EditToolController> {
+      return std::make_unique<Tool>(main.Engine(), main.GetPlayer(), main.GetEditController(),
+                                    main.SfxToolOutputPaths_(), main.MainWindow());
+    };
+    row.openNew = [openNew](EditToolController& tool, MusicalMainController& main, uint32_t start, uint32_t end) {
+      Interface& player = *main.GetPlayer();
+      const TL::BarsBeats endPosition = player.GetBarBeatByTick(end);
+      const TL::BarsBeats startPosition = player.GetBarBeatByTick(start);
+      openNew(static_cast<Tool&>(tool), startPosition, endPosition);
+    };
+    row.openEdit = [openEdit](EditToolController& tool, MusicalMainController&, cmn::RiduEvent* event) {
+      openEdit(static_cast<Tool&>(tool), event);
+    };
+    row.closingSignal = closingSignal;
+    row.closingSlot = closingSlot;
+    row.failureTitle = kSfxFailed;
+    row.failurePrefix = kSfxFailurePrefix;
+    return row;
+  };
   using Event = cmn::RiduEvent*;
   using Position = TL::BarsBeats;
   static const std::vector<ToolRow> table = {
@@ -152,6 +184,14 @@ const std::vector<MusicalMainController::ToolRow>& MusicalMainController::ToolTa
             },
             [](auto& tool, Interface& player, Event event) { tool.onToolEdit(event, player.GetMinStartTickIndex()); },
             SIGNAL(toolClosing()), SLOT(onOscToolClosing())),
+      sfx(std::type_identity<PrimarySFXToolController>{}, codes::kSfx, ToolSlot::kPrimarySfx,
+          [](auto& tool, Position start, Position) { tool.onPrimarySFXButtonClicked(start); },
+          [](auto& tool, Event event) { tool.onPrimarySFXEdit(event); }, SIGNAL(primarySFXToolClosing()),
+          SLOT(onPrimarySFXToolClosing())),
+      sfx(std::type_identity<AmbientSFXToolController>{}, codes::kSfxAmbient, ToolSlot::kAmbientSfx,
+          [](auto& tool, Position start, Position end) { tool.onAmbientSFXButtonClicked(start, end); },
+          [](auto& tool, Event event) { tool.onAmbientSFXEdit(event); }, SIGNAL(ambientSFXToolClosing()),
+          SLOT(onAmbientSFXToolClosing())),
   };
   return table;
 }
@@ -208,6 +248,14 @@ void MusicalMainController::OpenTool_(const ToolRow& row, bool edit,
   } catch (const std::exception& e) {
     onError(std::string(row.failurePrefix) + e.what(), row.failureTitle);
   }
+}
+
+std::shared_ptr<OutputPathsModel> MusicalMainController::SfxToolOutputPaths_() const {
+  if (outputPaths_) {
+    if (std::shared_ptr<OutputPathsModel> model = outputPaths_->GetOutputPathsModel()) return model;
+  }
+  // No show: an empty list, so the window offers no output path.
+  return std::make_shared<OutputPathsModel>();
 }
 
 bool MusicalMainController::ToolAllowed_(uint8_t code) const {

@@ -71,9 +71,7 @@ class EditToolRulesTest : public EditToolsFixture {
     QVERIFY(controller.GetTool(ToolSlot::kCaesura) == nullptr);
     QVERIFY(controller.GetTool(ToolSlot::kMarker) == nullptr);
     controller.SetAdminPermission(true);
-    // Kinds whose tools are not here yet, a code without a tool, and no event at all: nothing, and no dialog.
-    controller.onPrimarySFXButton(0);
-    controller.onAmbientSFXButton(0, 0);
+    // A code without a tool, and no event at all: nothing, and no dialog.
     cmn::RiduEvent unknown(99, 0, 0, "X1");
     controller.onEditButton(&unknown);
     controller.onEditButton(nullptr);
