@@ -27,6 +27,7 @@ BarListModel::BarListModel(QObject* parent, const TL::TimelineSequence<TL::BarsB
     firstBeatTick_ = beforeStart->tick();
     firstBeatBar_ = QString::fromStdString(beforeStart->bar_number());
     firstBeatBeat_ = beforeStart->beat();
+    hasFirstBeat_ = true;
     bars_.prepend(firstBeatBar_);
     rows_.insert(rows_.begin(), Row{{firstBeatBeat_}, {firstBeatTick_}});
   }

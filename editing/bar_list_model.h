@@ -62,6 +62,8 @@ class BarListModel : public QAbstractListModel {
   uint32_t FirstBeatTick() const { return firstBeatTick_; }
   const QString& FirstBeatBar() const { return firstBeatBar_; }
   uint32_t FirstBeatBeat() const { return firstBeatBeat_; }
+  // Whether row 0 is that beat alone.
+  bool HasFirstBeat() const { return hasFirstBeat_; }
 
  private:
   struct Row {
@@ -74,6 +76,7 @@ class BarListModel : public QAbstractListModel {
   uint32_t firstBeatTick_ = 0;
   QString firstBeatBar_;
   uint32_t firstBeatBeat_ = 0;
+  bool hasFirstBeat_ = false;
   QStringList bars_;
   std::vector<Row> rows_;
 };

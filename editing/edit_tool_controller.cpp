@@ -4,6 +4,8 @@
 #include <QtCore/QVariantList>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <exception>
 #include <iostream>
 
@@ -114,6 +116,39 @@ void EditToolController::SetIntValue(int value) {
   }
 }
 
+void EditToolController::SetStringValue(const std::string& value) {
+  if (QObject* window = GetQmlObject()) window->setProperty("strValue", QString::fromStdString(value));
+}
+
+void EditToolController::UpdateInShiftMinimum(uint32_t minStartTick) {
+  QObject* window = GetQmlObject();
+  if (window == nullptr) return;
+  int64_t minimum = 0;
+  if (barList_->HasFirstBeat()) {
+    // Signed: a minimum before that beat needs no shift.
+    const int64_t maximum = std::max<int64_t>(0, window->property("inShiftMax").toLongLong());
+    minimum = std::clamp<int64_t>(int64_t{minStartTick} - int64_t{barList_->FirstBeatTick()}, 0, maximum);
+  }
+  window->setProperty("inShiftMin", static_cast<int>(minimum));
+}
+
+void EditToolController::SetSfxProperties(const CL::SfxProperties& properties) {
+  QObject* window = GetQmlObject();
+  if (window == nullptr) return;
+  window->setProperty("name", QString::fromStdString(properties.name));
+  // The level as the window shows it: x 100 in 6 significant digits (0.57 shows as 57, not 56.99999...).
+  const auto shown = [](float level) {
+    return QString::number(static_cast<double>(level) * 100.0, 'g', 6).toDouble();
+  };
+  window->setProperty("volume", shown(properties.volume));
+  window->setProperty("pan", shown(properties.pan));
+  window->setProperty("reverb", shown(properties.reverb));
+  QMetaObject::invokeMethod(window, "setEffectIndexFromId",
+                            Q_ARG(QVariant, QVariant(QString::fromStdString(properties.effectId))));
+  QMetaObject::invokeMethod(window, "setOutputPathIndexFromName",
+                            Q_ARG(QVariant, QVariant(QString::fromStdString(properties.outputPath))));
+}
+
 void EditToolController::onInBeatInputUpdateRequest(QVariant index) {
   try {
     const int row = index.toInt();
@@ -178,6 +213,13 @@ void EditToolController::OnInBarBeatChanged() {}
 void EditToolController::RememberOpenedPickers_() {
   openedIn_ = PickerPair_(true);
   openedOut_ = PickerPair_(false);
+  QObject* window = GetQmlObject();
+  openedInShift_ = window != nullptr ? window->property("inShift").toDouble() : 0.0;
+}
+
+bool EditToolController::PickersUnchanged_(bool in) const {
+  const auto& opened = in ? openedIn_ : openedOut_;
+  return currentEvent_ && opened && PickerPair_(in) == opened;
 }
 
 void EditToolController::OpenNew_(const TL::BarsBeats& in, const TL::BarsBeats& out,
@@ -216,13 +258,18 @@ bool EditToolController::SongUnchanged_() {
   return false;
 }
 
-bool EditToolController::RequestTicks_(uint32_t& start, uint32_t& end, bool span) {
+bool EditToolController::RequestTicks_(uint32_t& start, uint32_t& end, bool span, double inShift) {
   try {
     std::optional<uint32_t> in = PickedTick_(true);
+    if (in && inShift != 0.0) {
+      // The shifted tick, truncated, within the ticks a song can have.
+      const double shifted = std::trunc(static_cast<double>(*in) + inShift);
+      in = static_cast<uint32_t>(std::clamp(shifted, 0.0, static_cast<double>(UINT32_MAX)));
+    }
     std::optional<uint32_t> out = span ? PickedTick_(false) : in;
     if (currentEvent_) {
-      if (openedIn_ && PickerPair_(true) == openedIn_) in = currentEvent_->start();
-      if (span && openedOut_ && PickerPair_(false) == openedOut_) out = currentEvent_->end();
+      if (PickersUnchanged_(true) && inShift == openedInShift_) in = currentEvent_->start();
+      if (span && PickersUnchanged_(false)) out = currentEvent_->end();
       if (!span) out = in;
     }
     if (!in || !out) {
@@ -239,21 +286,22 @@ bool EditToolController::RequestTicks_(uint32_t& start, uint32_t& end, bool span
 }
 
 bool EditToolController::CreateEvent_(const std::function<cmn::RiduEvent(uint32_t, uint32_t, std::string)>& build,
-                                      bool span) {
+                                      bool span, double inShift) {
   if (!SongUnchanged_()) return false;
   uint32_t start = 0;
   uint32_t end = 0;
-  if (!RequestTicks_(start, end, span)) return false;
+  if (!RequestTicks_(start, end, span, inShift)) return false;
   QObject* window = GetQmlObject();
   const std::string id = window != nullptr ? window->property("eventId").toString().toStdString() : std::string();
   return AddEvent(build(start, end, id));
 }
 
-bool EditToolController::ChangeEvent_(const std::function<bool(cmn::RiduEvent*)>& valueChange, bool span) {
+bool EditToolController::ChangeEvent_(const std::function<bool(cmn::RiduEvent*)>& valueChange, bool span,
+                                      double inShift) {
   if (!currentEvent_ || !SongUnchanged_()) return false;
   uint32_t start = 0;
   uint32_t end = 0;
-  if (!RequestTicks_(start, end, span)) return false;
+  if (!RequestTicks_(start, end, span, inShift)) return false;
   cmn::RiduEvent* event = &*currentEvent_;
   if (!EditEventStartEndValues(event, start, end)) return false;
   // The editor finds the event by id and times: the value call names the moved event.

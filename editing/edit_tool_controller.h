@@ -75,6 +75,16 @@ class EditToolController : public QmlController {
   void SetBeatInputs(const TL::BarsBeats& in, const TL::BarsBeats& out);
   // The window's "intValue" and "value" to the same integer.
   void SetIntValue(int value);
+  // The window's "strValue".
+  void SetStringValue(const std::string& value);
+  // The window's "inShiftMin": how far after the bar list's first beat (the one before the song's first tick)
+  // a start must lie to reach minStartTick, within [0, "inShiftMax"]; 0 when the list has no such beat.
+  void UpdateInShiftMinimum(uint32_t minStartTick);
+  // A sound-effect cue's record into the window: "name"; "volume", "pan" and "reverb" as the level x 100 in
+  // the general number format with 6 significant digits; the effect chosen by its id and the output path by
+  // its id (the window's setEffectIndexFromId and setOutputPathIndexFromName; an id the lists do not hold
+  // leaves nothing chosen).
+  void SetSfxProperties(const CL::SfxProperties& properties);
 
  signals:
   // After a change of an existing event went (at least partly) through.
@@ -115,15 +125,20 @@ class EditToolController : public QmlController {
                      const std::function<void()>& valueSteps = {});
 
   // The request's ticks: the pickers' ticks (the event's own where a pair is unchanged), the start raised to the
-  // song's first tick; span false gives end = start. False, with "Edit Failed" reported, when the pickers name
-  // no beat of the song or resolving them threw.
-  bool RequestTicks_(uint32_t& start, uint32_t& end, bool span = true);
+  // song's first tick; span false gives end = start. inShift moves the start that many ticks after the picked
+  // beat (truncated) before it is raised; the in pair counts as unchanged only with the shift it was opened
+  // with (the window's "inShift" then). False, with "Edit Failed" reported, when the pickers name no beat of
+  // the song or resolving them threw.
+  bool RequestTicks_(uint32_t& start, uint32_t& end, bool span = true, double inShift = 0.0);
   // A new event: the window's "eventId" is its id; AddEvent unless the song changed (reported).
   bool CreateEvent_(const std::function<cmn::RiduEvent(uint32_t start, uint32_t end, std::string id)>& build,
-                    bool span = true);
+                    bool span = true, double inShift = 0.0);
   // A change of the edited event: start and end, then valueChange (may be empty) on the updated copy, then
   // valuesUpdated when one call went through. Stops at the first refused call; nothing when the song changed.
-  bool ChangeEvent_(const std::function<bool(cmn::RiduEvent* event)>& valueChange, bool span = true);
+  bool ChangeEvent_(const std::function<bool(cmn::RiduEvent* event)>& valueChange, bool span = true,
+                    double inShift = 0.0);
+  // Whether the in (or out) pickers still show the row and beat the edited event was opened on.
+  bool PickersUnchanged_(bool in) const;
   // Reports the failure through `error` with "Edit Failed".
   void ReportEditFailure_(const std::string& message);
 
@@ -147,6 +162,8 @@ class EditToolController : public QmlController {
   // Row and beat position of the in and out pickers right after opening on an event.
   std::optional<std::pair<int, int>> openedIn_;
   std::optional<std::pair<int, int>> openedOut_;
+  // The window's "inShift" right after opening on an event (0 for windows without one).
+  double openedInShift_ = 0.0;
 };
 
 }  // namespace ridu::qt

@@ -40,13 +40,13 @@ void MidiInterface::AllNotesOff() { GetMidiPlayer().AllNotesOff(); }
 
 void MidiInterface::SetHighSpeed() { GetMidiPlayer().SetHighSpeed(); }
 
-void MidiInterface::StartListening_() {
-    notify::callbackDispatcher.AddCallback(this, notify::names::midiCommandLearned, [this](void*) {
+void MidiInterface::StartListening_(MidiPlayer& player) {
+    notify::callbackDispatcher.AddCallback(this, notify::names::midiCommandLearned, [this, &player](void*) {
         try {
             // On the MIDI input's thread, inside its callback: the learning message came from the connected
             // source, so only the learned commands are asked (asking the input whether a source is connected
             // would take the input's lock in the opposite order to the control thread).
-            GetMidiPlayer().SetHasConductBeat(GetLearnedCommands().count(kCommandConductBeat) != 0);
+            player.SetHasConductBeat(GetLearnedCommands().count(kCommandConductBeat) != 0);
         } catch (const std::exception& e) {
             std::cerr << "MidiInterface: midiCommandLearned: " << e.what() << std::endl;
         }

@@ -17,8 +17,10 @@ class MidiPlayer;
 // the score view reads. A missing or unreadable archive makes the constructor throw (utilo::IoError), with the
 // base torn down.
 //
-// Construction: the most-derived constructor calls StartListening_() once GetMidiPlayer() works
-// ("midiCommandLearned"); the most-derived destructor calls StopListening_() first.
+// Construction: the constructor that makes the MIDI player calls StartListening_(player) ("midiCommandLearned");
+// the destructor of that class calls StopListening_() first. The subscription holds the player itself and
+// makes no virtual call: a notification may arrive while a further derived class's constructor or destructor
+// still runs and rewrites the object's dispatch table.
 //
 // Threads: the GUI thread; "midiCommandLearned" comes from the MIDI input thread.
 class MidiInterface : public Interface {
@@ -38,7 +40,7 @@ public:
     void RefreshConductBeat();
 
 protected:
-    void StartListening_();
+    void StartListening_(MidiPlayer& player);
     void StopListening_();
 
 private:

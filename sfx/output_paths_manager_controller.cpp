@@ -37,7 +37,11 @@ OutputPathsManagerController::OutputPathsManagerController(const std::map<std::s
 }
 
 OutputPathsManagerController::~OutputPathsManagerController() {
-  if (auto* window = qobject_cast<QWindow*>(GetQmlObject())) window->close();
+  if (auto* window = qobject_cast<QWindow*>(GetQmlObject())) {
+    window->close();
+    // The window is deleted later; the list may go with this controller.
+    window->setProperty("model", QVariant::fromValue<QObject*>(nullptr));
+  }
 }
 
 void OutputPathsManagerController::Build_(const std::map<std::string, CL::OutputPath>& paths) {

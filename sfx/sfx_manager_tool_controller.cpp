@@ -62,8 +62,14 @@ SfxManagerToolController::SfxManagerToolController(QQmlEngine* engine, const QUr
 SfxManagerToolController::~SfxManagerToolController() {
   dialog_.reset();
   player_.reset();
+  // The window is deleted later, the lists it shows now: it lets go of them first.
+  if (QObject* window = GetQmlObject()) {
+    window->setProperty("soundEffectInstancesModel", QVariant::fromValue<QObject*>(nullptr));
+    window->setProperty("availableSoundEffectsModel", QVariant::fromValue<QObject*>(nullptr));
+  }
   instances_.Clear();
   held_.clear();
+  outputPaths_.reset();
 }
 
 void SfxManagerToolController::MakeDialog_() {
@@ -89,9 +95,13 @@ void SfxManagerToolController::SetPlayer(std::shared_ptr<Interface> player) {
 void SfxManagerToolController::ClearPlayer() {
   dialog_.reset();
   player_.reset();
+  // The show's output paths go with it; the next show's come after its player.
+  outputPaths_.reset();
 }
 
 void SfxManagerToolController::SetOutputPathsModel(std::shared_ptr<OutputPathsModel> paths) {
+  // The list shown before lives until the dialog has let go of it.
+  const std::shared_ptr<OutputPathsModel> previous = std::move(outputPaths_);
   outputPaths_ = std::move(paths);
   if (dialog_) dialog_->SetOutputPathsModel(outputPaths_);
 }

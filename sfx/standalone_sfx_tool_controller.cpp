@@ -78,7 +78,11 @@ StandaloneSFXToolController::StandaloneSFXToolController(StandaloneSFXToolContro
   Setup_();
 }
 
-StandaloneSFXToolController::~StandaloneSFXToolController() = default;
+StandaloneSFXToolController::~StandaloneSFXToolController() {
+  // The window is deleted later, the models it shows now: it lets go of them first.
+  SetWindow_("effectModel", QVariant::fromValue<QObject*>(nullptr));
+  SetWindow_("outputPathsModel", QVariant::fromValue<QObject*>(nullptr));
+}
 
 void StandaloneSFXToolController::Setup_() {
   RegisterSfxMetaTypes();
@@ -114,6 +118,8 @@ QVariantList StandaloneSFXToolController::soundEffects() const {
 }
 
 void StandaloneSFXToolController::SetOutputPathsModel(std::shared_ptr<OutputPathsModel> paths) {
+  // The list shown before lives until the window has let go of it.
+  const std::shared_ptr<OutputPathsModel> previous = std::move(outputPaths_);
   outputPaths_ = std::move(paths);
   SetWindow_("outputPathsModel", QVariant::fromValue(static_cast<QObject*>(outputPaths_.get())));
 }

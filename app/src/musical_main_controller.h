@@ -49,6 +49,7 @@ class EditModel;
 class TimelineController;
 class MixerController;
 class OutputPathsManagerController;
+class OutputPathsModel;
 class OscManagerController;
 class ResponsiveMenuController;
 class MidiManagerController;
@@ -426,6 +427,10 @@ class MusicalMainController : public QmlController {
   struct ToolRow;
   static const std::vector<ToolRow>& ToolTable_();
   static const ToolRow* FindToolRow_(uint8_t code);
+  // The output paths the sound-effect tools offer: the output paths manager's list, else an empty one.
+  std::shared_ptr<OutputPathsModel> SfxToolOutputPaths_() const;
+  // Whether a tool of that code may open now (admin permission, a show, and OSC for OSC cues).
+  bool ToolAllowed_(uint8_t code) const;
   void OpenToolForNew_(uint8_t code, int startTick, int endTick);
   void OpenToolOnEvent_(uint8_t code, cmn::RiduEvent* event);
   void OpenTool_(const ToolRow& row, bool edit, const std::function<void(EditToolController&)>& open);

@@ -15,18 +15,24 @@
 #include "editing/edit_controller.h"
 #include "editing/edit_model.h"
 #include "editing/edit_tool_controller.h"
+#include "editing/point_tool_controller.h"
+#include "editing/sfx_cue_tool_controller.h"
 #include "editing/span_tool_controller.h"
 #include "editing/timeline_controller.h"
 #include "musical_main_controller.h"
 #include "player_factory.h"
 #include "ridu_core/codes.h"
 #include "ridu_player_core/interface.h"
+#include "sfx/output_paths_manager_controller.h"
+#include "sfx/output_paths_model.h"
 
 namespace ridu::qt {
 
 namespace {
 
 const char* const kEditFailed = "Edit Failed";
+const char* const kSfxFailed = "Error";
+const char* const kSfxFailurePrefix = "Error Creating SFX: ";
 const char* const kClickNoticeKey = "ClickToolNotification";
 // Each '|' is followed by a word joiner (U+2060).
 const char* const kClickNoticeMessage =
@@ -80,6 +86,57 @@ const std::vector<MusicalMainController::ToolRow>& MusicalMainController::ToolTa
     row.failurePrefix = "";
     return row;
   };
+  // A point tool's row: the start's position from GetBarBeatByTick; the caesura and the OSC cue also take the
+  // player's minimum start tick.
+  const auto point = [](auto toolType, uint8_t code, ToolSlot slot, auto openNew, auto openEdit,
+                        const char* closingSignal, const char* closingSlot) {
+    using Tool = typename decltype(toolType)::type;
+    ToolRow row;
+    row.code = code;
+    row.slot = slot;
+    row.construct = [](MusicalMainController& main) -> std::unique_ptr<EditToolController> {
+      return std::make_unique<Tool>(main.Engine(), main.GetPlayer(), main.GetEditController(), main.MainWindow());
+    };
+    row.openNew = [openNew](EditToolController& tool, MusicalMainController& main, uint32_t start, uint32_t) {
+      Interface& player = *main.GetPlayer();
+      openNew(static_cast<Tool&>(tool), player, player.GetBarBeatByTick(start));
+    };
+    row.openEdit = [openEdit](EditToolController& tool, MusicalMainController& main, cmn::RiduEvent* event) {
+      openEdit(static_cast<Tool&>(tool), *main.GetPlayer(), event);
+    };
+    row.closingSignal = closingSignal;
+    row.closingSlot = closingSlot;
+    row.failureTitle = kEditFailed;
+    row.failurePrefix = "";
+    return row;
+  };
+  // A sound-effect tool's row: made with the output paths manager's list; positions from GetBarBeatByTick, end
+  // first, then start. A tool that cannot be made (its catalogue unread) is reported as an SFX failure.
+  const auto sfx = [](auto toolType, uint8_t code, ToolSlot slot, auto openNew, auto openEdit,
+                      const char* closingSignal, const char* closingSlot) {
+    using Tool = typename decltype(toolType)::type;
+    ToolRow row;
+    row.code = code;
+    row.slot = slot;
+    row.construct = [](MusicalMainController& main) -> std::unique_ptr<EditToolController> {
+      return std::make_unique<Tool>(main.Engine(), main.GetPlayer(), main.GetEditController(),
+                                    main.SfxToolOutputPaths_(), main.MainWindow());
+    };
+    row.openNew = [openNew](EditToolController& tool, MusicalMainController& main, uint32_t start, uint32_t end) {
+      Interface& player = *main.GetPlayer();
+      const TL::BarsBeats endPosition = player.GetBarBeatByTick(end);
+      const TL::BarsBeats startPosition = player.GetBarBeatByTick(start);
+      openNew(static_cast<Tool&>(tool), startPosition, endPosition);
+    };
+    row.openEdit = [openEdit](EditToolController& tool, MusicalMainController&, cmn::RiduEvent* event) {
+      openEdit(static_cast<Tool&>(tool), event);
+    };
+    row.closingSignal = closingSignal;
+    row.closingSlot = closingSlot;
+    row.failureTitle = kSfxFailed;
+    row.failurePrefix = kSfxFailurePrefix;
+    return row;
+  };
   using Event = cmn::RiduEvent*;
   using Position = TL::BarsBeats;
   static const std::vector<ToolRow> table = {
@@ -111,6 +168,30 @@ const std::vector<MusicalMainController::ToolRow>& MusicalMainController::ToolTa
            [](auto& tool, Position start, Position end) { tool.onSkipButtonClicked(start, end); },
            [](auto& tool, Event event) { tool.onSkipEdit(event); }, SIGNAL(skipToolClosing()),
            SLOT(onSkipToolClosing()), false),
+      point(std::type_identity<CaesuraToolController>{}, codes::kCaesura, ToolSlot::kCaesura,
+            [](auto& tool, Interface& player, Position start) {
+              tool.onCaesuraButtonClicked(start, player.GetMinStartTickIndex());
+            },
+            [](auto& tool, Interface&, Event event) { tool.onCaesuraEdit(event); }, SIGNAL(caesuraToolClosing()),
+            SLOT(onCaesuraToolClosing())),
+      point(std::type_identity<MarkerToolController>{}, codes::kMarker, ToolSlot::kMarker,
+            [](auto& tool, Interface&, Position start) { tool.onMarkerButtonClicked(start); },
+            [](auto& tool, Interface&, Event event) { tool.onMarkerEdit(event); }, SIGNAL(markerToolClosing()),
+            SLOT(onMarkerToolClosing())),
+      point(std::type_identity<OscToolController>{}, codes::kOsc, ToolSlot::kOsc,
+            [](auto& tool, Interface& player, Position start) {
+              tool.onToolButtonClicked(start, player.GetMinStartTickIndex());
+            },
+            [](auto& tool, Interface& player, Event event) { tool.onToolEdit(event, player.GetMinStartTickIndex()); },
+            SIGNAL(toolClosing()), SLOT(onOscToolClosing())),
+      sfx(std::type_identity<PrimarySFXToolController>{}, codes::kSfx, ToolSlot::kPrimarySfx,
+          [](auto& tool, Position start, Position) { tool.onPrimarySFXButtonClicked(start); },
+          [](auto& tool, Event event) { tool.onPrimarySFXEdit(event); }, SIGNAL(primarySFXToolClosing()),
+          SLOT(onPrimarySFXToolClosing())),
+      sfx(std::type_identity<AmbientSFXToolController>{}, codes::kSfxAmbient, ToolSlot::kAmbientSfx,
+          [](auto& tool, Position start, Position end) { tool.onAmbientSFXButtonClicked(start, end); },
+          [](auto& tool, Event event) { tool.onAmbientSFXEdit(event); }, SIGNAL(ambientSFXToolClosing()),
+          SLOT(onAmbientSFXToolClosing())),
   };
   return table;
 }
@@ -135,7 +216,7 @@ void MusicalMainController::WireTools_() {
   ConnectUnique_(window, SIGNAL(ambientSFXButtonPressed(int, int)), this, SLOT(onAmbientSFXButton(int, int)));
   ConnectUnique_(window, SIGNAL(caesuraButtonPressed(int)), this, SLOT(onCaesuraButton(int)));
   ConnectUnique_(window, SIGNAL(markerButtonPressed(int)), this, SLOT(onMarkerButton(int)));
-  ConnectUnique_(window, SIGNAL(oscButtonPressed(int)), this, SLOT(onOscButton(int)));
+  if (factory_->oscEnable()) ConnectUnique_(window, SIGNAL(oscButtonPressed(int)), this, SLOT(onOscButton(int)));
   ConnectUnique_(window, SIGNAL(primarySFXButtonPressed(int)), this, SLOT(onPrimarySFXButton(int)));
   if (editController_) {
     ConnectUnique_(editController_.get(), SIGNAL(EditButtonSignal(cmn::RiduEvent*)), this,
@@ -169,8 +250,21 @@ void MusicalMainController::OpenTool_(const ToolRow& row, bool edit,
   }
 }
 
+std::shared_ptr<OutputPathsModel> MusicalMainController::SfxToolOutputPaths_() const {
+  if (outputPaths_) {
+    if (std::shared_ptr<OutputPathsModel> model = outputPaths_->GetOutputPathsModel()) return model;
+  }
+  // No show: an empty list, so the window offers no output path.
+  return std::make_shared<OutputPathsModel>();
+}
+
+bool MusicalMainController::ToolAllowed_(uint8_t code) const {
+  // OSC cues are made and changed only where the program speaks OSC.
+  return permissions_.admin && player_ && editController_ && (code != codes::kOsc || factory_->oscEnable());
+}
+
 void MusicalMainController::OpenToolForNew_(uint8_t code, int startTick, int endTick) {
-  if (!permissions_.admin || !player_ || !editController_) return;
+  if (!ToolAllowed_(code)) return;
   const ToolRow* row = FindToolRow_(code);
   if (row == nullptr) return;
   OpenTool_(*row, false, [this, row, startTick, endTick](EditToolController& tool) {
@@ -183,7 +277,7 @@ void MusicalMainController::OpenToolForNew_(uint8_t code, int startTick, int end
 }
 
 void MusicalMainController::OpenToolOnEvent_(uint8_t code, cmn::RiduEvent* event) {
-  if (!permissions_.admin || !player_ || !editController_ || event == nullptr) return;
+  if (!ToolAllowed_(code) || event == nullptr) return;
   const ToolRow* row = FindToolRow_(code);
   if (row == nullptr) return;
   OpenTool_(*row, true, [this, row, event](EditToolController& tool) { row->openEdit(tool, *this, event); });

@@ -87,7 +87,10 @@ class RecordingPlayer : public engine_test::TestPlayer {
       : TestPlayer(show, options), log_(std::move(log)) {}
 
   std::string throwOn;
+  // What GetMinStartTickIndex gives: the earliest tick a caesura or OSC cue may be placed at.
+  uint32_t minStartTick = 0;
 
+  uint32_t GetMinStartTickIndex() override { return minStartTick; }
   void Play() override {
     Record_("Play");
     TestPlayer::Play();

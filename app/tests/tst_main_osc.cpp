@@ -259,9 +259,7 @@ class MainOscTest : public QObject {
     } else {
       QVERIFY(controller_->GetOscServer() == nullptr);
       QCOMPARE(Osc(), std::vector<std::string>{"DoOscProcessing false"});
-      // Nothing listens on the port.
-      QUdpSocket taker;
-      QVERIFY(taker.bind(QHostAddress::LocalHost, port));
+      QVERIFY(main_test::PortIsFree(port));
     }
   }
 

@@ -151,6 +151,27 @@ class MainSfxTest : public QObject {
     QCOMPARE(controller.GetPlayer()->GetOutputPathMap().size(), size_t{2});
   }
 
+  void aReloadKeepsOneManagerWithTheNewPlayer() {
+    MusicalMainController& controller = Open();
+    ridu::qt::SfxManagerToolController* manager = controller.GetSfxManager();
+    const std::shared_ptr<Interface> first = controller.GetPlayer();
+    const auto firstPaths = controller.GetOutputPathsManager();
+    QVERIFY(QMetaObject::invokeMethod(Menu(), "sfxManagerClicked"));
+    controller.LoadShow_();
+    QCOMPARE(controller.GetSfxManager(), manager);
+    QVERIFY(controller.GetPlayer() != first);
+    QCOMPARE(manager->Player(), controller.GetPlayer());
+    QVERIFY(controller.GetOutputPathsManager() != firstPaths);
+    QCOMPARE(manager->Dialog()->GetQmlObject()->property("outputPathsModel").value<QObject*>(),
+             static_cast<QObject*>(controller.GetOutputPathsManager()->GetOutputPathsModel().get()));
+    QCOMPARE(manager->Instances().rowCount(), 2);
+    // The new show's paths reach the new player and the menu still opens the one manager.
+    QVERIFY(QMetaObject::invokeMethod(controller.GetOutputPathsManager()->GetQmlObject(), "createPathRequest",
+                                      Q_ARG(QString, "Foyer"), Q_ARG(QString, "(default)")));
+    QCOMPARE(controller.GetPlayer()->GetOutputPathMap().size(), size_t{3});
+    QVERIFY(DialogTitle().isEmpty());
+  }
+
   void anInstanceMadeInTheManagerReachesTheEditSide() {
     MusicalMainController& controller = Open();
     ridu::qt::SfxManagerToolController* manager = controller.GetSfxManager();

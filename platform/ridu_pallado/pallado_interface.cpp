@@ -14,7 +14,7 @@ PalladoInterface::PalladoInterface(const std::string& showFolder, const std::str
     mixer_ = std::make_unique<PalladoMixer>(player_->GetActiveSongNumber(), GetShowData(), *player_,
                                             GetShowDirectory().string());
     player_->SetShutdownHook([this] { SaveMixer_(); });
-    StartListening_();
+    StartListening_(*player_);
     RefreshConductBeat();
     const SongNames names = GetSongNamesBySongNumber();
     if (!names.empty()) {

@@ -3,8 +3,33 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <iterator>
+#include <thread>
+
+namespace {
+
+// QThread::wait() returns before the thread's system side has ended: its thread-local data (Qt's per-thread
+// record among it) is released a moment later. The leak check runs at exit and would report that record if a
+// network or service thread were still ending, so the process waits for its other threads first, a few seconds
+// at most.
+void WaitForOtherThreadsToEnd() {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  std::error_code error;
+  while (std::chrono::steady_clock::now() < give_up) {
+    const std::filesystem::directory_iterator tasks("/proc/self/task", error);
+    if (error || std::distance(tasks, std::filesystem::directory_iterator()) <= 1) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  WaitForOtherThreadsToEnd();
+  return result;
 }

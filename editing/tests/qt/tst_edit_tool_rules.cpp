@@ -63,18 +63,17 @@ class EditToolRulesTest : public EditToolsFixture {
     cmn::RiduEvent* repeat = PanelEvent(Edit().GetEditModel().GetPanelEvents().front()->EventId());
     controller.SetAdminPermission(false);
     controller.onRepeatButton(0, 0);
+    controller.onCaesuraButton(0);
+    controller.onMarkerButton(0);
     controller.onEditButton(repeat);
     controller.onEditDoubleClicked();
     QVERIFY(controller.GetTool(ToolSlot::kRepeat) == nullptr);
+    QVERIFY(controller.GetTool(ToolSlot::kCaesura) == nullptr);
+    QVERIFY(controller.GetTool(ToolSlot::kMarker) == nullptr);
     controller.SetAdminPermission(true);
-    // Kinds whose tools are not here yet, and no event at all: nothing, and no dialog.
-    controller.onCaesuraButton(0);
-    controller.onMarkerButton(0);
-    controller.onOscButton(0);
-    controller.onPrimarySFXButton(0);
-    controller.onAmbientSFXButton(0, 0);
-    CL::Marker marker(0, "A", "M1");
-    controller.onEditButton(&marker);
+    // A code without a tool, and no event at all: nothing, and no dialog.
+    cmn::RiduEvent unknown(99, 0, 0, "X1");
+    controller.onEditButton(&unknown);
     controller.onEditButton(nullptr);
     for (int slot = 0; slot < static_cast<int>(ToolSlot::kCount); ++slot) {
       QVERIFY(controller.GetTool(static_cast<ToolSlot>(slot)) == nullptr);

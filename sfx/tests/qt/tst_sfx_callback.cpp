@@ -71,15 +71,19 @@ void TestSfxCallback::cueMakesItsPlayerAndPlaysAtEveryTrigger() {
   Rig rig;
   ridu::SfxCallbackImpl bridge(rig.manifest);
   CL::Sfx cue(1920, "cue.1", Record("bell", "", 0.5f));
-  bridge.TriggerSfx(cue);  // not loaded yet: the player is made, nothing sounds
+  // The first trigger makes the player and queues its file, which the loader thread may or may not have
+  // read by the time the trigger tries to sound.
+  bridge.TriggerSfx(cue);
   rig.Loaded();
+  const size_t before = rig.Calls("start").size();
+  QVERIFY(before <= 1);
   bridge.TriggerSfx(cue);
   bridge.TriggerSfx(cue);
-  QCOMPARE(rig.Calls("start").size(), size_t{2});
-  QVERIFY(QString::fromStdString(rig.Calls("start")[0]).contains("bell.wav gain 0.5 pan 0.5 loops 0"));
+  QCOMPARE(rig.Calls("start").size(), before + 2);
+  QVERIFY(QString::fromStdString(rig.Calls("start")[before]).contains("bell.wav gain 0.5 pan 0.5 loops 0"));
   CL::Sfx louder(1920, "cue.1", Record("bell", "", 2.0f));
   bridge.TriggerSfx(louder);
-  QVERIFY(QString::fromStdString(rig.Calls("start")[2]).contains("gain 2"));
+  QVERIFY(QString::fromStdString(rig.Calls("start")[before + 2]).contains("gain 2"));
   int players = 0;
   bridge.Manager().ForEachPlayer([&](int) { ++players; });
   QCOMPARE(players, 1);

@@ -1,9 +1,14 @@
 import QtQuick
 import com.tallyvane.ridu_ui
 
-// The frame of the span edit tools (vamp, repeat, transpose, tempo scale, click, cut, skip): the in and out
-// bar-and-beat pickers ("barAndBeatPanel"), an optional caption and value control (the document's children go
-// under the caption), the event id and Cancel / OK.
+// The frame of the edit tools: the span tools (vamp, repeat, transpose, tempo scale, click, cut, skip) with in
+// and out bar-and-beat pickers ("barAndBeatPanel"), the point tools (caesura, marker, OSC cue) with one
+// (hasDuration false), optionally with the in-shift slider (hasMicroshift); an optional caption and value
+// control (the document's children go under the caption), the event id and Cancel / OK.
+//
+// "inShift", "inShiftMin", "inShiftMax" and "inShiftEnabled" are the in-shift slider's value, lower and upper
+// end and switch, in ticks. The panel's changes of the in bar and in beat go on as inBarChanged() and
+// inBeatChanged() unless reportsInPoint is false.
 //
 // OK (the button, Return or keypad Enter anywhere in the window, Enter in a picker) emits okPressed(), in which
 // the document validates its value and emits its request, then closes the window. Cancel, Escape and the
@@ -18,6 +23,13 @@ EditTool {
     property bool showEventId: false
     property bool showSelectAll: false
     property string valueLabel: ""
+    property alias hasDuration: panel.hasDuration
+    property alias hasMicroshift: panel.hasMicroshift
+    property alias inShift: panel.inShift
+    property int inShiftMin: 0
+    property alias inShiftMax: panel.inMaxMicroshift
+    property alias inShiftEnabled: panel.inShiftEnabled
+    property bool reportsInPoint: true
     default property alias valueContent: valueArea.data
 
     signal okPressed()
@@ -75,8 +87,9 @@ EditTool {
                 panelWidth: root.width - 40
                 hasDuration: true
                 showSelectAll: root.showSelectAll
-                onInBarInputChanged: root.inBarChanged()
-                onInBeatInputChanged: root.inBeatChanged()
+                inMinMicroshift: root.inShiftMin
+                onInBarInputChanged: if (root.reportsInPoint) root.inBarChanged()
+                onInBeatInputChanged: if (root.reportsInPoint) root.inBeatChanged()
                 onPressEnter: root.ok()
             }
 
