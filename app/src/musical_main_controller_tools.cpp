@@ -57,19 +57,34 @@ struct MusicalMainController::ToolRow {
 };
 
 const std::vector<MusicalMainController::ToolRow>& MusicalMainController::ToolTable_() {
-  // A span tool's row: positions from GetBarBeatByTick, end first, then start; the click tool's positions
-  // count the meter's beats, at or before the tick.
-  const auto span = [](auto toolType, uint8_t code, ToolSlot slot, auto openNew, auto openEdit,
-                       const char* closingSignal, const char* closingSlot, bool clickPositions) {
+  // What every row holds alike: the code, slot and closing pair, and the failure words of its kind.
+  const auto row = [](uint8_t code, ToolSlot slot, const char* closingSignal, const char* closingSlot,
+                      bool soundEffect) {
+    ToolRow made;
+    made.code = code;
+    made.slot = slot;
+    made.closingSignal = closingSignal;
+    made.closingSlot = closingSlot;
+    made.failureTitle = soundEffect ? kSfxFailed : kEditFailed;
+    made.failurePrefix = soundEffect ? kSfxFailurePrefix : "";
+    return made;
+  };
+  // How a span or point tool is made.
+  const auto editTool = [](auto toolType) {
     using Tool = typename decltype(toolType)::type;
-    ToolRow row;
-    row.code = code;
-    row.slot = slot;
-    row.construct = [](MusicalMainController& main) -> std::unique_ptr<EditToolController> {
+    return [](MusicalMainController& main) -> std::unique_ptr<EditToolController> {
       return std::make_unique<Tool>(main.Engine(), main.GetPlayer(), main.GetEditController(), main.MainWindow());
     };
-    row.openNew = [openNew, clickPositions](EditToolController& tool, MusicalMainController& main, uint32_t start,
-                                            uint32_t end) {
+  };
+  // A span tool's row: positions from GetBarBeatByTick, end first, then start; the click tool's positions
+  // count the meter's beats, at or before the tick.
+  const auto span = [&](auto toolType, uint8_t code, ToolSlot slot, auto openNew, auto openEdit,
+                        const char* closingSignal, const char* closingSlot, bool clickPositions) {
+    using Tool = typename decltype(toolType)::type;
+    ToolRow made = row(code, slot, closingSignal, closingSlot, false);
+    made.construct = editTool(toolType);
+    made.openNew = [openNew, clickPositions](EditToolController& tool, MusicalMainController& main, uint32_t start,
+                                             uint32_t end) {
       Interface& player = *main.GetPlayer();
       const TL::BarsBeats endPosition =
           clickPositions ? player.GetBarBeatByTick(end, false, true) : player.GetBarBeatByTick(end);
@@ -77,65 +92,47 @@ const std::vector<MusicalMainController::ToolRow>& MusicalMainController::ToolTa
           clickPositions ? player.GetBarBeatByTick(start, false, true) : player.GetBarBeatByTick(start);
       openNew(static_cast<Tool&>(tool), startPosition, endPosition);
     };
-    row.openEdit = [openEdit](EditToolController& tool, MusicalMainController&, cmn::RiduEvent* event) {
+    made.openEdit = [openEdit](EditToolController& tool, MusicalMainController&, cmn::RiduEvent* event) {
       openEdit(static_cast<Tool&>(tool), event);
     };
-    row.closingSignal = closingSignal;
-    row.closingSlot = closingSlot;
-    row.failureTitle = kEditFailed;
-    row.failurePrefix = "";
-    return row;
+    return made;
   };
   // A point tool's row: the start's position from GetBarBeatByTick; the caesura and the OSC cue also take the
   // player's minimum start tick.
-  const auto point = [](auto toolType, uint8_t code, ToolSlot slot, auto openNew, auto openEdit,
-                        const char* closingSignal, const char* closingSlot) {
+  const auto point = [&](auto toolType, uint8_t code, ToolSlot slot, auto openNew, auto openEdit,
+                         const char* closingSignal, const char* closingSlot) {
     using Tool = typename decltype(toolType)::type;
-    ToolRow row;
-    row.code = code;
-    row.slot = slot;
-    row.construct = [](MusicalMainController& main) -> std::unique_ptr<EditToolController> {
-      return std::make_unique<Tool>(main.Engine(), main.GetPlayer(), main.GetEditController(), main.MainWindow());
-    };
-    row.openNew = [openNew](EditToolController& tool, MusicalMainController& main, uint32_t start, uint32_t) {
+    ToolRow made = row(code, slot, closingSignal, closingSlot, false);
+    made.construct = editTool(toolType);
+    made.openNew = [openNew](EditToolController& tool, MusicalMainController& main, uint32_t start, uint32_t) {
       Interface& player = *main.GetPlayer();
       openNew(static_cast<Tool&>(tool), player, player.GetBarBeatByTick(start));
     };
-    row.openEdit = [openEdit](EditToolController& tool, MusicalMainController& main, cmn::RiduEvent* event) {
+    made.openEdit = [openEdit](EditToolController& tool, MusicalMainController& main, cmn::RiduEvent* event) {
       openEdit(static_cast<Tool&>(tool), *main.GetPlayer(), event);
     };
-    row.closingSignal = closingSignal;
-    row.closingSlot = closingSlot;
-    row.failureTitle = kEditFailed;
-    row.failurePrefix = "";
-    return row;
+    return made;
   };
   // A sound-effect tool's row: made with the output paths manager's list; positions from GetBarBeatByTick, end
   // first, then start. A tool that cannot be made (its catalogue unread) is reported as an SFX failure.
-  const auto sfx = [](auto toolType, uint8_t code, ToolSlot slot, auto openNew, auto openEdit,
-                      const char* closingSignal, const char* closingSlot) {
+  const auto sfx = [&](auto toolType, uint8_t code, ToolSlot slot, auto openNew, auto openEdit,
+                       const char* closingSignal, const char* closingSlot) {
     using Tool = typename decltype(toolType)::type;
-    ToolRow row;
-    row.code = code;
-    row.slot = slot;
-    row.construct = [](MusicalMainController& main) -> std::unique_ptr<EditToolController> {
+    ToolRow made = row(code, slot, closingSignal, closingSlot, true);
+    made.construct = [](MusicalMainController& main) -> std::unique_ptr<EditToolController> {
       return std::make_unique<Tool>(main.Engine(), main.GetPlayer(), main.GetEditController(),
                                     main.SfxToolOutputPaths_(), main.MainWindow());
     };
-    row.openNew = [openNew](EditToolController& tool, MusicalMainController& main, uint32_t start, uint32_t end) {
+    made.openNew = [openNew](EditToolController& tool, MusicalMainController& main, uint32_t start, uint32_t end) {
       Interface& player = *main.GetPlayer();
       const TL::BarsBeats endPosition = player.GetBarBeatByTick(end);
       const TL::BarsBeats startPosition = player.GetBarBeatByTick(start);
       openNew(static_cast<Tool&>(tool), startPosition, endPosition);
     };
-    row.openEdit = [openEdit](EditToolController& tool, MusicalMainController&, cmn::RiduEvent* event) {
+    made.openEdit = [openEdit](EditToolController& tool, MusicalMainController&, cmn::RiduEvent* event) {
       openEdit(static_cast<Tool&>(tool), event);
     };
-    row.closingSignal = closingSignal;
-    row.closingSlot = closingSlot;
-    row.failureTitle = kSfxFailed;
-    row.failurePrefix = kSfxFailurePrefix;
-    return row;
+    return made;
   };
   using Event = cmn::RiduEvent*;
   using Position = TL::BarsBeats;
