@@ -208,6 +208,26 @@ void RemoveQuietly(const std::string& path) {
   fs::remove(path, ec);
 }
 
+// A show folder that a first download makes: unless the download finishes (`made` cleared), it is taken away
+// again with all it holds (the key file, the files' empty folders), so no half-made show is left beside the
+// others. A folder that was there before is never touched.
+struct NewFolderCleanup {
+  explicit NewFolderCleanup(std::string folder) : path(std::move(folder)) {
+    std::error_code error;
+    made = !fs::exists(path, error) && !error;
+  }
+  ~NewFolderCleanup() {
+    if (!made) return;
+    std::error_code error;
+    fs::remove_all(path, error);
+  }
+  NewFolderCleanup(const NewFolderCleanup&) = delete;
+  NewFolderCleanup& operator=(const NewFolderCleanup&) = delete;
+
+  std::string path;
+  bool made = false;
+};
+
 // Fetches every job on up to kMaxFileThreads workers, each with one network access manager that it keeps for
 // all its files (the connection stays open between them). The workers take jobs in order from a shared
 // index; after the first failure no further job is handed out (the running ones end on their own), and a
@@ -481,6 +501,7 @@ ShowRecord PerformShowDownload(const ShowCredentials& credentials, std::shared_p
 
     // The plan is accepted: now the folders, the record (in memory until the end) and the keys.
     ridu::MakeDirectoryIfNeeded(productFolder);
+    NewFolderCleanup newFolder(showFolder);
     ridu_sec::ShowKeyData keys;
     bool recordAdded = false;
     if (plan != nullptr) {
@@ -517,7 +538,7 @@ ShowRecord PerformShowDownload(const ShowCredentials& credentials, std::shared_p
       if (recordAdded) {
         store.RemoveRecord(record.GetIdentifier());  // in memory only: a cancelled download never saves
       }
-      RemoveExtraFiles(showFolder);
+      if (!newFolder.made) RemoveExtraFiles(showFolder);
       return ShowRecord();
     }
     // Every file arrived and was checked: only now does any of them replace its old copy.
@@ -530,6 +551,7 @@ ShowRecord PerformShowDownload(const ShowCredentials& credentials, std::shared_p
 
     const ShowRecord stored = store.SetCurrentRecord(record);
     store.Save();
+    newFolder.made = false;  // the show is in place: keep its folder
     RemoveExtraFiles(showFolder);
     ridu::networking::internal::WriteStdout("Download Complete. The Show '" + record.GetShowName() +
                                             "' is now ready.\n");

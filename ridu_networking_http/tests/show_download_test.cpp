@@ -263,9 +263,11 @@ TEST_F(ShowDownloadTest, CancelAbortsRunningTransfersAndKeepsEveryOldFile) {
     // The hanging file is aborted, not waited for (its time-out is 300 s).
     EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(5));
     EXPECT_TRUE(result.IsEmpty());
-    auto after = FolderBytes(ShowFolder());
-    if (!prior) after.erase("show.key");  // derived from the credentials: the same at the next try
-    EXPECT_EQ(after, before);
+    // A first download takes its half-made folder away; an earlier show keeps every file.
+    EXPECT_EQ(fs::exists(ShowFolder()), prior);
+    if (prior) {
+      EXPECT_EQ(FolderBytes(ShowFolder()), before);
+    }
     const ShowRecordStore store(ProductFolder().string());
     EXPECT_EQ(store.HasRecord("L-1001"), prior);
     EXPECT_EQ(store.HasCurrentRecord(), prior);
@@ -288,6 +290,16 @@ TEST_F(ShowDownloadTest, FailedDownloadLeavesEveryOldFileAndNoTemporary) {
     EXPECT_NE(DownloadFailure().find("Demo-1.0.logdata"), std::string::npos);
     EXPECT_EQ(FolderBytes(ShowFolder()), before);
   }
+}
+
+TEST_F(ShowDownloadTest, FailedFirstDownloadLeavesNoShowFolder) {
+  Serve(Songs(4));
+  fake_->SetFileFault("c-0003", FileFault::NotFound);
+  Start();
+  EXPECT_NE(DownloadFailure().find("data/03.song"), std::string::npos);
+  EXPECT_TRUE(fs::exists(ProductFolder()));
+  EXPECT_FALSE(fs::exists(ShowFolder()));
+  EXPECT_FALSE(ShowRecordStore(ProductFolder().string()).HasRecord("L-1001"));
 }
 
 TEST_F(ShowDownloadTest, ListedSizeAndChecksumDecideWhetherAFileArrived) {
