@@ -25,6 +25,7 @@
 #include "responsive_menu_controller.h"
 #include "ridu_midi/midi_message.h"
 #include "test_support.h"
+#include "test_support/message_trap.h"
 
 namespace main_test {
 
@@ -66,7 +67,7 @@ struct ManagersRig {
   // Sources the fake MIDI input offers from the moment the player exists.
   QStringList sourcesAtStart_;
   std::vector<ridu_midi::MidiEndPoint> sources_;
-  std::unique_ptr<WarningTrap> warnings_;
+  std::unique_ptr<test_support::MessageTrap> warnings_;
 
   ridu::qt::MusicalMainController& Open() {
     rig_.factory->makePlayer = [this](const std::string& show, const std::string& data, ridu::PlayerOptions options) {
@@ -119,7 +120,7 @@ struct ManagersRig {
   }
 
   void Start() {
-    warnings_ = std::make_unique<WarningTrap>();
+    warnings_ = std::make_unique<test_support::MessageTrap>();
     rig_.Open();
     sourcesAtStart_.clear();
     sources_.clear();

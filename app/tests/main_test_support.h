@@ -2,13 +2,12 @@
 
 // What the main window's tests share: a data folder of their own holding the demo show, a player that
 // records the calls the program makes on it (the engine's test player on the manual clock and the recording
-// sink underneath), a factory that makes it, and checks for connection warnings and threads left behind.
+// sink underneath), a factory that makes it, and a check for threads left behind.
 
 #include <QtCore/QByteArray>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtCore/QMutex>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -343,45 +342,6 @@ class DemoData {
   QTemporaryDir home_;
   QByteArray previousDataDirs_;
   ShowRecord record_;
-};
-
-// Collects the warnings Qt writes while it lives (connection failures among them) and passes every message
-// on to the handler before it.
-class WarningTrap {
- public:
-  WarningTrap() {
-    Instance() = this;
-    previous_ = qInstallMessageHandler(&WarningTrap::Handle);
-  }
-  ~WarningTrap() {
-    qInstallMessageHandler(previous_);
-    Instance() = nullptr;
-  }
-  QStringList ConnectWarnings() const {
-    QMutexLocker lock(&mutex_);
-    return connectWarnings_;
-  }
-
- private:
-  static WarningTrap*& Instance() {
-    static WarningTrap* instance = nullptr;
-    return instance;
-  }
-  static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    WarningTrap* trap = Instance();
-    if (trap != nullptr) {
-      if (type != QtDebugMsg && (message.contains("connect", Qt::CaseInsensitive) ||
-                                 message.contains("No such signal") || message.contains("No such slot"))) {
-        QMutexLocker lock(&trap->mutex_);
-        trap->connectWarnings_ << message;
-      }
-      if (trap->previous_) trap->previous_(type, context, message);
-    }
-  }
-
-  mutable QMutex mutex_;
-  QStringList connectWarnings_;
-  QtMessageHandler previous_ = nullptr;
 };
 
 // Threads of this process that the engine started: std::threads keep the process's name (Qt names its own),

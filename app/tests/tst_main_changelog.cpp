@@ -24,6 +24,7 @@
 #include "ridu_security/cipher.h"
 #include "ridu_security/show_key_file.h"
 #include "test_support.h"
+#include "test_support/message_trap.h"
 
 using ridu::fake::FakeWebService;
 using ridu::qt::MusicalMainController;
@@ -36,7 +37,7 @@ class MainChangelogTest : public QObject {
   main_test::WindowRig<> rig_;
   std::unique_ptr<MusicalMainController> controller_;
   std::unique_ptr<FakeWebService> fake_;
-  std::unique_ptr<main_test::WarningTrap> warnings_;
+  std::unique_ptr<test_support::MessageTrap> warnings_;
   std::string savedBase_;
 
   MusicalMainController& Open() {
@@ -110,7 +111,7 @@ class MainChangelogTest : public QObject {
     fake_ = std::make_unique<FakeWebService>(ridu::fake::MakeSyntheticShow(noLogs));
     fake_->Start();
     ridu::networking::SetApiBaseUrl(fake_->BaseUrl());
-    warnings_ = std::make_unique<main_test::WarningTrap>();
+    warnings_ = std::make_unique<test_support::MessageTrap>();
   }
 
   void cleanup() {

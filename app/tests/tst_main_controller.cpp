@@ -20,6 +20,7 @@
 #include "ridu_core/notify_gui_dispatcher.h"
 #include "show_manager.h"
 #include "test_support.h"
+#include "test_support/message_trap.h"
 
 using ridu::qt::MusicalMainController;
 
@@ -52,7 +53,7 @@ class MainControllerTest : public QObject {
   main_test::WindowRig<> rig_;
   std::unique_ptr<MusicalMainController> controller_;
   std::set<std::string> threadsBefore_;
-  std::unique_ptr<main_test::WarningTrap> warnings_;
+  std::unique_ptr<test_support::MessageTrap> warnings_;
 
   MusicalMainController& Open() {
     controller_ = std::make_unique<MusicalMainController>(rig_.engine.get(), rig_.factory.get());
@@ -72,7 +73,7 @@ class MainControllerTest : public QObject {
   void init() {
     rig_.Open();
     threadsBefore_ = main_test::EngineThreads();
-    warnings_ = std::make_unique<main_test::WarningTrap>();
+    warnings_ = std::make_unique<test_support::MessageTrap>();
   }
 
   void cleanup() {

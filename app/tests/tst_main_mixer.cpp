@@ -23,6 +23,7 @@
 #include "ridu_midi/midi_message.h"
 #include "string_value_list_model.h"
 #include "test_support.h"
+#include "test_support/message_trap.h"
 
 using main_test::CallLog;
 using main_test::ProductFactory;
@@ -152,40 +153,6 @@ QStringList SectionTitles(QQuickItem* panel) {
   return titles;
 }
 
-// Collects the warnings that name a QML document, and passes every message on.
-class QmlWarningTrap {
- public:
-  QmlWarningTrap() {
-    Instance() = this;
-    previous_ = qInstallMessageHandler(&QmlWarningTrap::Handle);
-  }
-  ~QmlWarningTrap() {
-    qInstallMessageHandler(previous_);
-    Instance() = nullptr;
-  }
-  QStringList Warnings() const { return warnings_; }
-
- private:
-  static QmlWarningTrap*& Instance() {
-    static QmlWarningTrap* instance = nullptr;
-    return instance;
-  }
-  static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    QmlWarningTrap* trap = Instance();
-    if (trap != nullptr) {
-      const QString file = context.file != nullptr ? QString::fromUtf8(context.file) : QString();
-      if (type != QtDebugMsg && type != QtInfoMsg &&
-          (file.endsWith(".qml") || message.contains(".qml") || message.contains("connect", Qt::CaseInsensitive))) {
-        trap->warnings_ << message;
-      }
-      if (trap->previous_) trap->previous_(type, context, message);
-    }
-  }
-
-  QStringList warnings_;
-  QtMessageHandler previous_ = nullptr;
-};
-
 }  // namespace
 
 class MainMixerTest : public QObject {
@@ -193,7 +160,7 @@ class MainMixerTest : public QObject {
 
  private:
   main_test::WindowRig<ProductFactory> rig_;
-  std::unique_ptr<QmlWarningTrap> warnings_;
+  std::unique_ptr<test_support::MessageTrap> warnings_;
   // Controller-level cases: the panel alone in a window, a table player and a mixer controller.
   std::unique_ptr<QObject> host_;
   std::shared_ptr<TablePlayer> player_;
@@ -277,7 +244,7 @@ class MainMixerTest : public QObject {
  private slots:
   void init() {
     rig_.Open();
-    warnings_ = std::make_unique<QmlWarningTrap>();
+    warnings_ = std::make_unique<test_support::MessageTrap>();
   }
 
   void cleanup() {
@@ -288,7 +255,7 @@ class MainMixerTest : public QObject {
     settings_.reset();
     QCoreApplication::processEvents();
     test_support::FlushDeletes();
-    const QStringList warnings = warnings_->Warnings();
+    const QStringList warnings = warnings_->QmlWarnings();
     warnings_.reset();
     rig_.Close();
     QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join('\n')));

@@ -25,6 +25,7 @@
 #include "ridu_core/cl_editor.h"
 #include "show_manager.h"
 #include "test_support.h"
+#include "test_support/message_trap.h"
 
 using main_test::FreePort;
 using main_test::PortIsFree;
@@ -37,7 +38,7 @@ class MainOscManagerTest : public QObject {
  private:
   main_test::WindowRig<> rig_;
   std::unique_ptr<MusicalMainController> controller_;
-  std::unique_ptr<main_test::WarningTrap> warnings_;
+  std::unique_ptr<test_support::MessageTrap> warnings_;
   QUdpSocket listener_;
 
   QString SettingsPath() const {
@@ -73,7 +74,7 @@ class MainOscManagerTest : public QObject {
   void initTestCase() { rig_.Open(); }
 
   void init() {
-    warnings_ = std::make_unique<main_test::WarningTrap>();
+    warnings_ = std::make_unique<test_support::MessageTrap>();
     QVERIFY(listener_.bind(QHostAddress::LocalHost, 0));
   }
 

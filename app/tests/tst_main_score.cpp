@@ -2,7 +2,6 @@
 // that cannot be read, pages turned by the user) and inside the main window (the show load, the player's page
 // events, Next across a song boundary).
 
-#include <QtCore/QMutex>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlComponent>
 #include <QtQuick/QQuickItem>
@@ -25,63 +24,12 @@
 #include "ridu_security/show_key_file.h"
 #include "score_view_controller.h"
 #include "test_support.h"
+#include "test_support/message_trap.h"
 
 using ridu::qt::MusicalMainController;
 using ridu::qt::ScoreViewController;
 
 namespace {
-
-// Every message Qt writes while it lives, passed on to the handler before it.
-class MessageTrap {
- public:
-  MessageTrap() {
-    Instance() = this;
-    previous_ = qInstallMessageHandler(&MessageTrap::Handle);
-  }
-  ~MessageTrap() {
-    qInstallMessageHandler(previous_);
-    Instance() = nullptr;
-  }
-  QStringList Of(QtMsgType type) const {
-    QMutexLocker lock(&mutex_);
-    QStringList texts;
-    for (const auto& [kind, text] : messages_) {
-      if (kind == type) texts << text;
-    }
-    return texts;
-  }
-  QStringList Warnings() const {
-    QMutexLocker lock(&mutex_);
-    QStringList texts;
-    for (const auto& [kind, text] : messages_) {
-      if (kind != QtDebugMsg && kind != QtInfoMsg) texts << text;
-    }
-    return texts;
-  }
-  void Clear() {
-    QMutexLocker lock(&mutex_);
-    messages_.clear();
-  }
-
- private:
-  static MessageTrap*& Instance() {
-    static MessageTrap* instance = nullptr;
-    return instance;
-  }
-  static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (MessageTrap* trap = Instance()) {
-      {
-        QMutexLocker lock(&trap->mutex_);
-        trap->messages_.emplace_back(type, text);
-      }
-      if (trap->previous_) trap->previous_(type, context, text);
-    }
-  }
-
-  mutable QMutex mutex_;
-  std::vector<std::pair<QtMsgType, QString>> messages_;
-  QtMessageHandler previous_ = nullptr;
-};
 
 QByteArray Decoded(const QString& url) {
   const QString prefix = QStringLiteral("data:image/png;base64,");
@@ -115,7 +63,7 @@ class MainScoreTest : public QObject {
 
  private:
   main_test::WindowRig<> rig_;
-  std::unique_ptr<MessageTrap> messages_;
+  std::unique_ptr<test_support::MessageTrap> messages_;
   // Controller-level cases: a ScoreView item of its own, a player and the record store.
   std::unique_ptr<QObject> view_;
   std::shared_ptr<Interface> player_;
@@ -165,7 +113,7 @@ class MainScoreTest : public QObject {
  private slots:
   void init() {
     rig_.Open();
-    messages_ = std::make_unique<MessageTrap>();
+    messages_ = std::make_unique<test_support::MessageTrap>();
   }
 
   void cleanup() {

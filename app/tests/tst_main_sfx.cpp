@@ -20,6 +20,7 @@
 #include "sfx/output_paths_manager_controller.h"
 #include "sfx/sfx_manager_tool_controller.h"
 #include "test_support.h"
+#include "test_support/message_trap.h"
 
 using ridu::qt::MusicalMainController;
 
@@ -30,7 +31,7 @@ class MainSfxTest : public QObject {
   main_test::WindowRig<> rig_;
   std::unique_ptr<ridu::audio::SfxPlayerController> engine_;
   ridu::audio::RecordingBackend* backend_ = nullptr;
-  std::unique_ptr<main_test::WarningTrap> trap_;
+  std::unique_ptr<test_support::MessageTrap> trap_;
   std::unique_ptr<MusicalMainController> controller_;
 
   MusicalMainController& Open() {
@@ -60,7 +61,7 @@ class MainSfxTest : public QObject {
     backend_->SetDevices({{"USB Out", "hw:usb"}});
     engine_ = std::make_unique<ridu::audio::SfxPlayerController>(std::move(backend), nullptr);
     rig_.Open();
-    trap_ = std::make_unique<main_test::WarningTrap>();
+    trap_ = std::make_unique<test_support::MessageTrap>();
   }
 
   void cleanup() {

@@ -30,6 +30,7 @@
 #include "ridu_core/cl_song_log.h"
 #include "show_manager.h"
 #include "test_support.h"
+#include "test_support/message_trap.h"
 
 using ridu::qt::EditController;
 using ridu::qt::EditToolController;
@@ -118,7 +119,7 @@ class EditToolsFixture : public QObject {
  protected:
   main_test::WindowRig<> rig_;
   std::unique_ptr<MusicalMainController> controller_;
-  std::unique_ptr<main_test::WarningTrap> warnings_;
+  std::unique_ptr<test_support::MessageTrap> warnings_;
 
   MusicalMainController& Open() {
     controller_ = std::make_unique<MusicalMainController>(rig_.engine.get(), rig_.factory.get());
@@ -189,7 +190,7 @@ class EditToolsFixture : public QObject {
 
   void InitRig() {
     rig_.Open();
-    warnings_ = std::make_unique<main_test::WarningTrap>();
+    warnings_ = std::make_unique<test_support::MessageTrap>();
   }
 
   void CleanupRig() {

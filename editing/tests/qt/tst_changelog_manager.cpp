@@ -19,6 +19,7 @@
 #include "ridu_networking_http/api_config.h"
 #include "ridu_security/cipher.h"
 #include "ridu_security/show_key_file.h"
+#include "test_support/message_trap.h"
 
 namespace fs = std::filesystem;
 using ridu::qt::ChangelogListModel;
@@ -57,7 +58,7 @@ class ChangelogManagerTest : public QObject {
   ridu_sec::ShowKeyData keys_;
   std::unique_ptr<QQmlApplicationEngine> engine_;
   std::unique_ptr<ridu::fake::FakeWebService> fake_;
-  std::unique_ptr<main_test::WarningTrap> warnings_;
+  std::unique_ptr<test_support::MessageTrap> warnings_;
   std::string savedBase_;
 
   fs::path Folder() const { return fs::path(record_->GetShowFolder()); }
@@ -101,7 +102,7 @@ class ChangelogManagerTest : public QObject {
     fake_ = std::make_unique<ridu::fake::FakeWebService>(ridu::fake::MakeSyntheticShow(noLogs));
     fake_->Start();
     ridu::networking::SetApiBaseUrl(fake_->BaseUrl());
-    warnings_ = std::make_unique<main_test::WarningTrap>();
+    warnings_ = std::make_unique<test_support::MessageTrap>();
   }
 
   void cleanup() {

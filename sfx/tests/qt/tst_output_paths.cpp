@@ -16,6 +16,7 @@
 #include "sfx/output_paths_manager_controller.h"
 #include "sfx/output_paths_model.h"
 #include "sfx_test_support.h"
+#include "test_support/message_trap.h"
 
 using ridu::qt::OutputPathsManagerController;
 using ridu::qt::OutputPathsModel;
@@ -70,7 +71,7 @@ class TestOutputPaths : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() { trap_ = std::make_unique<sfx_test::WarningTrap>(); }
+  void init() { trap_ = std::make_unique<test_support::MessageTrap>(); }
   void cleanup() {
     const QStringList warnings = trap_->Warnings();
     trap_.reset();
@@ -94,7 +95,7 @@ class TestOutputPaths : public QObject {
   void windowSignalsReachTheController();
 
  private:
-  std::unique_ptr<sfx_test::WarningTrap> trap_;
+  std::unique_ptr<test_support::MessageTrap> trap_;
 };
 
 void TestOutputPaths::modelAnnouncesEachChangeInOrder() {

@@ -6,6 +6,7 @@
 
 #include "sfx/sfx_instance_list_model.h"
 #include "sfx_test_support.h"
+#include "test_support/message_trap.h"
 
 using ridu::audio::SfxInstanceListModel;
 using ridu::audio::sfx::SfxDto;
@@ -34,7 +35,7 @@ class TestSfxInstanceList : public QObject {
   Q_OBJECT
 
  private slots:
-  void init() { trap_ = std::make_unique<sfx_test::WarningTrap>(); }
+  void init() { trap_ = std::make_unique<test_support::MessageTrap>(); }
   void cleanup() {
     const QStringList warnings = trap_->Warnings();
     trap_.reset();
@@ -128,7 +129,7 @@ class TestSfxInstanceList : public QObject {
   }
 
  private:
-  std::unique_ptr<sfx_test::WarningTrap> trap_;
+  std::unique_ptr<test_support::MessageTrap> trap_;
 };
 
 QTEST_MAIN(TestSfxInstanceList)

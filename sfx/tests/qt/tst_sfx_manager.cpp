@@ -21,6 +21,7 @@
 #include "sfx/sfx_manager_tool_controller.h"
 #include "sfx/standalone_sfx_tool_controller.h"
 #include "test_support.h"
+#include "test_support/message_trap.h"
 
 using ridu::audio::SfxInstanceListModel;
 using ridu::qt::SfxManagerToolController;
@@ -47,7 +48,7 @@ class TestSfxManager : public QObject {
   ridu::audio::RecordingBackend* backend_ = nullptr;
   std::shared_ptr<Interface> player_;
   std::unique_ptr<SfxManagerToolController> manager_;
-  std::unique_ptr<main_test::WarningTrap> trap_;
+  std::unique_ptr<test_support::MessageTrap> trap_;
 
   SfxManagerToolController& Make() {
     player_ = rig_.factory->createPlayer(QString::fromStdString(rig_.data->ShowFolder().string()), nullptr);
@@ -78,7 +79,7 @@ class TestSfxManager : public QObject {
     backend_ = backend.get();
     engine_ = std::make_unique<ridu::audio::SfxPlayerController>(std::move(backend), nullptr);
     rig_.Open();
-    trap_ = std::make_unique<main_test::WarningTrap>();
+    trap_ = std::make_unique<test_support::MessageTrap>();
   }
 
   void cleanup() {

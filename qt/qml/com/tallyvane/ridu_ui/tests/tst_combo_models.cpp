@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "test_messages.h"
+#include "test_support/message_trap.h"
 
 Q_IMPORT_QML_PLUGIN(com_tallyvane_ridu_uiPlugin)
 
@@ -64,7 +64,7 @@ class ComboModelsTest : public QObject {
   void initTestCase() { QQuickStyle::setStyle("Basic"); }
 
   void init() {
-    recorder_ = std::make_unique<MessageRecorder>();
+    messages_ = std::make_unique<test_support::MessageTrap>();
     engine_ = std::make_unique<QQmlEngine>();
     engine_->addImportPath("qrc:/qt/qml");
     window_ = std::make_unique<QQuickWindow>();
@@ -84,8 +84,8 @@ class ComboModelsTest : public QObject {
     model_.reset();
     window_.reset();
     engine_.reset();
-    const QStringList messages = recorder_->messages();
-    recorder_.reset();
+    const QStringList messages = messages_->Warnings();
+    messages_.reset();
     QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
   }
 
@@ -178,7 +178,7 @@ class ComboModelsTest : public QObject {
   }
 
  private:
-  std::unique_ptr<MessageRecorder> recorder_;
+  std::unique_ptr<test_support::MessageTrap> messages_;
   std::unique_ptr<QQmlEngine> engine_;
   std::unique_ptr<QQuickWindow> window_;
   std::unique_ptr<TwoRoleModel> model_;

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "test_messages.h"
+#include "test_support/message_trap.h"
 
 Q_IMPORT_QML_PLUGIN(com_tallyvane_ridu_uiPlugin)
 
@@ -131,7 +131,7 @@ class EditToolContractTest : public QObject {
   void initTestCase() { QQuickStyle::setStyle("Basic"); }
 
   void init() {
-    recorder_ = std::make_unique<MessageRecorder>();
+    messages_ = std::make_unique<test_support::MessageTrap>();
     engine_ = std::make_unique<QQmlEngine>();
     engine_->addImportPath("qrc:/qt/qml");
     QQmlComponent component(engine_.get());
@@ -147,8 +147,8 @@ class EditToolContractTest : public QObject {
     responder_.reset();
     bars_.reset();
     engine_.reset();
-    const QStringList messages = recorder_->messages();
-    recorder_.reset();
+    const QStringList messages = messages_->Warnings();
+    messages_.reset();
     QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
   }
 
@@ -320,7 +320,7 @@ class EditToolContractTest : public QObject {
   }
 
  private:
-  std::unique_ptr<MessageRecorder> recorder_;
+  std::unique_ptr<test_support::MessageTrap> messages_;
   std::unique_ptr<QQmlEngine> engine_;
   std::unique_ptr<QQuickWindow> window_;
   std::unique_ptr<BarRows> bars_;

@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "test_messages.h"
+#include "test_support/message_trap.h"
 #include "test_settings.h"
 
 Q_IMPORT_QML_PLUGIN(com_tallyvane_ridu_uiPlugin)
@@ -58,14 +58,14 @@ class TypesLoadTest : public QObject {
   }
 
   // Guards the check below against passing vacuously.
-  void recorderCatchesQmlWarnings() {
-    MessageRecorder recorder;
+  void trapCatchesQmlWarnings() {
+    test_support::MessageTrap messages;
     QQmlEngine engine;
     QQmlComponent component(&engine);
     component.setData("import QtQuick\nItem { width: noSuchName }\n", QUrl("qrc:/types_load_test/Broken.qml"));
     std::unique_ptr<QObject> object(component.create());
     QVERIFY(object);
-    QVERIFY(!recorder.messages().isEmpty());
+    QVERIFY(!messages.Warnings().isEmpty());
   }
 
   // Documents in the module's subfolders import the module by URI and must get the very types that
@@ -78,7 +78,7 @@ class TypesLoadTest : public QObject {
 
   void subfolderDocumentsShareTheModuleTypes() {
     QFETCH(QString, folder);
-    MessageRecorder recorder;
+    test_support::MessageTrap messages;
     QQmlEngine engine;
     engine.addImportPath("qrc:/qt/qml");
     const QByteArray probe =
@@ -99,7 +99,7 @@ class TypesLoadTest : public QObject {
     QVERIFY(buttonInQml && buttonInFolder);
     QVERIFY(QByteArray(buttonInQml->metaObject()->className()).startsWith("FlatButton"));
     QCOMPARE(buttonInFolder->metaObject(), buttonInQml->metaObject());
-    QVERIFY2(recorder.messages().isEmpty(), qPrintable(recorder.messages().join('\n')));
+    QVERIFY2(messages.Warnings().isEmpty(), qPrintable(messages.Warnings().join('\n')));
   }
 
   void everyTypeLoadsWithoutWarnings_data() {
@@ -112,7 +112,7 @@ class TypesLoadTest : public QObject {
   // on the way (a failed binding, a missing type, an image that cannot be read) fails the row.
   void everyTypeLoadsWithoutWarnings() {
     QFETCH(QString, type);
-    MessageRecorder recorder;
+    test_support::MessageTrap messages;
     {
       QQmlEngine engine;
       engine.addImportPath("qrc:/qt/qml");
@@ -135,7 +135,7 @@ class TypesLoadTest : public QObject {
       object.reset();
       QCoreApplication::processEvents();
     }
-    QVERIFY2(recorder.messages().isEmpty(), qPrintable(recorder.messages().join('\n')));
+    QVERIFY2(messages.Warnings().isEmpty(), qPrintable(messages.Warnings().join('\n')));
   }
 };
 

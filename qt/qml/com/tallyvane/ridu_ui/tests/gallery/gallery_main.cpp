@@ -12,8 +12,8 @@
 #include <cstdio>
 
 #include "../packager_controller_stand_in.h"
-#include "../test_messages.h"
 #include "../test_settings.h"
+#include "test_support/message_trap.h"
 
 Q_IMPORT_QML_PLUGIN(com_tallyvane_ridu_uiPlugin)
 
@@ -82,7 +82,7 @@ int main(int argc, char* argv[]) {
     return 1;
   qmlRegisterType<PackagerControllerStandIn>("RiduUiTestSupport", 1, 0, "PackagerControllerStandIn");
 
-  MessageRecorder recorder;
+  test_support::MessageTrap trap;
   QQmlApplicationEngine engine;
   engine.addImportPath("qrc:/qt/qml");
   engine.setInitialProperties({{"showPopups", parser.isSet(popupsOption)}});
@@ -106,7 +106,7 @@ int main(int argc, char* argv[]) {
         QTimer::singleShot(0, &app, [&] {
           const QImage picture = window->grabWindow();
           const bool saved = picture.save(parser.value(grabOption));
-          const QStringList messages = recorder.messages();
+          const QStringList messages = trap.Warnings();
           for (const QString& message : messages)
             std::fprintf(stderr, "warning: %s\n", qPrintable(message));
           result = saved && messages.isEmpty() ? 0 : 1;
