@@ -12,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,55 @@ class EditToolsFixture : public QObject {
   }
 
   static void PressOk(QObject* window) { QVERIFY(QMetaObject::invokeMethod(window, "ok")); }
+
+  // The user presses a real key on the window, which takes the focus first.
+  static void PressKey(QWindow* window, Qt::Key key) {
+    window->requestActivate();
+    QTRY_COMPARE(QGuiApplication::focusWindow(), window);
+    QTest::keyClick(window, key);
+  }
+
+  // Every event of the edited song, copied.
+  std::vector<cmn::RiduEvent> SongEvents() {
+    std::vector<cmn::RiduEvent> events;
+    for (const cmn::RiduEvent* event : Editor().GetSelectedSongLog()->GetAllEvents()) events.push_back(*event);
+    return events;
+  }
+
+  // A copy of the edited song's first event of the code, as the Edit button hands it on; none when there is none.
+  std::optional<cmn::RiduEvent> FirstOfCode(uint8_t code) {
+    for (const cmn::RiduEvent* event : Editor().GetSelectedSongLog()->GetAllEvents()) {
+      if (event->code() == code) return *event;
+    }
+    return std::nullopt;
+  }
+
+  // Escape pressed on the open window of the tool in slot: the tool is released at once and its closing signal
+  // (closingSignal, a SIGNAL() text) fires once; nothing reaches the show: no reload, no event added or changed,
+  // no undo step, no dialog.
+  void EscapeClosesWithoutAnEdit(ToolSlot slot, const char* closingSignal) {
+    EditToolController* tool = controller_->GetTool(slot);
+    QVERIFY(tool != nullptr);
+    QPointer<QWindow> window = qobject_cast<QWindow*>(tool->GetQmlObject());
+    QVERIFY(window != nullptr);
+    QVERIFY(window->isVisible());
+    QSignalSpy closing(tool, closingSignal);
+    QVERIFY(closing.isValid());
+    const std::vector<cmn::RiduEvent> events = SongEvents();
+    const bool couldUndo = Editor().CanUndo();
+    const int reloads = Reloads();
+    PressKey(window, Qt::Key_Escape);
+    if (QTest::currentTestFailed()) return;
+    QVERIFY(controller_->GetTool(slot) == nullptr);
+    QVERIFY(window.isNull() || !window->isVisible());
+    test_support::FlushDeletes();
+    QCOMPARE(closing.count(), 1);
+    QVERIFY(window.isNull());
+    QCOMPARE(Reloads(), reloads);
+    QVERIFY(SongEvents() == events);
+    QCOMPARE(Editor().CanUndo(), couldUndo);
+    QVERIFY2(DialogTitle().isEmpty(), qPrintable(DialogText()));
+  }
 
   void InitRig() {
     rig_.Open();

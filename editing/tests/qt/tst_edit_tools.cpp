@@ -132,9 +132,7 @@ class EditToolsTest : public EditToolsFixture {
     QVERIFY(window != nullptr);
     const int reloads = Reloads();
     if (escape) {
-      window->requestActivate();
-      QTRY_COMPARE(QGuiApplication::focusWindow(), window);
-      QTest::keyClick(window, Qt::Key_Escape);
+      PressKey(window, Qt::Key_Escape);
     } else {
       QVERIFY(QMetaObject::invokeMethod(window, "cancel"));
     }

@@ -1,7 +1,7 @@
 // The point tools (caesura, marker, OSC cue) through the main window over the demo show, in its OSC-capable
 // form: the tick a request lands on (beat, shift, repeated bar labels, the beat before a song's first tick),
-// the shift's limits, the marker's text, the OSC cue's network, the order of a change's calls, and the main
-// window's rows for the three.
+// the shift's limits, the marker's text, the OSC cue's network, the order of a change's calls, Escape on each
+// window, OK on a caesura with no bar or beat picked, and the main window's rows for the three.
 
 #include <set>
 #include <tuple>
@@ -421,6 +421,102 @@ class PointToolsTest : public EditToolsFixture {
     QVERIFY(window != nullptr);
     QCOMPARE(window->property("networkCurrentIndex").toInt(), -1);
     QCOMPARE(window->property("networkId").toString(), QString());
+  }
+
+  // --- Escape, and OK with nothing picked ---
+
+  void escapeClosesWithoutAnEdit_data() {
+    QTest::addColumn<int>("slot");
+    QTest::addColumn<QByteArray>("closing");
+    QTest::addColumn<QString>("song");
+    QTest::addColumn<bool>("edit");
+    const std::vector<std::tuple<const char*, ToolSlot, QByteArray, const char*>> tools = {
+        {"caesura", ToolSlot::kCaesura, SIGNAL(caesuraToolClosing()), "2"},
+        {"marker", ToolSlot::kMarker, SIGNAL(markerToolClosing()), "1"},
+        {"osc", ToolSlot::kOsc, SIGNAL(toolClosing()), "2"}};
+    for (const auto& [name, slot, closing, song] : tools) {
+      for (const bool edit : {false, true}) {
+        QTest::newRow(qPrintable(QString(name) + (edit ? " edit" : " new")))
+            << static_cast<int>(slot) << closing << QString(song) << edit;
+      }
+    }
+  }
+
+  // A new event, or the song's own event moved to another bar: Escape drops it.
+  void escapeClosesWithoutAnEdit() {
+    QFETCH(int, slot);
+    QFETCH(QByteArray, closing);
+    QFETCH(QString, song);
+    QFETCH(bool, edit);
+    const auto toolSlot = static_cast<ToolSlot>(slot);
+    const uint8_t code = toolSlot == ToolSlot::kCaesura ? codes::kCaesura
+                         : toolSlot == ToolSlot::kMarker ? codes::kMarker
+                                                         : codes::kOsc;
+    MusicalMainController& controller = Open();
+    if (song != "1") LoadSong(song.toStdString());
+    std::optional<cmn::RiduEvent> existing = FirstOfCode(code);
+    if (edit) {
+      QVERIFY(existing);
+      controller.onEditButton(&*existing);
+    } else if (toolSlot == ToolSlot::kCaesura) {
+      controller.onCaesuraButton(static_cast<int>(Bar(qPrintable(song), "3")));
+    } else if (toolSlot == ToolSlot::kMarker) {
+      controller.onMarkerButton(static_cast<int>(Bar(qPrintable(song), "3")));
+    } else {
+      controller.onOscButton(static_cast<int>(Bar(qPrintable(song), "3")));
+    }
+    QObject* window = ToolWindow(toolSlot);
+    QVERIFY(window != nullptr);
+    Pick(window, true, 5, 1);
+    if (toolSlot != ToolSlot::kCaesura) window->setProperty("strValue", "/never sent");
+    EscapeClosesWithoutAnEdit(toolSlot, closing.constData());
+  }
+
+  void caesuraWithNoBarOrBeatPickedIsNotApplied_data() {
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<QString>("picker");
+    for (const bool edit : {false, true}) {
+      for (const char* picker : {"inBarInput", "inBeatInput"}) {
+        QTest::newRow(qPrintable(QString(edit ? "change, no " : "create, no ") + picker)) << edit << QString(picker);
+      }
+    }
+  }
+
+  // OK with a picker left empty: no request reaches the editor, the user's window closes, and one line on standard
+  // error says why.
+  void caesuraWithNoBarOrBeatPickedIsNotApplied() {
+    QFETCH(bool, edit);
+    QFETCH(QString, picker);
+    MusicalMainController& controller = Open();
+    LoadSong("2");
+    std::optional<cmn::RiduEvent> existing = FirstOfCode(codes::kCaesura);
+    if (edit) {
+      QVERIFY(existing);
+      controller.onEditButton(&*existing);
+    } else {
+      controller.onCaesuraButton(static_cast<int>(Bar("2", "5")));
+    }
+    EditToolController* tool = controller.GetTool(ToolSlot::kCaesura);
+    QVERIFY(tool != nullptr);
+    QObject* window = tool->GetQmlObject();
+    Child(window, qPrintable(picker))->setProperty("currentIndex", -1);
+    window->setProperty("inShift", 10.0);
+    QSignalSpy updated(tool, &EditToolController::valuesUpdated);
+    const std::vector<cmn::RiduEvent> events = SongEvents();
+    const bool couldUndo = Editor().CanUndo();
+    const int reloads = Reloads();
+    {
+      test_support::CerrCapture cerr;
+      PressOk(window);
+      QCOMPARE(cerr.Text(), QString("No bar or beat is chosen: the event is not changed.\n"));
+    }
+    QVERIFY2(DialogTitle().isEmpty(), qPrintable(DialogText()));
+    QVERIFY(controller.GetTool(ToolSlot::kCaesura) == nullptr);
+    test_support::FlushDeletes();
+    QCOMPARE(updated.count(), 0);
+    QCOMPARE(Reloads(), reloads);
+    QVERIFY(SongEvents() == events);
+    QCOMPARE(Editor().CanUndo(), couldUndo);
   }
 
   // --- The main window's rows ---

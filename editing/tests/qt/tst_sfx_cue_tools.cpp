@@ -1,7 +1,8 @@
 // The sound-effect cue tools through the main window over the demo show and its effect library: the effect
 // lists of the two catalogue readers, a catalogue without ambient effects, the demo's cues opened with their
 // records, OK without changes (levels that the sliders cannot show exactly, a cue between beats), a change
-// that keeps fades and repeats, output paths and effects that are gone or moved, and the main window's rows.
+// that keeps fades and repeats, output paths and effects that are gone or moved, Escape on both windows, and the
+// main window's rows.
 
 #include <QtCore/QFile>
 
@@ -260,6 +261,46 @@ class SfxCueToolsTest : public EditToolsFixture {
     test_support::FlushDeletes();
     QVERIFY(*Stored(rain.EventId()) == rain);
     QVERIFY(!Editor().CanUndo());
+  }
+
+  // --- Escape ---
+
+  void escapeClosesWithoutAnEdit_data() {
+    QTest::addColumn<bool>("ambient");
+    QTest::addColumn<bool>("edit");
+    for (const bool ambient : {false, true}) {
+      for (const bool edit : {false, true}) {
+        QTest::newRow(qPrintable(QString(ambient ? "ambient" : "primary") + (edit ? " edit" : " new")))
+            << ambient << edit;
+      }
+    }
+  }
+
+  // A new cue, or the song's own cue moved and made quieter: Escape drops it, on the window-modal primary window
+  // as on the application-modal ambient one.
+  void escapeClosesWithoutAnEdit() {
+    QFETCH(bool, ambient);
+    QFETCH(bool, edit);
+    const ToolSlot slot = ambient ? ToolSlot::kAmbientSfx : ToolSlot::kPrimarySfx;
+    MusicalMainController& controller = Open();
+    if (ambient) LoadSong("3");
+    std::optional<cmn::RiduEvent> existing = FirstOfCode(ambient ? codes::kSfxAmbient : codes::kSfx);
+    if (edit) {
+      QVERIFY(existing);
+      controller.onEditButton(&*existing);
+    } else if (ambient) {
+      controller.onAmbientSFXButton(static_cast<int>(Bar("3", "3")), static_cast<int>(Bar("3", "5")));
+    } else {
+      controller.onPrimarySFXButton(static_cast<int>(Bar("1", "3")));
+    }
+    QObject* window = ToolWindow(slot);
+    QVERIFY(window != nullptr);
+    QCOMPARE(window->property("modality").value<Qt::WindowModality>(),
+             ambient ? Qt::ApplicationModal : Qt::WindowModal);
+    Pick(window, true, 5, 1);
+    window->setProperty("volume", 20);
+    window->setProperty("name", "Never sent");
+    EscapeClosesWithoutAnEdit(slot, ambient ? SIGNAL(ambientSFXToolClosing()) : SIGNAL(primarySFXToolClosing()));
   }
 
   // --- The main window's rows ---
