@@ -28,7 +28,9 @@ SfxManagerToolController::SfxManagerToolController(QQmlEngine* engine, const QUr
     // Hidden from the start: a window shown for an instant takes the focus from the main window.
     : QmlController(engine, url, parent, owns, {{QStringLiteral("visible"), false}}), player_(std::move(player)) {
   RegisterSfxMetaTypes();
-  MakeDialog_();
+  // Without a player there is nothing to edit: the dialog (a window of its own, costly to build) comes with
+  // the player in SetPlayer, as after ClearPlayer.
+  if (player_) MakeDialog_();
 
   if (QObject* window = GetQmlObject()) {
     connect(window, SIGNAL(playSfx(QString)), this, SLOT(onPlaySfx(QString)));

@@ -101,6 +101,9 @@ class TestSfxManager : public QObject {
     QObject* window = manager.GetQmlObject();
     QVERIFY(window != nullptr);
     QVERIFY(!window->property("visible").toBool());
+    // No instance dialog until a player comes: asking for one does nothing.
+    QVERIFY(manager.Dialog() == nullptr);
+    manager.onAddSoundEffectInstanceClicked(ridu_demo::kDemoThunderEffectId);
     QCOMPARE(Column(manager.AvailableEffects(), SfxListModel::SfxIdRole),
              QStringList({"", "bell", "door_knock", "rain", "thunder"}));
     manager.ShowWindow();

@@ -36,7 +36,8 @@ Slider {
 
     readonly property bool zeroMarkInRange: zeroMark >= Math.min(from, to) && zeroMark <= Math.max(from, to)
     readonly property real handleWidth: handle ? handle.width : 0
-    property alias valueEditor: editor
+    // The right-click editor, built when first opened (most sliders never open it): null until then.
+    property Popup valueEditor: null
 
     // `candidate` snapped onto the mark when it lies strictly within the snap window.
     function snappedValue(candidate: real): real {
@@ -62,14 +63,16 @@ Slider {
     }
 
     function openEditor() {
-        editorField.text = customDisplayFunction(value)
-        editor.open()
+        if (valueEditor === null)
+            valueEditor = editorComponent.createObject(root, { parent: root })
+        valueEditor.field.text = customDisplayFunction(value)
+        valueEditor.open()
     }
 
     // Takes the editor's text: the slider moves only when the text gives a finite number.
     function commitEditor() {
-        const result = Number(customInvertFunction(editorField.text))
-        editor.close()
+        const result = Number(customInvertFunction(valueEditor.field.text))
+        valueEditor.close()
         if (!isFinite(result))
             return
         value = result
@@ -175,52 +178,57 @@ Slider {
         }
     }
 
-    Popup {
-        id: editor
-        objectName: "valueEditor"
+    Component {
+        id: editorComponent
 
-        y: root.height
-        width: 200
-        height: 50
-        modal: true
-        focus: true
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-        // Margins keep the editor inside small windows such as the mixer's.
-        margins: 0
-        padding: 10
+        Popup {
+            id: editor
+            objectName: "valueEditor"
+            readonly property alias field: editorField
 
-        onOpened: editorField.forceActiveFocus()
+            y: root.height
+            width: 200
+            height: 50
+            modal: true
+            focus: true
+            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+            // Margins keep the editor inside small windows such as the mixer's.
+            margins: 0
+            padding: 10
 
-        background: Rectangle {
-            color: Qt.darker(theme.default_bg_color, 1.4)
-        }
+            onOpened: editorField.forceActiveFocus()
 
-        contentItem: Row {
-            spacing: 10
-
-            // Return or Enter in the field or on the button takes the text; the field's own
-            // editingFinished, which also fires when the editor closes, is not used.
-            Keys.onReturnPressed: (event) => {
-                root.commitEditor()
-                event.accepted = true
-            }
-            Keys.onEnterPressed: (event) => {
-                root.commitEditor()
-                event.accepted = true
+            background: Rectangle {
+                color: Qt.darker(theme.default_bg_color, 1.4)
             }
 
-            RecessedTextInput {
-                id: editorField
-                objectName: "valueEditorField"
-                width: 120
-                anchors.verticalCenter: parent.verticalCenter
-            }
+            contentItem: Row {
+                spacing: 10
 
-            FlatButton {
-                objectName: "valueEditorOk"
-                text: qsTr("OK")
-                anchors.verticalCenter: parent.verticalCenter
-                onClicked: root.commitEditor()
+                // Return or Enter in the field or on the button takes the text; the field's own
+                // editingFinished, which also fires when the editor closes, is not used.
+                Keys.onReturnPressed: (event) => {
+                    root.commitEditor()
+                    event.accepted = true
+                }
+                Keys.onEnterPressed: (event) => {
+                    root.commitEditor()
+                    event.accepted = true
+                }
+
+                RecessedTextInput {
+                    id: editorField
+                    objectName: "valueEditorField"
+                    width: 120
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+
+                FlatButton {
+                    objectName: "valueEditorOk"
+                    text: qsTr("OK")
+                    anchors.verticalCenter: parent.verticalCenter
+                    onClicked: root.commitEditor()
+                }
             }
         }
     }

@@ -220,7 +220,7 @@ Item {
             mouseClick(slider, slider.width / 4, slider.height / 2, Qt.RightButton, Qt.AltModifier, apart)
             compare(slider.value, data.expected)
             compare(moved.count, 1)
-            verify(!slider.valueEditor.visible)
+            compare(slider.valueEditor, null)  // never built, let alone opened
         }
 
         function test_valueEditor_data() {
@@ -249,9 +249,10 @@ Item {
         function test_valueEditor(data) {
             const slider = createSlider(data.preset, { value: data.start })
             const moved = spyOn(slider, "moved")
-            const editor = slider.valueEditor
+            compare(slider.valueEditor, null)  // built on first use
             mouseClick(slider, slider.width / 4, slider.height / 2, Qt.RightButton, Qt.NoModifier, apart)
-            tryCompare(editor, "opened", true)
+            tryVerify(() => slider.valueEditor !== null && slider.valueEditor.opened)
+            const editor = slider.valueEditor
             const field = findChild(editor.contentItem, "valueEditorField")
             compare(field.text, data.shown)
             verify(field.field.activeFocus)
