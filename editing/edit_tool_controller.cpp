@@ -64,6 +64,22 @@ QObject* EditToolController::FindChild_(const char* objectName) const {
   return window == nullptr ? nullptr : window->findChild<QObject*>(QString::fromLatin1(objectName));
 }
 
+void EditToolController::ConnectWindow_(const char* createSignal, const char* createSlot, const char* changeSignal,
+                                       const char* changeSlot, const char* closingSignal, const char* closingSlot,
+                                       bool outPicker) {
+  QObject* window = GetQmlObject();
+  if (window == nullptr) return;
+  connect(window, createSignal, this, createSlot);
+  connect(window, changeSignal, this, changeSlot);
+  if (QObject* panel = FindChild_("barAndBeatPanel")) {
+    connect(panel, SIGNAL(inBeatInputUpdateRequest(QVariant)), this, SLOT(onInBeatInputUpdateRequest(QVariant)));
+    if (outPicker) {
+      connect(panel, SIGNAL(outBeatInputUpdateRequest(QVariant)), this, SLOT(onOutBeatInputUpdateRequest(QVariant)));
+    }
+  }
+  connect(window, closingSignal, this, closingSlot);
+}
+
 // --- Pickers ---
 
 int EditToolController::FindBarRow(const TL::BarsBeats& position) const { return barList_->FindRow(position); }

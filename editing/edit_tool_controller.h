@@ -113,6 +113,10 @@ class EditToolController : public QmlController {
   Interface& Player_() const { return *player_; }
   EditController* GetEditController_() const { return editController_; }
   QObject* FindChild_(const char* objectName) const;
+  // Connects the window's create, change and closing signals (SIGNAL()/SLOT() texts) to this tool, and the bar
+  // and beat panel's in picker (and out picker, for a span) to the pickers' slots.
+  void ConnectWindow_(const char* createSignal, const char* createSlot, const char* changeSignal,
+                      const char* changeSlot, const char* closingSignal, const char* closingSlot, bool outPicker);
 
   // The tick the in (or out) bar and beat pickers name, not clamped; nullopt when they name no listed beat.
   std::optional<uint32_t> PickedTick_(bool in) const;

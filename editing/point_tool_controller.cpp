@@ -54,14 +54,8 @@ PointToolController::PointToolController(QQmlEngine* engine, std::shared_ptr<Int
       kind_(kind) {}
 
 void PointToolController::ConnectToolSignals() {
-  QObject* window = GetQmlObject();
-  if (window == nullptr) return;
-  connect(window, kind_.createSignal, this, kind_.createSlot);
-  connect(window, kind_.changeSignal, this, kind_.changeSlot);
-  if (QObject* panel = FindChild_("barAndBeatPanel")) {
-    connect(panel, SIGNAL(inBeatInputUpdateRequest(QVariant)), this, SLOT(onInBeatInputUpdateRequest(QVariant)));
-  }
-  connect(window, kind_.closingSignal, this, kind_.closingSlot);
+  ConnectWindow_(kind_.createSignal, kind_.createSlot, kind_.changeSignal, kind_.changeSlot, kind_.closingSignal,
+                 kind_.closingSlot, false);
 }
 
 // --- The shift ---

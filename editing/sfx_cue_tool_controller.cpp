@@ -76,17 +76,8 @@ QStringList SfxCueToolController::EffectIds() const {
 }
 
 void SfxCueToolController::ConnectToolSignals() {
-  QObject* window = GetQmlObject();
-  if (window == nullptr) return;
-  connect(window, kind_.createSignal, this, kind_.createSlot);
-  connect(window, kind_.changeSignal, this, kind_.changeSlot);
-  if (QObject* panel = FindChild_("barAndBeatPanel")) {
-    connect(panel, SIGNAL(inBeatInputUpdateRequest(QVariant)), this, SLOT(onInBeatInputUpdateRequest(QVariant)));
-    if (kind_.span) {
-      connect(panel, SIGNAL(outBeatInputUpdateRequest(QVariant)), this, SLOT(onOutBeatInputUpdateRequest(QVariant)));
-    }
-  }
-  connect(window, kind_.closingSignal, this, kind_.closingSlot);
+  ConnectWindow_(kind_.createSignal, kind_.createSlot, kind_.changeSignal, kind_.changeSlot, kind_.closingSignal,
+                 kind_.closingSlot, kind_.span);
 }
 
 // --- Opening ---

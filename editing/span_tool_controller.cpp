@@ -64,22 +64,16 @@ SpanToolController::SpanToolController(QQmlEngine* engine, std::shared_ptr<Inter
       kind_(kind) {}
 
 void SpanToolController::ConnectToolSignals() {
-  QObject* window = GetQmlObject();
-  if (window == nullptr) return;
   const QByteArray stem(kind_.stem);
   const QByteArray arguments =
       kind_.variantRequests ? "(QVariant,QVariant,QVariant,QVariant)" : "(QString,int,QString,int,int)";
   // SIGNAL() and SLOT() texts: a leading '2' names a signal, '1' a slot.
-  const QByteArray changeSignal = "2change" + stem + "Request" + arguments;
-  const QByteArray createSignal = "2create" + stem + "Request" + arguments;
-  const QByteArray closingSignal = "2" + LowerStem(kind_.stem) + "ToolClosing()";
-  connect(window, changeSignal.constData(), this, ("1on" + stem + "ChangeRequest" + arguments).constData());
-  connect(window, createSignal.constData(), this, ("1on" + stem + "CreationRequest" + arguments).constData());
-  if (QObject* panel = FindChild_("barAndBeatPanel")) {
-    connect(panel, SIGNAL(inBeatInputUpdateRequest(QVariant)), this, SLOT(onInBeatInputUpdateRequest(QVariant)));
-    connect(panel, SIGNAL(outBeatInputUpdateRequest(QVariant)), this, SLOT(onOutBeatInputUpdateRequest(QVariant)));
-  }
-  connect(window, closingSignal.constData(), this, ("1on" + stem + "ToolClosing()").constData());
+  ConnectWindow_(("2create" + stem + "Request" + arguments).constData(),
+                 ("1on" + stem + "CreationRequest" + arguments).constData(),
+                 ("2change" + stem + "Request" + arguments).constData(),
+                 ("1on" + stem + "ChangeRequest" + arguments).constData(),
+                 ("2" + LowerStem(kind_.stem) + "ToolClosing()").constData(),
+                 ("1on" + stem + "ToolClosing()").constData(), true);
 }
 
 TL::BarsBeats SpanToolController::PositionOfTick_(uint32_t tick) { return Player_().GetBarBeatByTick(tick); }

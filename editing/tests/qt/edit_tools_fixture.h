@@ -128,6 +128,17 @@ class EditToolsFixture : public QObject {
     test_support::FlushDeletes();
     return *controller_;
   }
+  // Rebuilds the rig over the demo with song 3 starting half a beat into its bar 1.
+  void UseBetweenBeatsShow() {
+    rig_.Close();
+    rig_.data = std::make_unique<main_test::DemoData>();
+    rig_.factory = std::make_unique<main_test::TestFactory>();
+    ridu_demo::DemoOptions options;
+    options.song3StartsBetweenBeats = true;
+    rig_.data->Create(*rig_.factory, options);
+    rig_.engine = std::make_unique<QQmlApplicationEngine>();
+    rig_.engine->addImportPath("qrc:/qt/qml");
+  }
   EditController& Edit() { return *controller_->GetEditController(); }
   ridu::qt::TimelineController& Timeline() { return *controller_->GetTimelineController(); }
   CL::Editor& Editor() { return *controller_->GetShowManager()->GetEditor(); }

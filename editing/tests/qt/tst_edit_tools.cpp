@@ -144,14 +144,7 @@ class EditToolsTest : public EditToolsFixture {
   }
 
   void vampOnTheFirstRowOfASongStartingBetweenBeatsStartsAtItsFirstTick() {
-    rig_.Close();
-    rig_.data = std::make_unique<main_test::DemoData>();
-    rig_.factory = std::make_unique<main_test::TestFactory>();
-    ridu_demo::DemoOptions options;
-    options.song3StartsBetweenBeats = true;
-    rig_.data->Create(*rig_.factory, options);
-    rig_.engine = std::make_unique<QQmlApplicationEngine>();
-    rig_.engine->addImportPath("qrc:/qt/qml");
+    UseBetweenBeatsShow();
     MusicalMainController& controller = Open();
     LoadSong("3");
     const uint32_t first = controller.GetPlayer()->GetCurrentStartTickIndex();

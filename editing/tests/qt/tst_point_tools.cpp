@@ -64,16 +64,9 @@ class PointToolsTest : public EditToolsFixture {
                                QDir(rig_.factory->playerDataDirectory()).filePath("osc_settings.ridu").toStdString());
   }
 
-  // The demo with song 3 starting half a beat into its bar 1.
-  void UseBetweenBeatsShow() {
-    rig_.Close();
-    rig_.data = std::make_unique<main_test::DemoData>();
-    rig_.factory = std::make_unique<main_test::TestFactory>();
-    ridu_demo::DemoOptions options;
-    options.song3StartsBetweenBeats = true;
-    rig_.data->Create(*rig_.factory, options);
-    rig_.engine = std::make_unique<QQmlApplicationEngine>();
-    rig_.engine->addImportPath("qrc:/qt/qml");
+  // The demo with song 3 starting half a beat into its bar 1, in the OSC-capable program.
+  void UseBetweenBeatsOscShow() {
+    UseBetweenBeatsShow();
     UseOscFactory();
   }
 
@@ -179,7 +172,7 @@ class PointToolsTest : public EditToolsFixture {
 
   void firstBeatBeforeTheSongsStartReachesTheMinimumStart() {
     QFETCH(bool, osc);
-    UseBetweenBeatsShow();
+    UseBetweenBeatsOscShow();
     const uint8_t code = osc ? codes::kOsc : codes::kCaesura;
     const ToolSlot slot = osc ? ToolSlot::kOsc : ToolSlot::kCaesura;
     MusicalMainController& controller = Open();
