@@ -9,6 +9,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "editing/local_log_files.h"
 #include "ridu_core/data_vector.h"
 #include "ridu_networking_http/download_plan.h"
 #include "ridu_networking_http/ridu_downloader.h"
@@ -113,6 +114,7 @@ std::vector<ridu::networking::ChangelogInfo> ChangelogManagerController::GetAvai
 std::string ChangelogManagerController::DownloadServerLog_(int index) {
   using ridu::networking::NetworkApiInterface;
   lastLinkError_.clear();
+  lastBackups_.clear();
   if (index < 0 || index >= serverModel_->rowCount()) return {};
   const cmn::RIDUVersion version = serverModel_->VersionValueAt(index);
   const auto major = static_cast<uint8_t>(version.major);
@@ -124,18 +126,19 @@ std::string ChangelogManagerController::DownloadServerLog_(int index) {
     lastLinkError_ = link.GetDisplayMessage();
     return {};
   }
-  return FetchServerLog(*link.payload, major, minor, record_->GetShowFolder(), record_->GetKeyFilePath());
+  return FetchServerLog(*link.payload, major, minor, record_->GetShowFolder(), record_->GetKeyFilePath(),
+                        lastBackups_);
 }
 
 std::string ChangelogManagerController::FetchServerLog(const ridu::networking::ChangelogFullInfo& info,
                                                        uint8_t major, uint8_t minor, const std::string& folder,
-                                                       const std::string& keyFile, int64_t maxBytes) {
+                                                       const std::string& keyFile, std::vector<LogBackup>& backups,
+                                                       int64_t maxBytes) {
   const std::string fallback = "server-" + std::to_string(major) + "." + std::to_string(minor) + ".logdata";
   std::string name = ridu::networking::SafeServerFileName(info.recommendedFilename, fallback);
   const auto named = ridu_engine::ParseChangelogVersion(name);
   if (!named || named->major != major || named->minor != minor) name = fallback;
 
-  const fs::path target = fs::path(folder) / name;
   const fs::path part = fs::path(folder) / (name + ".part");
   std::error_code ignored;
   try {
@@ -147,7 +150,7 @@ std::string ChangelogManagerController::FetchServerLog(const ridu::networking::C
     downloader.Download(info.download_link, part.string(), info.etype, sourceKey.data(), sourceKey.size(), "RIDU0",
                         keys.first.data(), keys.first.size(), keys.third.data(), keys.third.size());
     const CL::ChangeLog opened(part.string(), keyFile);
-    fs::rename(part, target);
+    if (auto backup = ReplaceKeepingDifferent(folder, name, part)) backups.push_back(std::move(*backup));
   } catch (const std::exception& e) {
     fs::remove(part, ignored);
     throw std::runtime_error("\"" + name + "\": " + e.what());
@@ -155,35 +158,43 @@ std::string ChangelogManagerController::FetchServerLog(const ridu::networking::C
   return name;
 }
 
-void ChangelogManagerController::PruneLocalLogs_(const std::string& keep, const std::string& inUse) {
-  PruneLogs(record_->GetShowFolder(), keep, inUse);
+std::vector<LogBackup> ChangelogManagerController::PruneLocalLogs_(const std::string& keep, const std::string& inUse) {
+  return PruneLogs(record_->GetShowFolder(), keep, inUse);
 }
 
-void ChangelogManagerController::PruneLogs(const std::string& folder, const std::string& keep,
-                                           const std::string& inUse) {
+std::vector<LogBackup> ChangelogManagerController::PruneLogs(const std::string& folder, const std::string& keep,
+                                                             const std::string& inUse) {
   std::map<std::string, std::vector<std::string>> groups;
   for (const std::string& name : LogFileNames(folder)) {
     const size_t dash = name.rfind('-');
     if (dash == std::string::npos) continue;
     groups[name.substr(dash + 1, name.size() - dash - 1 - kExtension.size())].push_back(name);
   }
+  std::vector<LogBackup> backups;
   for (const auto& [key, names] : groups) {
-    std::string newest;
-    long long newestSeconds = 0;
-    for (const std::string& name : names) {  // by name: a tie keeps the smaller name
-      const auto time = fs::last_write_time(fs::path(folder) / name);
+    const bool keepsGroup = std::find(names.begin(), names.end(), keep) != names.end();
+    std::string kept = keepsGroup ? keep : std::string();
+    long long keptSeconds = 0;
+    for (size_t i = 0; !keepsGroup && i < names.size(); ++i) {  // by name: a tie keeps the smaller
+      const auto time = fs::last_write_time(fs::path(folder) / names[i]);
       const long long seconds =
           std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count();
-      if (newest.empty() || seconds > newestSeconds) {
-        newest = name;
-        newestSeconds = seconds;
+      if (kept.empty() || seconds > keptSeconds) {
+        kept = names[i];
+        keptSeconds = seconds;
       }
     }
     for (const std::string& name : names) {
-      if (name == newest || name == keep || name == inUse) continue;
-      fs::remove(fs::path(folder) / name);
+      if (name == kept || name == inUse) continue;
+      if (SameFileBytes(fs::path(folder) / name, fs::path(folder) / kept)) {
+        fs::remove(fs::path(folder) / name);
+      } else if (keepsGroup) {
+        // Another log of the version just kept, with other edits: it leaves the version scans, not the folder.
+        if (auto backup = MoveToBackup(folder, name)) backups.push_back(std::move(*backup));
+      }
     }
   }
+  return backups;
 }
 
 void ChangelogManagerController::LoadSelectedLocal_(int index) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editing/changelog_list_model.h"
+#include "editing/local_log_files.h"
 #include "qml_controller.h"
 #include "ridu_core/show_record.h"
 #include "ridu_networking_http/network_api_interface.h"
@@ -48,23 +49,29 @@ class ChangelogManagerController : public QmlController {
   // failed ("Link was not successfully received." on standard output; GetLastLinkError() then holds the
   // answer's display message). The file is named after the service's recommended name when that is a safe
   // ".logdata" name carrying the row's version, else "server-<M>.<m>.logdata". It is fetched to
-  // "<name>.part", opened as a changelog and only then renamed onto its name; any failure (download, a log
-  // passing kMaxLogBytes, a log that does not open) removes the part file and throws std::runtime_error
-  // naming the file.
+  // "<name>.part", opened as a changelog and only then moved onto its name; a local file of that name with
+  // other bytes is first moved to a numbered backup (GetLastBackups()). Any failure (download, a log passing
+  // kMaxLogBytes, a log that does not open) removes the part file, leaves the local files as they were and
+  // throws std::runtime_error naming the file.
   std::string DownloadServerLog_(int index);
   const std::string& GetLastLinkError() const { return lastLinkError_; }
+  const std::vector<LogBackup>& GetLastBackups() const { return lastBackups_; }
 
-  // Keeps one "*.logdata" file per version text (the last '-'-separated part of the name): the latest
-  // write time in whole seconds, a tie to the smaller name. `keep` and `inUse` (file names) are never removed.
-  // A failed removal throws std::filesystem::filesystem_error.
-  void PruneLocalLogs_(const std::string& keep, const std::string& inUse = {});
+  // Drops the duplicates among the "*.logdata" files, grouped by version text (the last '-'-separated part of
+  // the name). Each group keeps `keep` when it holds it, else its latest write time in whole seconds (a tie to
+  // the smaller name); another file of the group is removed only when its bytes equal the kept one's. In the
+  // group of `keep` a file with other bytes is moved to a numbered backup (given back), so that one file
+  // carries that version; in the other groups it stays. `inUse` is never touched. A failed removal throws
+  // std::filesystem::filesystem_error.
+  std::vector<LogBackup> PruneLocalLogs_(const std::string& keep, const std::string& inUse = {});
 
   // The download and the prune themselves, for a show folder and its key file. A download passing maxBytes
-  // (as served) is aborted there.
+  // (as served) is aborted there. The backups made are appended to `backups`.
   static std::string FetchServerLog(const ridu::networking::ChangelogFullInfo& info, uint8_t major, uint8_t minor,
                                     const std::string& folder, const std::string& keyFile,
-                                    int64_t maxBytes = kMaxLogBytes);
-  static void PruneLogs(const std::string& folder, const std::string& keep, const std::string& inUse);
+                                    std::vector<LogBackup>& backups, int64_t maxBytes = kMaxLogBytes);
+  static std::vector<LogBackup> PruneLogs(const std::string& folder, const std::string& keep,
+                                          const std::string& inUse);
 
   ChangelogListModel* GetLocalModel() const { return localModel_; }
   ChangelogListModel* GetServerModel() const { return serverModel_; }
@@ -85,6 +92,7 @@ class ChangelogManagerController : public QmlController {
   ChangelogListModel* serverModel_;
   ridu::networking::NetworkApiInterface api_;
   std::string lastLinkError_;
+  std::vector<LogBackup> lastBackups_;
 };
 
 }  // namespace ridu::qt

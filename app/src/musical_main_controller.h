@@ -9,10 +9,12 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "editing/info_items.h"
+#include "editing/local_log_files.h"
 #include "permissions.h"
 #include "qml_controller.h"
 #include "ridu_core/qt_metatypes.h"
@@ -375,6 +377,13 @@ class MusicalMainController : public QmlController {
   void ReloadCurrentSong_();
   // Makes fileName (in the show folder) the changelog in use and tells the edit side about it.
   void UseChangelogFile_(const std::string& fileName);
+  // Interface::SaveChangelog under that version. A file already carrying the name is moved to a numbered
+  // backup first (given back) and stays there unless the save wrote the same bytes; a failed save puts it back.
+  std::optional<LogBackup> SaveVersion_(uint8_t major, uint8_t minor);
+  // The download, prune and load steps of GetLatestLogClicked_ and ChangelogServerSelected_, once the user
+  // agreed to drop unsaved edits.
+  void DownloadLatestLog_();
+  void LoadServerLog_(const std::shared_ptr<ChangelogManagerController>& manager, int index);
   // Runs load now, or after the user agreed to drop unsaved edits.
   void AskBeforeReplacingEdits_(std::function<void()> load);
   void ReleaseChangelogManagerLater_();

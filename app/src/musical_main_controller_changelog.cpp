@@ -11,6 +11,7 @@
 #include "dialog_type.h"
 #include "editing/edit_controller.h"
 #include "editing/edit_model.h"
+#include "editing/local_log_files.h"
 #include "input_dialog_controller.h"
 #include "musical_main_controller.h"
 #include "player_factory.h"
@@ -50,7 +51,29 @@ bool Ignored(bool busy, const char* what) {
   return busy;
 }
 
+std::string WithBackups(const std::string& text, const std::vector<LogBackup>& backups, const std::string& newer) {
+  const std::string told = DescribeBackups(backups, newer);
+  return told.empty() ? text : text + "\n\n" + told;
+}
+
+std::string WithBackups(const std::string& text, const std::optional<LogBackup>& backup, const std::string& newer) {
+  return backup ? WithBackups(text, std::vector<LogBackup>{*backup}, newer) : text;
+}
+
 }  // namespace
+
+std::optional<LogBackup> MusicalMainController::SaveVersion_(uint8_t major, uint8_t minor) {
+  const std::string name = player_->GetChangelogFileNameFor(major, minor);
+  std::optional<LogBackup> backup = MoveToBackup(showFolder_, name);
+  try {
+    player_->SaveChangelog(major, minor);
+  } catch (...) {
+    std::error_code ignored;
+    if (backup) fs::rename(fs::path(showFolder_) / backup->backup, fs::path(showFolder_) / name, ignored);
+    throw;
+  }
+  return DropBackupIfSame(showFolder_, std::move(backup));
+}
 
 bool MusicalMainController::GetLatestLocalVersion_(uint8_t& major, uint8_t& minor) {
   major = 0;
@@ -98,6 +121,7 @@ void MusicalMainController::UseChangelogFile_(const std::string& fileName) {
 void MusicalMainController::onSaveButton() {
   if (Ignored(changelogBusy_, "Save")) return;
   BusyScope busy(changelogBusy_);
+  std::optional<LogBackup> backup;
   try {
     if (!player_) throw std::runtime_error("No show is open.");
     uint8_t major = 0;
@@ -110,7 +134,7 @@ void MusicalMainController::onSaveButton() {
               "Save Failed");
       return;
     }
-    player_->SaveChangelog(major, static_cast<uint8_t>(minor + 1));
+    backup = SaveVersion_(major, static_cast<uint8_t>(minor + 1));
     player_->LoadNewChangeLog();
   } catch (const std::exception& e) {
     onError(e.what(), "Save Failed");
@@ -118,13 +142,15 @@ void MusicalMainController::onSaveButton() {
   }
   OnChangelogSaved_(false);
   emit SaveCompleted();
-  onInformation(kLocalSaveMessage, "Save Complete");
+  onInformation(WithBackups(kLocalSaveMessage, backup, "the saved log"), "Save Complete");
 }
 
 void MusicalMainController::onSaveAndUploadButton() {
   if (Ignored(changelogBusy_, "Share")) return;
   BusyScope busy(changelogBusy_);
   const char* const title = "Save and Share Failed";
+  std::optional<LogBackup> backup;
+  const auto failed = [&](const std::string& text) { onError(WithBackups(text, backup, "the shared log"), title); };
   try {
     if (!player_) throw std::runtime_error("No show is open.");
     const ridu::core::DataVector director = player_->GetDirectorData();
@@ -145,56 +171,68 @@ void MusicalMainController::onSaveAndUploadButton() {
       onError("The server's log versions are used up.", title);
       return;
     }
-    player_->SaveChangelog(static_cast<uint8_t>(greatest + 1), 0);
+    // A service whose list is empty or lags names a version that may exist here: that file is kept aside.
+    backup = SaveVersion_(static_cast<uint8_t>(greatest + 1), 0);
     player_->LoadNewChangeLog();
     const cmn::RIDUVersion version = player_->GetChangeLogEditor()->GetVersion();
     const bool uploaded = ridu::networking::UploadChangelog(
         director, player_->GetChangelogFilename(), version.major, version.minor, showCredentials_, showFolder_,
         static_cast<CredentialType>(factory_->credentialType()));
     if (!uploaded) {
-      onError("The edits failed to upload. Upload returned an error.", title);
+      failed("The edits failed to upload. Upload returned an error.");
       return;
     }
   } catch (const std::exception& e) {
-    onError(std::string("The edits failed to upload. ") + e.what(), title);
+    failed(std::string("The edits failed to upload. ") + e.what());
     return;
   }
   OnChangelogSaved_(true);
   const std::string saved = (fs::path(showFolder_) / player_->GetChangelogFilename()).string();
   if (!TouchFile_(QString::fromStdString(saved))) std::cerr << "Could not touch \"" << saved << "\".\n";
-  onInformation(kShareMessage, "Share Complete");
+  onInformation(WithBackups(kShareMessage, backup, "the shared log"), "Share Complete");
 }
 
 void MusicalMainController::GetLatestLogClicked_() {
   if (Ignored(changelogBusy_, "Download Latest Log")) return;
-  BusyScope busy(changelogBusy_);
-  std::string name;
+  // Nothing on disk changes before the user agreed to drop unsaved edits.
+  AskBeforeReplacingEdits_([this] { DownloadLatestLog_(); });
+}
+
+void MusicalMainController::DownloadLatestLog_() {
+  if (Ignored(changelogBusy_, "Download Latest Log")) return;
+  std::vector<LogBackup> backups;
+  uint8_t major = 0;
+  uint8_t minor = 0;
   try {
+    BusyScope busy(changelogBusy_);
     if (!player_) throw std::runtime_error("No show is open.");
     ridu::networking::NetworkApiInterface api(ridu::networking::GetApiBaseUrl());
     api.SetCredentials(showCredentials_, static_cast<CredentialType>(factory_->credentialType()));
     const auto latest = api.GetLatestLog();
     if (!latest.payload) throw std::runtime_error("Get Latest Log Version Failed. " + latest.GetDisplayMessage());
-    const uint8_t major = latest.payload->major;
-    const uint8_t minor = latest.payload->minor;
+    major = latest.payload->major;
+    minor = latest.payload->minor;
     const auto link = api.GetChangelogLinkByVersion(major, minor);
     if (!link.payload) throw std::runtime_error("Latest Log Link Request Failed. " + link.GetDisplayMessage());
-    name = ChangelogManagerController::FetchServerLog(*link.payload, major, minor, showFolder_,
-                                                      (fs::path(showFolder_) / ShowRecordStore::kKeyFileName).string());
-    onInformation("Log version " + std::to_string(major) + "." + std::to_string(minor) + " has been downloaded.",
-                  "Download successful");
-    ChangelogManagerController::PruneLogs(showFolder_, name, player_->GetChangelogFilename());
+    const std::string name = ChangelogManagerController::FetchServerLog(
+        *link.payload, major, minor, showFolder_, (fs::path(showFolder_) / ShowRecordStore::kKeyFileName).string(),
+        backups);
+    // The file in use is about to be replaced, so it gets no protection of its own here.
+    for (LogBackup& b : ChangelogManagerController::PruneLogs(showFolder_, name, {})) backups.push_back(std::move(b));
   } catch (const std::exception& e) {
-    onError(std::string("Log failed to download. ") + e.what(), "Download Error");
+    onError(WithBackups(std::string("Log failed to download. ") + e.what(), backups, "the downloaded log"),
+            "Download Error");
     return;
   }
-  AskBeforeReplacingEdits_([this] {
-    try {
-      UseChangelogFile_(FindNewestLocalLogFile_());
-    } catch (const std::exception& e) {
-      onError(std::string("Log failed to download. ") + e.what(), "Download Error");
-    }
-  });
+  onInformation(WithBackups("Log version " + std::to_string(major) + "." + std::to_string(minor) +
+                                " has been downloaded.",
+                            backups, "the downloaded log"),
+                "Download successful");
+  try {
+    UseChangelogFile_(FindNewestLocalLogFile_());
+  } catch (const std::exception& e) {
+    onError(std::string("Log failed to download. ") + e.what(), "Download Error");
+  }
 }
 
 void MusicalMainController::ShowChangelogManager_() {
@@ -255,7 +293,15 @@ void MusicalMainController::ChangelogServerSelected_(int index) {
   if (Ignored(changelogBusy_, "Load Selected")) return;
   const std::shared_ptr<ChangelogManagerController> manager = changelogManager_;
   if (!manager) return;
+  // Nothing on disk changes before the user agreed to drop unsaved edits.
+  AskBeforeReplacingEdits_([this, manager, index] { LoadServerLog_(manager, index); });
+}
+
+void MusicalMainController::LoadServerLog_(const std::shared_ptr<ChangelogManagerController>& manager, int index) {
+  if (Ignored(changelogBusy_, "Load Selected")) return;
+  const std::string version = manager->GetServerModel()->VersionAt(index);
   std::string name;
+  std::vector<LogBackup> backups;
   {
     BusyScope busy(changelogBusy_);
     try {
@@ -264,24 +310,29 @@ void MusicalMainController::ChangelogServerSelected_(int index) {
       onError(std::string("Log failed to download. ") + e.what(), "Download Error");
       return;
     }
+    backups = manager->GetLastBackups();
   }
   if (name.empty()) {
     std::cerr << "Server file does not exist." << std::endl;
     onError("Log failed to download. " + manager->GetLastLinkError(), "Download Error");
     return;
   }
-  AskBeforeReplacingEdits_([this, manager, name] {
-    try {
-      UseChangelogFile_(name);
-      manager->PruneLocalLogs_(name, player_->GetChangelogFilename());
-      manager->RefreshLogs();
-    } catch (const std::exception& e) {
-      onError(std::string("Log failed to download. ") + e.what(), "Download Error");
-      return;
-    }
-    ReleaseChangelogManagerLater_();
-    emit SignalAttaccaUpdate();
-  });
+  try {
+    // The file in use is about to be replaced, so it gets no protection of its own here.
+    for (LogBackup& b : manager->PruneLocalLogs_(name, {})) backups.push_back(std::move(b));
+    UseChangelogFile_(name);
+    manager->RefreshLogs();
+  } catch (const std::exception& e) {
+    onError(WithBackups(std::string("Log failed to download. ") + e.what(), backups, "the downloaded log"),
+            "Download Error");
+    return;
+  }
+  if (!backups.empty()) {
+    onInformation(WithBackups("Log version " + version + " has been downloaded.", backups, "the downloaded log"),
+                  "Download successful");
+  }
+  ReleaseChangelogManagerLater_();
+  emit SignalAttaccaUpdate();
 }
 
 void MusicalMainController::AskBeforeReplacingEdits_(std::function<void()> load) {

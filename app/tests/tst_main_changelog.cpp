@@ -83,6 +83,19 @@ class MainChangelogTest : public QObject {
   CL::ChangeLog ReadLog(const std::string& name) const {
     return CL::ChangeLog((Folder() / name).string(), rig_.data->Record().GetKeyFilePath());
   }
+  QByteArray Bytes(const std::string& name) const {
+    QFile file(QString::fromStdString((Folder() / name).string()));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(Folder())) {
+      const std::string name = e.path().filename().string();
+      if (name.find(".logdata") != std::string::npos) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
   void MakeAnEdit() {
     controller_->GetEditController()->onRiduMakeEvent(CL::Marker(ridu_demo::DemoBarTick("1", "3"), "Edit", ""));
     QVERIFY(controller_->HasUnsavedChanges());
@@ -92,6 +105,14 @@ class MainChangelogTest : public QObject {
     return panel ? panel->property("logVersionText").toString() : QString();
   }
   // The demo log as the service keeps it (plain content), at another version.
+  // ServerContent as the program reads it after a download.
+  CL::ChangeLog ReadServed(uint16_t major, uint16_t minor) const {
+    const QByteArray plain = ServerContent(major, minor);
+    const ridu_sec::ShowKeyData keys = Keys();
+    const auto bytes = ridu_sec::generic_noinitval_encrypt(reinterpret_cast<const uint8_t*>(plain.constData()),
+                                                           static_cast<size_t>(plain.size()), keys.first, keys.third);
+    return CL::ChangeLog(bytes, keys.first, keys.third);
+  }
   QByteArray ServerContent(uint16_t major, uint16_t minor) const {
     const ridu_sec::ShowKeyData keys = ridu_sec::read_show_key_file(rig_.data->Record().GetKeyFilePath());
     CL::ChangeLog log((Folder() / "changes-1.0.logdata").string(), rig_.data->Record().GetKeyFilePath());
@@ -367,6 +388,112 @@ class MainChangelogTest : public QObject {
     QVERIFY2(Text().contains("Demo Show-4.0.logdata") && Text().contains("cap of 67108864 bytes"), qPrintable(Text()));
     QCOMPARE(Logs(), (std::vector<std::string>{"Demo Show-2.0.logdata", "changes-1.0.logdata"}));
     QCOMPARE(controller.GetPlayer()->GetChangelogFilename(), std::string("Demo Show-2.0.logdata"));
+  }
+
+  // The service names its version 1.1 after the operator's own saved 1.1, which holds other edits: the served
+  // log takes the name, the operator's file moves to a numbered backup outside the version scans, and only
+  // byte-equal duplicates are pruned. Both ways of fetching a server log behave alike.
+  void aServedLogNeverReplacesADifferentSavedLog_data() {
+    QTest::addColumn<bool>("fromManager");
+    QTest::newRow("Download Latest Log") << false;
+    QTest::newRow("Load Selected") << true;
+  }
+
+  void aServedLogNeverReplacesADifferentSavedLog() {
+    QFETCH(bool, fromManager);
+    WriteLog("changes-1.1.logdata", 1, 1, "attacca");  // the operator's saved edits
+    WriteLog("Mine-1.1.logdata", 1, 1, "attacca");     // the same edits under another name of that version
+    WriteLog("old-1.0.logdata", 1, 0, "attacca");      // another version with other edits: not this download's
+    fake_->AddLog(1, 1, ServerContent(1, 1), 10, "changes-1.1.logdata");
+    MusicalMainController& controller = Open();
+    QCOMPARE(controller.GetPlayer()->GetChangelogFilename(), std::string("changes-1.1.logdata"));
+    const QByteArray mine = Bytes("changes-1.1.logdata");
+    const QByteArray original = Bytes("changes-1.0.logdata");
+    const QByteArray old = Bytes("old-1.0.logdata");
+    fs::copy_file(Folder() / "changes-1.0.logdata", Folder() / "copy-1.0.logdata");  // a byte-equal duplicate
+    // Version 1.0's newest file is the show's own: the prune keeps it.
+    const auto shows = fs::last_write_time(Folder() / "changes-1.0.logdata");
+    fs::last_write_time(Folder() / "copy-1.0.logdata", shows - std::chrono::seconds(10));
+    fs::last_write_time(Folder() / "old-1.0.logdata", shows - std::chrono::seconds(20));
+
+    const auto fetch = [&] {
+      if (!fromManager) {
+        controller.GetLatestLogClicked_();
+        return;
+      }
+      controller.ShowChangelogManager_();
+      QVERIFY(controller.GetChangelogManager());
+      controller.ChangelogServerSelected_(0);
+      Flush();
+    };
+    fetch();
+    QCOMPARE(Title(), QStringLiteral("Download successful"));
+    QVERIFY2(Text().contains("\"changes-1.1.logdata\" differed from the downloaded log and was kept as "
+                             "\"changes-1.1.logdata.backup-1\"") &&
+                 Text().contains("\"Mine-1.1.logdata.backup-1\""),
+             qPrintable(Text()));
+    QCOMPARE(Files(), (std::vector<std::string>{"Mine-1.1.logdata.backup-1", "changes-1.0.logdata",
+                                                "changes-1.1.logdata", "changes-1.1.logdata.backup-1",
+                                                "old-1.0.logdata"}));
+    QCOMPARE(Bytes("changes-1.1.logdata.backup-1"), mine);
+    QCOMPARE(Bytes("Mine-1.1.logdata.backup-1"), mine);
+    QCOMPARE(Bytes("changes-1.0.logdata"), original);
+    QCOMPARE(Bytes("old-1.0.logdata"), old);
+    QVERIFY(ReadLog("changes-1.1.logdata") == ReadServed(1, 1));
+    QCOMPARE(controller.GetPlayer()->GetChangelogFilename(), std::string("changes-1.1.logdata"));
+    QVERIFY(controller.GetPlayer()->GetChangeLogEditor()->GetChangeLog() == ReadServed(1, 1));
+
+    // The same log again: equal bytes replace nothing that matters and make no backup.
+    fetch();
+    QCOMPARE(Files(), (std::vector<std::string>{"Mine-1.1.logdata.backup-1", "changes-1.0.logdata",
+                                                "changes-1.1.logdata", "changes-1.1.logdata.backup-1",
+                                                "old-1.0.logdata"}));
+    Flush();
+  }
+
+  void aDownloadWaitsForTheUnsavedEditsQuestion() {
+    WriteLog("changes-1.1.logdata", 1, 1, "attacca");
+    fake_->AddLog(1, 1, ServerContent(1, 1), 10, "changes-1.1.logdata");
+    MusicalMainController& controller = Open();
+    const QByteArray mine = Bytes("changes-1.1.logdata");
+    MakeAnEdit();
+    controller.GetLatestLogClicked_();
+    QVERIFY(controller.GetLoadQuestion());
+    QMetaObject::invokeMethod(controller.GetLoadQuestion()->GetQmlObject(), "cancelled");
+    Flush();
+    QVERIFY(fake_->Requests().empty());
+    QCOMPARE(Files(), (std::vector<std::string>{"changes-1.0.logdata", "changes-1.1.logdata"}));
+    QCOMPARE(Bytes("changes-1.1.logdata"), mine);
+  }
+
+  // A service whose list is empty or lags makes Share write a version that exists here: the file there is
+  // kept as a backup with its bytes, and the dialog says where.
+  void shareKeepsALocalFileOfTheSharedVersion_data() {
+    QTest::addColumn<int>("serverMajor");  // 0: an empty list
+    QTest::addColumn<QString>("local");
+    QTest::newRow("empty list: the show's own 1.0") << 0 << "changes-1.0.logdata";
+    QTest::newRow("lagging list: a saved 2.0") << 1 << "changes-2.0.logdata";
+  }
+
+  void shareKeepsALocalFileOfTheSharedVersion() {
+    QFETCH(int, serverMajor);
+    QFETCH(QString, local);
+    if (serverMajor > 0) fake_->AddLog(serverMajor, 0, ServerContent(serverMajor, 0), 10);
+    if (local != "changes-1.0.logdata") WriteLog(local.toStdString(), 2, 0, "attacca");
+    MusicalMainController& controller = Open();
+    const QByteArray before = Bytes(local.toStdString());
+    MakeAnEdit();
+    controller.onSaveAndUploadButton();
+    QCOMPARE(Title(), QStringLiteral("Share Complete"));
+    const std::string backup = local.toStdString() + ".backup-1";
+    QVERIFY2(Text().contains(QString::fromStdString("\"" + local.toStdString() +
+                                                    "\" differed from the shared log and was kept as \"" + backup +
+                                                    "\"")),
+             qPrintable(Text()));
+    QCOMPARE(Bytes(backup), before);
+    QCOMPARE(controller.GetPlayer()->GetChangelogFilename(), local.toStdString());
+    QVERIFY(Bytes(local.toStdString()) != before);
+    QCOMPARE(Uploads(), size_t{1});
   }
 
   void theManagerLoadsExactlyThePickedLog() {

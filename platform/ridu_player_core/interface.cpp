@@ -625,13 +625,17 @@ std::string Interface::SaveChangelog(uint8_t major, uint8_t minor) {
     CL::ChangeLog log = editor_->GetChangeLog();
     log.SetVersion(version);
     log.SetModificationTime(now);
-    const std::string name = show_.manifest.changelogBaseName + "-" + std::to_string(major) + "." +
-                             std::to_string(minor) + ridu_engine::kChangelogExtension;
+    const std::string name = GetChangelogFileNameFor(major, minor);
     log.SaveToFile(utilo::path::Join(showDirectory_, name), keys_.first, keys_.third);
     editor_->SetVersion(version);
     editor_->SetModificationTime(now);
     changelogFileName_ = name;
     return name;
+}
+
+std::string Interface::GetChangelogFileNameFor(uint8_t major, uint8_t minor) const {
+    return show_.manifest.changelogBaseName + "-" + std::to_string(major) + "." + std::to_string(minor) +
+           ridu_engine::kChangelogExtension;
 }
 
 std::string Interface::GetLogVersion() { return editor_->GetVersion().GetAsString(); }

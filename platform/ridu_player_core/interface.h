@@ -200,6 +200,8 @@ public:
     // that version) and makes it the file in use; returns the file name. A read-only changelog throws
     // CL::ChangeLogVersionError.
     std::string SaveChangelog(uint8_t major, uint8_t minor);
+    // The file name SaveChangelog gives that version.
+    std::string GetChangelogFileNameFor(uint8_t major, uint8_t minor) const;
     // "M.m" of the changelog in use.
     std::string GetLogVersion();
     // Copies of the current song's events (markers left out), in list order.

@@ -306,14 +306,17 @@ class FakeWebService::Server : public QObject {
         return;
       }
       const std::string id = "log-" + std::to_string(version.first) + "." + std::to_string(version.second);
+      const std::string fileName = !it->second.fileName.empty()
+                                       ? it->second.fileName
+                                       : show.showName + "-" + std::to_string(version.first) + "." +
+                                             std::to_string(version.second) + ".logdata";
       const QByteArray body = Json(QJsonObject{{"result", QJsonObject{
           {"major", version.first}, {"minor", version.second},
           {"update_time", static_cast<qint64>(it->second.updateTime)},
           {"download_link", QString::fromStdString(owner_.FileLinkLocked_(id))},
           {"key", QString::fromStdString(ridu::core::convertVecToHex(it->second.key))},
           {"etype", "RIDU1"},
-          {"recommendedFilename", QString::fromStdString(show.showName + "-" + std::to_string(version.first) + "." +
-                                                         std::to_string(version.second) + ".logdata")}}}});
+          {"recommendedFilename", QString::fromStdString(fileName)}}}});
       lock.unlock();
       Send(socket, 200, "application/json", body);
     } else if (action == "sendchangelogbyversion") {
@@ -619,8 +622,10 @@ void FakeWebService::SetShow(ShowFixture show) {
   show_ = std::move(show);
 }
 
-void FakeWebService::AddLog(int major, int minor, const QByteArray& content, int64_t updateTime) {
+void FakeWebService::AddLog(int major, int minor, const QByteArray& content, int64_t updateTime,
+                            std::string fileName) {
   StoredLog log;
+  log.fileName = std::move(fileName);
   log.content = content;
   log.key = ridu_sec::GenerateRandomVector(32);
   log.serverForm = ServerFormOfLog(content, log.key);

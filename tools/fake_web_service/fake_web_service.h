@@ -107,6 +107,7 @@ struct StoredLog {
   ridu::core::DataVector key;
   QByteArray serverForm;  // "RIDU1" + cipher of content
   int64_t updateTime = 0;
+  std::string fileName;  // the recommended file name served; empty: "<show name>-<major>.<minor>.logdata"
 };
 
 class FakeWebService {
@@ -135,7 +136,8 @@ class FakeWebService {
 
   ShowFixture Show() const;
   void SetShow(ShowFixture show);
-  void AddLog(int major, int minor, const QByteArray& content, int64_t updateTime);
+  // fileName: the recommended file name served with its link (see StoredLog::fileName).
+  void AddLog(int major, int minor, const QByteArray& content, int64_t updateTime, std::string fileName = {});
   std::map<std::pair<int, int>, StoredLog> Logs() const;
 
   std::vector<LoggedRequest> Requests() const;

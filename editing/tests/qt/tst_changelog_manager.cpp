@@ -194,8 +194,8 @@ class ChangelogManagerTest : public QObject {
     QCOMPARE(out.Text(), std::string("Networking Issue: "));
   }
 
-  void pruneKeepsTheNewestPerVersionAndNeverTheFilesInUse_data() {
-    QTest::addColumn<QStringList>("files");  // "name:seconds"
+  void pruneRemovesOnlyEqualCopies_data() {
+    QTest::addColumn<QStringList>("files");  // "name:seconds[:content]", content "x" when not given
     QTest::addColumn<QString>("keep");
     QTest::addColumn<QString>("inUse");
     QTest::addColumn<QStringList>("left");
@@ -206,30 +206,39 @@ class ChangelogManagerTest : public QObject {
     QTest::newRow("versions are separate")
         << QStringList{"a-1.0.logdata:1", "a-1.1.logdata:5"} << "" << ""
         << QStringList{"a-1.0.logdata", "a-1.1.logdata"};
-    QTest::newRow("a tie keeps the kept file")
-        << QStringList{"a-1.0.logdata:100", "z-1.0.logdata:100"} << "z-1.0.logdata" << ""
-        << QStringList{"a-1.0.logdata", "z-1.0.logdata"};
+    QTest::newRow("the kept file wins over a newer equal copy")
+        << QStringList{"a-1.0.logdata:300", "z-1.0.logdata:100"} << "z-1.0.logdata" << ""
+        << QStringList{"z-1.0.logdata"};
     QTest::newRow("the file in use stays")
         << QStringList{"a-1.0.logdata:100", "b-1.0.logdata:300", "c-1.0.logdata:200"} << "" << "a-1.0.logdata"
         << QStringList{"a-1.0.logdata", "b-1.0.logdata"};
+    QTest::newRow("other edits of another version stay")
+        << QStringList{"a-1.0.logdata:100:mine", "b-1.0.logdata:200", "z-2.0.logdata:50"} << "z-2.0.logdata" << ""
+        << QStringList{"a-1.0.logdata", "b-1.0.logdata", "z-2.0.logdata"};
+    QTest::newRow("other edits of the kept version go to a backup")
+        << QStringList{"a-1.0.logdata:300:mine", "z-1.0.logdata:100", "a-1.0.logdata.backup-1:1:older"}
+        << "z-1.0.logdata" << ""
+        << QStringList{"a-1.0.logdata.backup-1", "a-1.0.logdata.backup-2", "z-1.0.logdata"};
   }
 
-  void pruneKeepsTheNewestPerVersionAndNeverTheFilesInUse() {
+  void pruneRemovesOnlyEqualCopies() {
     QFETCH(QStringList, files);
     QFETCH(QString, keep);
     QFETCH(QString, inUse);
     QFETCH(QStringList, left);
     const auto base = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    std::map<QString, std::string> contents;
     for (const QString& f : files) {
       const QStringList parts = f.split(':');
       const fs::path path = Folder() / parts[0].toStdString();
-      std::ofstream(path) << "x";
+      contents[parts[0]] = parts.size() > 2 ? parts[2].toStdString() : "x";
+      std::ofstream(path) << contents[parts[0]];
       // Sub-second parts must not count: whole seconds plus a fraction.
       fs::last_write_time(path, base + std::chrono::seconds(parts[1].toInt()) +
                                     std::chrono::milliseconds(parts[0].startsWith('a') ? 900 : 100));
     }
     auto manager = Make();
-    manager->PruneLocalLogs_(keep.toStdString(), inUse.toStdString());
+    const std::vector<ridu::qt::LogBackup> backups = manager->PruneLocalLogs_(keep.toStdString(), inUse.toStdString());
     QStringList remaining;
     for (const auto& entry : fs::directory_iterator(Folder())) {
       const std::string name = entry.path().filename().string();
@@ -237,6 +246,13 @@ class ChangelogManagerTest : public QObject {
     }
     remaining.sort();
     QCOMPARE(remaining, left);
+    // Every backup holds the bytes of the file it was.
+    for (const ridu::qt::LogBackup& b : backups) {
+      std::ifstream in(Folder() / b.backup);
+      const std::string held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      QCOMPARE(held, contents[QString::fromStdString(b.original)]);
+    }
+    QCOMPARE(int(backups.size()), int(left.filter(".backup-").size() - files.filter(".backup-").size()));
   }
 
   void serverLogDownloadsUnderASafeNameOfItsVersion() {
@@ -284,6 +300,8 @@ class ChangelogManagerTest : public QObject {
 
   void aDamagedOrRefusedDownloadLeavesNoLogBehind() {
     fake_->AddLog(2, 0, "not a changelog", 7);
+    Write("Demo Show-2.0.logdata", Log(2, 0, 1, "m"));  // the operator's file of the served name
+    const CL::ChangeLog mine((Folder() / "Demo Show-2.0.logdata").string(), record_->GetKeyFilePath());
     auto manager = Make();
     manager->LoadServerLogs_();
     try {
@@ -294,8 +312,10 @@ class ChangelogManagerTest : public QObject {
     }
     const auto onlyTheKeyFile = [&] {
       for (const auto& entry : fs::directory_iterator(Folder())) {
-        QCOMPARE(QString::fromStdString(entry.path().filename().string()), QStringLiteral("show.key"));
+        const QString name = QString::fromStdString(entry.path().filename().string());
+        QVERIFY2(name == "show.key" || name == "Demo Show-2.0.logdata", qPrintable(name));
       }
+      QVERIFY(CL::ChangeLog((Folder() / "Demo Show-2.0.logdata").string(), record_->GetKeyFilePath()) == mine);
     };
     onlyTheKeyFile();
     // A sound log whose download runs on past the cap is cut off there.
@@ -309,8 +329,9 @@ class ChangelogManagerTest : public QObject {
     const auto link = api.GetChangelogLinkByVersion(2, 0);
     QVERIFY(link.payload);
     try {
+      std::vector<ridu::qt::LogBackup> backups;
       ChangelogManagerController::FetchServerLog(*link.payload, 2, 0, Folder().string(), record_->GetKeyFilePath(),
-                                                  100000);
+                                                  backups, 100000);
       QFAIL("no exception");
     } catch (const std::runtime_error& e) {
       const std::string text = e.what();
