@@ -728,6 +728,12 @@ void Interface::LearnMidiCommand(uint8_t commandId) {
     }
 }
 
+void Interface::CancelMidiCommandLearning() {
+    if (const std::optional<uint8_t> cancelled = commands_.CancelLearning()) {
+        notify::guiDispatcher.SendMIDICommandCanceled(*cancelled);
+    }
+}
+
 bool Interface::IsMidiCommandLearning(uint8_t commandId) { return commands_.IsMidiCommandLearning(commandId); }
 
 void Interface::SetMidiCommand(uint8_t commandId, uint8_t status, uint8_t channel, uint8_t note) {

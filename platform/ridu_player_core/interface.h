@@ -235,6 +235,8 @@ public:
     // The next incoming message binds the command (event 16 and "midiCommandLearned"); a second request
     // cancels the first (event 17 for it).
     void LearnMidiCommand(uint8_t commandId);
+    // Ends any learning under way (event 17 for the command that was learning); nothing else changes.
+    void CancelMidiCommandLearning();
     bool IsMidiCommandLearning(uint8_t commandId);
     void SetMidiCommand(uint8_t commandId, uint8_t status, uint8_t channel, uint8_t note);
 

@@ -360,6 +360,21 @@ TEST_F(EngineTest, LearnedMidiCommandsDriveThePlayer) {
 
     iface.SetMidiCommand(Interface::kCommandConductBeat, 0x90, 9, 36);
     EXPECT_TRUE(iface.GetHasConductBeat());
+    // Learning that is cancelled binds nothing: the next message does its own command, and the cancelled
+    // command is reported once.
+    iface.LearnMidiCommand(Interface::kCommandNextSong);
+    iface.CancelMidiCommandLearning();
+    EXPECT_FALSE(iface.IsMidiCommandLearning(Interface::kCommandNextSong));
+    ASSERT_EQ(events.EventsOfKind(Kind::MIDICommandCanceled).size(), 2u);
+    EXPECT_EQ(events.EventsOfKind(Kind::MIDICommandCanceled)[1].value, Interface::kCommandNextSong);
+    iface.CancelMidiCommandLearning();
+    EXPECT_EQ(events.EventsOfKind(Kind::MIDICommandCanceled).size(), 2u);
+    input->Inject(pad, ridu_midi::MidiMessage::NoteOn(1, 60, 90));
+    EXPECT_EQ(iface.GetLearnedCommands().count(Interface::kCommandNextSong), 0u);
+    EXPECT_EQ(events.EventsOfKind(Kind::LearnedMIDICommand).size(), 1u);
+    EXPECT_TRUE(iface.GetIsPlaying());
+    iface.Stop();
+
     iface.SetMidiSource(7);  // no such source: disconnected, no error
     EXPECT_FALSE(iface.HasMidiSource());
     EXPECT_FALSE(iface.GetHasConductBeat());
