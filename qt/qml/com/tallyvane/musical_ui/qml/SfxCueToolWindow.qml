@@ -96,6 +96,8 @@ SpanToolWindow {
                 id: outputInput
                 objectName: "outputInput"
                 width: 200
+                // A cue without an output path plays on the main device.
+                placeholderText: qsTr("(default)")
                 textRole: "path_name"
                 valueRole: "path_id"
             }

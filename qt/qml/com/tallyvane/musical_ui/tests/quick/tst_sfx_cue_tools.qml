@@ -124,6 +124,10 @@ Item {
             compare(child(window, "volumeValue").text, "57")
             compare(child(window, "panValue").text, "20")
             compare(child(window, "reverbValue").text, "0")
+            // A cue without a path plays on the main device, and says so; one with a path shows the path's name.
+            window.setOutputPathIndexFromName("")
+            compare(child(window, "outputInput").mainLabel.text, "(default)")
+            compare(window.outputPath, "")
             window.setOutputPathIndexFromName("OP2")
             compare(child(window, "outputInput").mainLabel.text, "Lobby")
             window.close()
