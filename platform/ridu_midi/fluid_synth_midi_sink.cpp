@@ -85,11 +85,14 @@ std::shared_ptr<const LoadedSoundFont> LoadSoundFont(const std::string& path) {
     return loaded;
 }
 
-// The loads by soundfont path, each started once.
+// The loads by soundfont path, each started once. They last as long as the process and are never destroyed:
+// destroying them at exit would wait for a load still running and then free every sample of the soundfont,
+// which holds a quitting program for seconds after its window has gone, for memory the system takes back
+// anyway.
 std::mutex loadsMutex;
 std::map<std::string, SoundFontLoad>& Loads() {
-    static std::map<std::string, SoundFontLoad> loads;
-    return loads;
+    static auto* const loads = new std::map<std::string, SoundFontLoad>();
+    return *loads;
 }
 
 SoundFontLoad SharedSoundFont(const std::string& path) {
