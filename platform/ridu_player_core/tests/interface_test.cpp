@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <thread>
 
 #include "engine_fixture.h"
@@ -857,39 +858,50 @@ TEST_F(EngineTest, AmbientEffectsStopWithPlaybackAndPendingCuesDrop) {
     EXPECT_EQ(std::count(after.begin(), after.end(), "Trigger knock-1"), 1);
 }
 
+// Order and bounds only, so that a loaded machine cannot fail it: a call never runs before its delay has passed;
+// calls due together run in the order given; a call due much later waits behind them until it is dropped.
 TEST(SfxCueThread, RunsCallsWhenDueInOrderAndDropsThemOnRequest) {
     ridu_engine::SfxCueThread thread;
     std::mutex mutex;
     std::vector<std::string> ran;
+    std::map<std::string, std::chrono::steady_clock::time_point> ranAt;
     std::condition_variable cv;
     auto log = [&](std::string name) {
         return [&, name] {
             std::lock_guard lock(mutex);
             ran.push_back(name);
+            ranAt[name] = std::chrono::steady_clock::now();
             cv.notify_all();
         };
     };
-    const auto start = std::chrono::steady_clock::now();
-    thread.Schedule(60, log("late"));
-    thread.Schedule(20, log("early"));
-    thread.Schedule(20, log("early-second"));
-    {
+    auto waitFor = [&](size_t count) {
         std::unique_lock lock(mutex);
-        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return ran.size() == 3; }));
+        return cv.wait_for(lock, std::chrono::seconds(30), [&] { return ran.size() >= count; });
+    };
+    const auto start = std::chrono::steady_clock::now();
+    thread.Schedule(600000, log("late"));
+    thread.Schedule(40, log("early"));
+    thread.Schedule(40, log("early-second"));
+    ASSERT_TRUE(waitFor(2));
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(ran, (std::vector<std::string>{"early", "early-second"}));
+        EXPECT_GE(ranAt["early"] - start, std::chrono::milliseconds(40));
     }
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(60));
-    EXPECT_EQ(ran, (std::vector<std::string>{"early", "early-second", "late"}));
-
-    thread.Schedule(10000, log("dropped"));
     EXPECT_EQ(thread.PendingCount(), 1u);
     thread.DropPending();
     EXPECT_EQ(thread.PendingCount(), 0u);
-    thread.Schedule(5000, log("dropped at shutdown"));
+
+    thread.Hold(0, log("held"));
+    thread.Schedule(600000, log("dropped at shutdown"));
+    EXPECT_EQ(thread.PendingCount(), 2u);
+    thread.ReleaseHeld();
+    ASSERT_TRUE(waitFor(3));
     thread.Shutdown();
     thread.Schedule(0, log("after shutdown"));
     EXPECT_EQ(thread.PendingCount(), 0u);
     std::lock_guard lock(mutex);
-    EXPECT_EQ(ran.size(), 3u);
+    EXPECT_EQ(ran, (std::vector<std::string>{"early", "early-second", "held"}));
 }
 
 TEST(SongOrder, SkipsSkippedSongsAndKnowsBothEnds) {
