@@ -733,6 +733,7 @@ TEST_F(EngineTest, SoundEffectCuesReachTheSfxCallback) {
         void StopAllEffects() override {}
         void StopAmbientEffects() override {}
         void StopPrimaryEffects() override {}
+        void StopLoopingPrimaryEffects() override {}
         void TriggerSfx(CL::SfxAmbient&) override {}
         void TriggerSfx(CL::Sfx& cue) override {
             std::lock_guard lock(mutex);
@@ -783,7 +784,9 @@ TEST_F(EngineTest, SoundEffectCuesReachTheSfxCallback) {
     EXPECT_GT(sfx->ambientCalls, 90);
 }
 
-TEST_F(EngineTest, AmbientEffectsStopWithPlaybackAndPendingCuesDrop) {
+// Stop fades every effect out (looping cues too); a song load fades the ambient effects and the looping cues
+// only, so a one-shot cue at a song that runs on is not cut; pause leaves them; pending cues drop.
+TEST_F(EngineTest, EffectsStopWithPlaybackLoopsAtSongLoadsAndPendingCuesDrop) {
     struct Recorder : ridu::SfxCallback {
         std::mutex mutex;
         std::vector<std::string> calls;
@@ -798,6 +801,7 @@ TEST_F(EngineTest, AmbientEffectsStopWithPlaybackAndPendingCuesDrop) {
         void StopAllEffects() override { Log("StopAll"); }
         void StopAmbientEffects() override { Log("StopAmbient"); }
         void StopPrimaryEffects() override { Log("StopPrimary"); }
+        void StopLoopingPrimaryEffects() override { Log("StopLooping"); }
         void TriggerSfx(CL::SfxAmbient&) override { Log("TriggerAmbient"); }
         void TriggerSfx(CL::Sfx& cue) override { Log("Trigger " + cue.sfx_properties().effectId); }
         void AddAmbientPlayer(CL::SfxAmbient& effect, ridu::LockedText& song) override {
@@ -824,9 +828,9 @@ TEST_F(EngineTest, AmbientEffectsStopWithPlaybackAndPendingCuesDrop) {
     iface.Pause(false);
     iface.Continue();
     Advance(10);
+    EXPECT_EQ(sfx->Calls(), std::vector<std::string>{"Add rain-1@4"});
     iface.Stop();
-    const std::vector<std::string> calls = sfx->Calls();
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "StopAmbient"), 1);
+    EXPECT_EQ(sfx->Calls(), (std::vector<std::string>{"Add rain-1@4", "StopAll"}));
 
     // A cue in the buffers filled at a seek waits for Play and then for its tick (three clocks, about 60 ms,
     // after the seek's): stopped before, it is never made.
@@ -837,6 +841,8 @@ TEST_F(EngineTest, AmbientEffectsStopWithPlaybackAndPendingCuesDrop) {
     editor.AddEvent(CL::Sfx(Bar("4", "2") + beat / 8, "", knock));
     iface.LoadNewChangeLog();
     iface.LoadSong("4");
+    EXPECT_EQ(sfx->Calls(),
+              (std::vector<std::string>{"Add rain-1@4", "StopAll", "StopAmbient", "StopLooping", "Add rain-1@4"}));
     iface.Seek(Bar("4", "2"));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     std::vector<std::string> after = sfx->Calls();
