@@ -38,23 +38,23 @@ constexpr size_t kRingFrames = kRate / 2;
 constexpr size_t kRingHighWater = 4 * kFrames;
 // The limiter on every output regains unity gain with this time constant once the peaks fall.
 constexpr double kLimiterReleaseMs = 50.0;
-// A sleeping mixer looks up at least this often by itself (see Sleep below).
+// A sleeping mixer looks up at least this often by itself (see IdleState below).
 constexpr auto kNap = std::chrono::milliseconds(500);
 
 // --- Sleeping while nothing sounds ---
 // SDL2 keeps a device's audio thread running while the device is open, waking every period to mix and write
 // silence, and a paused device costs the same. So the main device's post-mix puts its audio thread to sleep
-// (inside the mixer's callback, where SDL holds the device's audio lock) when a period ends with no channel
-// playing, and every call that takes the audio lock wakes it first and keeps it awake while the call runs
+// (inside the mixer's callback, where SDL holds the device's audio lock) after a period in which no voice was
+// mixed and at whose end no channel plays, and every call that takes the audio lock wakes it first and keeps it awake while the call runs
 // (Awake). The first voice after a sleep is mixed in the next period, as on a running device. A sleeping mixer
 // still looks up every kNap by itself, so a call that took the lock without waking it first would wait that
 // long at most, never for ever. A second device sleeps too while the main one does and its ring is empty.
 struct IdleState {
   std::mutex mutex;
   std::condition_variable wake;
-  bool asleep = false;            // the main device's post-mix sleeps (under mutex)
+  bool asleep = false;                  // the main device's post-mix sleeps (under mutex)
   std::atomic<bool> asleepFlag{false};  // the same, for readers outside the lock
-  std::atomic<int> callers{0};    // calls that take the audio lock now: no sleeping while any runs
+  std::atomic<int> callers{0};          // calls that take the audio lock now: no sleeping while any runs
 };
 
 IdleState& Idle() {
@@ -113,6 +113,9 @@ std::atomic<SdlMixerBackend::EffectProbe> gProbe{nullptr};
 std::atomic<SdlMixerBackend::CarryProbe> gCarryProbe{nullptr};
 // The main device's limiter: the post-mix only (reset at Open, while no callback runs).
 internal::PeakLimiter gMainLimiter{kRate, 2, kLimiterReleaseMs};
+// A voice was mixed in this period (set by the channel effects, taken by the post-mix): the period's buffer is
+// not silent, so the mixer must not sleep before SDL has written it.
+std::atomic<bool> gVoiceMixed{false};
 
 void ChannelDone(int channel) {
   if (SfxFinishedSink* sink = gSink.load(std::memory_order_acquire)) sink->ChannelFinished(channel);
@@ -121,6 +124,7 @@ void ChannelDone(int channel) {
 // Applies the voice's level and pan to the channel's float stereo samples.
 void LevelEffect(int channel, void* stream, int bytes, void* data) {
   auto* level = static_cast<ChannelLevel*>(data);
+  gVoiceMixed.store(true, std::memory_order_relaxed);
   if (!level->probed.exchange(true, std::memory_order_acq_rel)) {
     if (const SdlMixerBackend::EffectProbe probe = gProbe.load(std::memory_order_acquire)) probe(channel);
   }
@@ -147,11 +151,12 @@ void LevelEffect(int channel, void* stream, int bytes, void* data) {
   }
 }
 
-// The end of a main-device period with nothing playing: sleeps until a call wakes it (or kNap passes). Audio
-// thread, inside the mixer's callback.
-void SleepWhileIdle() {
+// The end of a main-device period in which nothing was mixed and after which nothing plays: sleeps until a
+// call wakes it (or kNap passes). The period's buffer, written once the callback returns, is silence then: a
+// voice's last period is never held back. Audio thread, inside the mixer's callback.
+void SleepWhileIdle(bool voiceMixed) {
   IdleState& state = Idle();
-  if (state.callers.load(std::memory_order_acquire) > 0 || Mix_Playing(-1) > 0) return;
+  if (voiceMixed || state.callers.load(std::memory_order_acquire) > 0 || Mix_Playing(-1) > 0) return;
   gMainLimiter.Reset();
   {
     std::unique_lock lock(state.mutex);
@@ -179,7 +184,7 @@ void PostMix(void* /*data*/, Uint8* stream, int bytes) {
   }
   for (ChannelLevel& level : Levels()) level.offset = 0;
   gPostMixes.fetch_add(1, std::memory_order_acq_rel);
-  SleepWhileIdle();
+  SleepWhileIdle(gVoiceMixed.exchange(false, std::memory_order_relaxed));
 }
 
 // Waits until the main mixer has finished two more periods (each at most ~11 ms), so that no effect or post-mix

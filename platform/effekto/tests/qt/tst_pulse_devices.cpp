@@ -88,6 +88,17 @@ class MonitorRecording {
     for (float sample : samples_) peak = std::max(peak, std::fabs(sample));
     return peak;
   }
+  // From the first to the last loud frame.
+  double SpanSeconds() const {
+    long first = -1, last = -1;
+    for (size_t frame = 0; 2 * frame + 1 < samples_.size(); ++frame) {
+      if (std::fabs(samples_[2 * frame]) > 0.01f || std::fabs(samples_[2 * frame + 1]) > 0.01f) {
+        if (first < 0) first = static_cast<long>(frame);
+        last = static_cast<long>(frame);
+      }
+    }
+    return first < 0 ? 0.0 : static_cast<double>(last - first + 1) / kRate;
+  }
   double SoundingSeconds() const {
     size_t frames = 0;
     for (size_t i = 0; i + 1 < samples_.size(); i += 2) frames += std::fabs(samples_[i]) > 0.01f || std::fabs(samples_[i + 1]) > 0.01f;
@@ -190,6 +201,9 @@ void TestPulseDevices::aRoutedVoiceLandsOnlyOnItsDevice() {
   QVERIFY2(std::fabs(lobby.Peak() - kAmplitude) < 0.02, std::to_string(lobby.Peak()).c_str());
   QVERIFY2(std::fabs(stage.SoundingSeconds() - 0.5) < 0.05, std::to_string(stage.SoundingSeconds()).c_str());
   QVERIFY2(std::fabs(lobby.SoundingSeconds() - 0.5) < 0.05, std::to_string(lobby.SoundingSeconds()).c_str());
+  // Each in one piece: the last period of a voice is not held back while the mixer sleeps.
+  QVERIFY2(std::fabs(stage.SpanSeconds() - 0.5) < 0.05, std::to_string(stage.SpanSeconds()).c_str());
+  QVERIFY2(std::fabs(lobby.SpanSeconds() - 0.5) < 0.05, std::to_string(lobby.SpanSeconds()).c_str());
   // The carry only delays: the lobby's voice starts at most a period before the stage's (the two captures'
   // own timing) and within twelve periods after it (the ring holds at most four, the streams buffer some).
   const double lag = lobby.OnsetMs() - stage.OnsetMs();
