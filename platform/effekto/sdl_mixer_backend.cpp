@@ -39,7 +39,7 @@ constexpr size_t kRingHighWater = 4 * kFrames;
 // The limiter on every output regains unity gain with this time constant once the peaks fall.
 constexpr double kLimiterReleaseMs = 50.0;
 // A sleeping mixer looks up at least this often by itself (see IdleState below).
-constexpr auto kNap = std::chrono::milliseconds(500);
+constexpr auto kNap = std::chrono::seconds(2);
 
 // --- Sleeping while nothing sounds ---
 // SDL2 keeps a device's audio thread running while the device is open, waking every period to mix and write
