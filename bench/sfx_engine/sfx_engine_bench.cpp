@@ -8,7 +8,8 @@
 //   the play call itself (engine, file cached).
 //   idle CPU: SDL's audio thread with the device open and nothing playing, per second.
 //   mixing CPU: 16 looping effects (mono and stereo, 44.1 and 48 kHz, gains and pans not neutral) for a while;
-//     CPU time of SDL's audio thread per second of audio, less an idle run of the same length.
+//     CPU time of SDL's audio thread per second of audio, less a run of the same length with the device running
+//     silently (the engine: one silent voice, since its mixer sleeps while nothing plays).
 //   a routed voice: on a private PulseAudio daemon with two null sinks (started here; skipped, with the reason,
 //     where it cannot start), the engine on SDL's PulseAudio driver: from the call to the first carried sample
 //     in the second device's callback, against the same run's main-device trigger to queue.
@@ -150,18 +151,30 @@ double WaitProbe(int64_t t0, const std::function<void()>& pump = {}, std::atomic
   }
 }
 
-// The audio thread's CPU, % of a core: {idle, busy with the loops less idle}.
-std::pair<double, double> MixCpu(double seconds, const std::function<void()>& startLoops,
-                                 const std::function<void()>& stopLoops) {
-  const double idleStart = AudioThreadCpuSeconds();
-  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-  const double idle = AudioThreadCpuSeconds() - idleStart;
+// The audio thread's CPU, % of a core. idle: nothing playing. mix: with the loops, less a run of the device
+// kept running silently (keepRunning: the engine's mixer sleeps while nothing plays, so a silent voice keeps
+// it running; the bare program's device always runs).
+struct CpuFigures {
+  double idle = 0.0;
+  double mix = 0.0;
+};
+
+CpuFigures MeasureCpu(double seconds, const std::function<void()>& keepRunning, const std::function<void()>& startLoops,
+                      const std::function<void()>& stopAll) {
+  const auto measure = [seconds] {
+    const double start = AudioThreadCpuSeconds();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    return AudioThreadCpuSeconds() - start;
+  };
+  CpuFigures figures;
+  figures.idle = 100.0 * measure() / seconds;
+  keepRunning();
+  const double base = measure();
   startLoops();
-  const double busyStart = AudioThreadCpuSeconds();
-  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-  const double busy = AudioThreadCpuSeconds() - busyStart;
-  stopLoops();
-  return {100.0 * idle / seconds, 100.0 * std::max(0.0, busy - idle) / seconds};
+  const double busy = measure();
+  stopAll();
+  figures.mix = 100.0 * std::max(0.0, busy - base) / seconds;
+  return figures;
 }
 
 // Waits until the engine's mixer sleeps (at most two seconds).
@@ -193,6 +206,8 @@ int RunEngine(int argc, char** argv, int triggers, double seconds, const std::ve
                           .repeats(-1)
                           .build());
   }
+  // Keeps the mixer running without a sound (the CPU figure's base).
+  entries.push_back(ridu::audio::sfx::SfxDto::builder().eventId("silent").effectPath(files[0]).volume(0.0f).repeats(-1).build());
   ridu::audio::SfxPlayerController owner(std::make_unique<ridu::audio::SdlMixerBackend>(),
                                          std::make_unique<ridu::audio::FixedSfxRepository>(entries));
   auto engine = ridu::audio::internal::Engine::Current();
@@ -263,8 +278,8 @@ int RunEngine(int argc, char** argv, int triggers, double seconds, const std::ve
   pump();
   WaitAsleep(pump);
 
-  const auto [idleCpu, cpu] = MixCpu(
-      seconds,
+  const CpuFigures cpu = MeasureCpu(
+      seconds, [] { ridu::audio::SfxPlayerController().play("silent"); },
       [] {
         for (int i = 0; i < 16; ++i) ridu::audio::SfxPlayerController().play("loop" + std::to_string(i));
       },
@@ -275,8 +290,8 @@ int RunEngine(int argc, char** argv, int triggers, double seconds, const std::ve
   std::printf("result latency_thread %.3f %.3f %.3f\n", thread.p50, thread.p99, thread.max);
   std::printf("result latency_idle %.3f %.3f %.3f\n", idle.p50, idle.p99, idle.max);
   std::printf("result call %.4f %.4f %.4f\n", call.p50, call.p99, call.max);
-  std::printf("result cpu %.3f\n", cpu);
-  std::printf("result idle_cpu %.3f\n", idleCpu);
+  std::printf("result cpu %.3f\n", cpu.mix);
+  std::printf("result idle_cpu %.3f\n", cpu.idle);
   return 0;
 }
 
@@ -308,6 +323,9 @@ int RunRouted(int argc, char** argv, int triggers, const std::vector<std::string
     std::printf("result routed_skipped the second sink could not be opened\n");
     return 0;
   }
+  // A PulseAudio stream runs steadily only a second or so after it opens (SDL2_mixer alone shows the same):
+  // the figures are for a show under way, not for its first second.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
   ridu::audio::SdlMixerBackend::SetEffectProbe(Probe);
   ridu::audio::SdlMixerBackend::SetCarryProbe(CarryProbe);
   auto pump = [] { QCoreApplication::processEvents(); };
@@ -372,8 +390,8 @@ int RunBare(int triggers, double seconds, const std::vector<std::string>& files)
   other.join();
   Mix_HaltChannel(-1);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  const auto [idleCpu, cpu] = MixCpu(
-      seconds,
+  const CpuFigures cpu = MeasureCpu(
+      seconds, [] {},
       [&] {
         for (int i = 0; i < 16; ++i) {
           Mix_Volume(i, 40 + 5 * i);
@@ -385,8 +403,8 @@ int RunBare(int triggers, double seconds, const std::vector<std::string>& files)
   const Stats gui = Summarise(latency), thread = Summarise(threadLatency);
   std::printf("result latency_gui %.3f %.3f %.3f\n", gui.p50, gui.p99, gui.max);
   std::printf("result latency_thread %.3f %.3f %.3f\n", thread.p50, thread.p99, thread.max);
-  std::printf("result cpu %.3f\n", cpu);
-  std::printf("result idle_cpu %.3f\n", idleCpu);
+  std::printf("result cpu %.3f\n", cpu.mix);
+  std::printf("result idle_cpu %.3f\n", cpu.idle);
   for (Mix_Chunk* chunk : chunks) Mix_FreeChunk(chunk);
   Mix_CloseAudio();
   Mix_Quit();
