@@ -117,6 +117,7 @@ void ShowControl::LoadSong() {
     if (auto sfx = targets.GetSfxCallback()) {
         try {
             sfx->StopAmbientEffects();
+            sfx->StopLoopingPrimaryEffects();
             ambientEffects_.assign(timing->GetAmbientCues().begin(), timing->GetAmbientCues().end());
             for (CL::SfxAmbient& effect : ambientEffects_) {
                 sfx->AddAmbientPlayer(effect, targets.GetCurrentSong());
@@ -647,9 +648,9 @@ void ShowControl::OnPlaybackStopped() {
     targets.GetSfxCueThread().DropPending();
     if (auto sfx = targets.GetSfxCallback()) {
         try {
-            sfx->StopAmbientEffects();
+            sfx->StopAllEffects();
         } catch (const std::exception& e) {
-            std::cerr << "Stopping ambient sound effects failed: " << e.what() << std::endl;
+            std::cerr << "Stopping sound effects failed: " << e.what() << std::endl;
         }
     }
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <thread>
 
 #include "engine_fixture.h"
@@ -747,6 +748,7 @@ TEST_F(EngineTest, SoundEffectCuesReachTheSfxCallback) {
         void StopAllEffects() override {}
         void StopAmbientEffects() override {}
         void StopPrimaryEffects() override {}
+        void StopLoopingPrimaryEffects() override {}
         void TriggerSfx(CL::SfxAmbient&) override {}
         void TriggerSfx(CL::Sfx& cue) override {
             std::lock_guard lock(mutex);
@@ -797,7 +799,9 @@ TEST_F(EngineTest, SoundEffectCuesReachTheSfxCallback) {
     EXPECT_GT(sfx->ambientCalls, 90);
 }
 
-TEST_F(EngineTest, AmbientEffectsStopWithPlaybackAndPendingCuesDrop) {
+// Stop fades every effect out (looping cues too); a song load fades the ambient effects and the looping cues
+// only, so a one-shot cue at a song that runs on is not cut; pause leaves them; pending cues drop.
+TEST_F(EngineTest, EffectsStopWithPlaybackLoopsAtSongLoadsAndPendingCuesDrop) {
     struct Recorder : ridu::SfxCallback {
         std::mutex mutex;
         std::vector<std::string> calls;
@@ -812,6 +816,7 @@ TEST_F(EngineTest, AmbientEffectsStopWithPlaybackAndPendingCuesDrop) {
         void StopAllEffects() override { Log("StopAll"); }
         void StopAmbientEffects() override { Log("StopAmbient"); }
         void StopPrimaryEffects() override { Log("StopPrimary"); }
+        void StopLoopingPrimaryEffects() override { Log("StopLooping"); }
         void TriggerSfx(CL::SfxAmbient&) override { Log("TriggerAmbient"); }
         void TriggerSfx(CL::Sfx& cue) override { Log("Trigger " + cue.sfx_properties().effectId); }
         void AddAmbientPlayer(CL::SfxAmbient& effect, ridu::LockedText& song) override {
@@ -838,9 +843,9 @@ TEST_F(EngineTest, AmbientEffectsStopWithPlaybackAndPendingCuesDrop) {
     iface.Pause(false);
     iface.Continue();
     Advance(10);
+    EXPECT_EQ(sfx->Calls(), std::vector<std::string>{"Add rain-1@4"});
     iface.Stop();
-    const std::vector<std::string> calls = sfx->Calls();
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "StopAmbient"), 1);
+    EXPECT_EQ(sfx->Calls(), (std::vector<std::string>{"Add rain-1@4", "StopAll"}));
 
     // A cue in the buffers filled at a seek waits for Play and then for its tick (three clocks, about 60 ms,
     // after the seek's): stopped before, it is never made.
@@ -851,6 +856,8 @@ TEST_F(EngineTest, AmbientEffectsStopWithPlaybackAndPendingCuesDrop) {
     editor.AddEvent(CL::Sfx(Bar("4", "2") + beat / 8, "", knock));
     iface.LoadNewChangeLog();
     iface.LoadSong("4");
+    EXPECT_EQ(sfx->Calls(),
+              (std::vector<std::string>{"Add rain-1@4", "StopAll", "StopAmbient", "StopLooping", "Add rain-1@4"}));
     iface.Seek(Bar("4", "2"));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     std::vector<std::string> after = sfx->Calls();
@@ -872,39 +879,50 @@ TEST_F(EngineTest, AmbientEffectsStopWithPlaybackAndPendingCuesDrop) {
     EXPECT_EQ(std::count(after.begin(), after.end(), "Trigger knock-1"), 1);
 }
 
+// Order and bounds only, so that a loaded machine cannot fail it: a call never runs before its delay has passed;
+// calls due together run in the order given; a call due much later waits behind them until it is dropped.
 TEST(SfxCueThread, RunsCallsWhenDueInOrderAndDropsThemOnRequest) {
     ridu_engine::SfxCueThread thread;
     std::mutex mutex;
     std::vector<std::string> ran;
+    std::map<std::string, std::chrono::steady_clock::time_point> ranAt;
     std::condition_variable cv;
     auto log = [&](std::string name) {
         return [&, name] {
             std::lock_guard lock(mutex);
             ran.push_back(name);
+            ranAt[name] = std::chrono::steady_clock::now();
             cv.notify_all();
         };
     };
-    const auto start = std::chrono::steady_clock::now();
-    thread.Schedule(60, log("late"));
-    thread.Schedule(20, log("early"));
-    thread.Schedule(20, log("early-second"));
-    {
+    auto waitFor = [&](size_t count) {
         std::unique_lock lock(mutex);
-        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return ran.size() == 3; }));
+        return cv.wait_for(lock, std::chrono::seconds(30), [&] { return ran.size() >= count; });
+    };
+    const auto start = std::chrono::steady_clock::now();
+    thread.Schedule(600000, log("late"));
+    thread.Schedule(40, log("early"));
+    thread.Schedule(40, log("early-second"));
+    ASSERT_TRUE(waitFor(2));
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(ran, (std::vector<std::string>{"early", "early-second"}));
+        EXPECT_GE(ranAt["early"] - start, std::chrono::milliseconds(40));
     }
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(60));
-    EXPECT_EQ(ran, (std::vector<std::string>{"early", "early-second", "late"}));
-
-    thread.Schedule(10000, log("dropped"));
     EXPECT_EQ(thread.PendingCount(), 1u);
     thread.DropPending();
     EXPECT_EQ(thread.PendingCount(), 0u);
-    thread.Schedule(5000, log("dropped at shutdown"));
+
+    thread.Hold(0, log("held"));
+    thread.Schedule(600000, log("dropped at shutdown"));
+    EXPECT_EQ(thread.PendingCount(), 2u);
+    thread.ReleaseHeld();
+    ASSERT_TRUE(waitFor(3));
     thread.Shutdown();
     thread.Schedule(0, log("after shutdown"));
     EXPECT_EQ(thread.PendingCount(), 0u);
     std::lock_guard lock(mutex);
-    EXPECT_EQ(ran.size(), 3u);
+    EXPECT_EQ(ran, (std::vector<std::string>{"early", "early-second", "held"}));
 }
 
 TEST(SongOrder, SkipsSkippedSongsAndKnowsBothEnds) {
