@@ -42,7 +42,11 @@ void RiduOscCallbacks::Stop(std::string show, std::string song) {
 void RiduOscCallbacks::PlaySong(std::string show, std::string song) {
   if (!player_ || !ShowPasses_(show)) return;
   if (SongPasses_(song)) {
+    // The loaded song plays again from its start, with the cues a load of it holds for the start. Cues held
+    // where it stopped do not apply.
     player_->Stop();
+    emit RequestClearQueuedOscEvents();
+    player_->SeekToSongStart();
     player_->Play();
     emit RequestPlayQueudOscEvents();
     return;

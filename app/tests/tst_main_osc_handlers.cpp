@@ -76,7 +76,7 @@ class MainOscHandlersTest : public QObject {
 
   void playSongRestartsLoadsOrReports() {
     Process("/ridu/song/1/play");
-    QCOMPARE(Made(), (Calls{"Stop", "Play"}));
+    QCOMPARE(Made(), (Calls{"Stop", "Seek " + std::to_string(player_->GetCurrentStartTickIndex()), "Play"}));
     rig_.factory->log->Clear();
     QSignalSpy flush(callbacks_, &ridu::RiduOscCallbacks::RequestPlayQueudOscEvents);
     Process("/ridu/song/3/play");

@@ -281,6 +281,16 @@ void Interface::LoadSong(const std::string& songNumber) {
     }
 }
 
+void Interface::SeekToSongStart() {
+    if (shutDown_) {
+        return;
+    }
+    Player& player = GetPlayer();
+    std::lock_guard lock(player.GetTransportLock());
+    player.Seek(player.GetShowControl().GetStartTickIndex());
+    player.GetShowControl().EnqueueStartCues();
+}
+
 void Interface::LoadSongAtTime(const std::string& songNumber, uint32_t tick) {
     if (shutDown_) {
         return;

@@ -129,6 +129,10 @@ public:
     bool NextSong();
     void PrevSong();
     void LoadSong(const std::string& songNumber);
+    // Puts the current song back at its start as loading it does: a seek to the start and, while not playing,
+    // the OSC cues up to the start held for the next Play (PlayerOscCallback::EnqueueEvent), without loading the
+    // song again.
+    void SeekToSongStart();
     void LoadSongAtTime(const std::string& songNumber, uint32_t tick);
     void Fade(std::function<void()> done, float seconds);
     void FadeTo(std::function<void()> done, float seconds, float level);

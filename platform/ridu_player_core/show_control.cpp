@@ -654,6 +654,25 @@ void ShowControl::OnPlaybackStopped() {
     }
 }
 
+void ShowControl::EnqueueStartCues() {
+    uint32_t at = 0;
+    uint32_t start = 0;
+    {
+        std::lock_guard lock(lock_);
+        at = lastSeekTick_;  // the position itself may be ahead: buffers were filled from there
+        start = startTick_;
+    }
+    if (playerIsPlaying_.load() || at > start) {
+        return;
+    }
+    if (at > 0) {
+        EnqueueCuesAt_(0, at - 1);
+    }
+    if (start > at) {
+        EnqueueCuesAt_(at + 1, start);
+    }
+}
+
 void ShowControl::EnqueueCuesAt_(uint32_t fromTick, uint32_t toTick) {
     std::shared_ptr<const ridu_engine::SongTiming> timing;
     {

@@ -171,6 +171,10 @@ public:
     // and the ambient effects stop.
     void OnPlaybackStopped();
 
+    // While the player does not play, after a seek to the song's start: holds the other OSC cues a load of the
+    // song holds, those from tick 0 up to the song's start tick (the seek held those at its own tick).
+    void EnqueueStartCues();
+
     // Whether the player plays (the player sets it with its state): cues at a seek's tick are held while not.
     void SetPlayerIsPlaying(bool playing) { playerIsPlaying_.store(playing); }
 
