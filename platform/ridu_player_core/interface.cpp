@@ -674,6 +674,8 @@ std::string Interface::GetInvertedLoopEventDescription() const {
 
 std::string Interface::GetRefusedEventNotices() const { return ridu_engine::JoinNotices(notices_.refusedEvents); }
 
+std::string Interface::GetShowLoadNotices() const { return ridu_engine::JoinNotices(show_.notices); }
+
 std::string Interface::GetChangelogLoadFailure() const { return changelogLoadFailure_; }
 
 int Interface::GetInvertedLoopEventCount() const { return static_cast<int>(notices_.invertedLoopEvents.size()); }

@@ -218,6 +218,8 @@ public:
     // two caesuras at one tick, ...): per event its song, id and the rule, and what playback does instead.
     // They stay in the changelog, where the editor lists them for the user to mend.
     std::string GetRefusedEventNotices() const;
+    // What the show's files made the loader leave out or change (per song; empty: nothing to tell).
+    std::string GetShowLoadNotices() const;
     // When the newest changelog file(s) could not be read at opening: which ones, why, and which file is open
     // instead (the next older readable one, or none). Empty when the newest one opened.
     std::string GetChangelogLoadFailure() const;
