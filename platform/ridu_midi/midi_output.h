@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +36,10 @@ namespace ridu_midi {
 // stop, DisarmPlayback, AllNotesOff and discontinuity ends them; SendAllNotesOff(track) ends one track's; a
 // note-off for a note not sounding is not sent. So the sink never keeps a stuck note and never receives an
 // unmatched note-off.
+//
+// System exclusive messages of a buffer go to the sink as they are; right after a run of them the output sends
+// the drum channels, the channel volumes and the mixer's pans again, so that a reset in a song cannot undo the
+// mix.
 //
 // Mix: SetTrackVolume/Pan/ProgramId send channel volume (CC 7), pan (CC 10) and programs on the track's channel
 // (SetTrackChannels; a track without an entry plays on channel = track id when below 16). A channel whose volume
@@ -159,6 +164,10 @@ private:
     uint8_t ChannelOf_(uint16_t trackId) const;
     void SendVolume_(uint8_t channel, double time);
     void ReplaySetup_(double time);
+    // A system exclusive message of a buffer (one that is not F0, data bytes, F7 is dropped).
+    void SendSysEx_(std::span<const uint8_t> message, double time);
+    // Drum channels, volumes and the mixer's pans again (after system exclusive messages).
+    void ReplayMix_(double time);
     double NowForImmediate_() const;
 
     // Callbacks and collaborators.

@@ -306,6 +306,39 @@ TEST_F(OutputTest, TheMixerOwnsVolumeAndPanAndTheGainScalesVolumes) {
     EXPECT_THROW(output->SetTrackChannels({{1, 16}}), MidiError);
 }
 
+TEST_F(OutputTest, AfterSystemExclusiveMessagesTheMixGoesOutAgain) {
+    output->SetTrackVolume(4, 100);
+    output->SetTrackPan(4, 20);
+    const std::vector<uint8_t> reset = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+    const std::vector<uint8_t> reverb = {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x01, 0x30, 0x04, 0x0B, 0xF7};
+    fill = [&](MidiBuffer& buffer) {
+        buffer.SetTickIndex(nextTick);
+        if (nextTick == 0) {
+            buffer.AddSysEx(0, reset);
+            buffer.AddSysEx(0, std::vector<uint8_t>{0xF0, 0x43, 0x90, 0xF7});  // a status byte inside: dropped
+            buffer.AddSysEx(0, reverb);
+            buffer.Add(0, 4, MidiMessage::ProgramChange(4, 10));
+            buffer.Add(0, 4, MidiMessage::ControlChange(4, 7, 30));  // the song's own volume stays dropped
+            buffer.Add(3, 4, MidiMessage::NoteOn(4, 60, 90));
+        }
+        buffer.SetHasData(true);
+        nextTick += kTicksPerClock;
+    };
+    recording->Clear();
+    Start(0);
+    clock.Pulse(2);
+    std::vector<RecordedMidiMessage> sent = recording->GetMessages();
+    ASSERT_GE(sent.size(), 6u);
+    EXPECT_EQ(sent[0].sysEx, reset);
+    EXPECT_EQ(sent[1].sysEx, reverb);
+    EXPECT_EQ(sent[2].message, MidiMessage::ControlChange(4, 7, 100));
+    EXPECT_EQ(sent[3].message, MidiMessage::ControlChange(4, 10, 20));
+    EXPECT_EQ(sent[4].message, MidiMessage::ProgramChange(4, 10));
+    EXPECT_EQ(sent[5].message, MidiMessage::NoteOn(4, 60, 90));
+    EXPECT_EQ(sent.size(), 6u);
+    EXPECT_DOUBLE_EQ(sent[0].time, sent[4].time) << "the mix goes out with the messages, at the pulse";
+}
+
 TEST_F(OutputTest, AnUnavailableDeviceFallsBackToTheNullSink) {
     const std::vector<std::pair<const char*, MidiSinkFactory>> factories = {
         {"unavailable", [](const MidiSinkRequest&) { return std::make_unique<UnavailableSink>(); }},
