@@ -67,7 +67,7 @@ void Run(double bpm, double seconds) {
     }
     output.ArmPlayback();
     clock.StartClock();
-    clock.ArmPlayback(kTicksPerClock, 24, clockTime, 0, 0);
+    clock.ArmPlayback(ClockGrid::Uniform(kTicksPerClock), 24, clockTime, 0, 0);
 
     const double cpuBefore = CpuSeconds();
     const double start = clock.Now();

@@ -76,9 +76,10 @@ public:
     // The largest offset added so far (0 when empty).
     uint32_t GetLastOffset() const { return events_.empty() ? 0 : events_.back().offsetTicks; }
 
-    // Where each offset falls inside the clock when the tempo changes within it: the storage for the shares of
-    // the clock's time at offsets 0 to count - 1, for the fill to write (the storage is kept across Clear, so
-    // a buffer in steady use does not allocate). Without it the ticks of the clock are evenly spaced.
+    // Where each offset falls inside the clock when the tempo changes within it or the clock begins between
+    // ticks (a grid that 24 does not divide): the storage for the shares of the clock's time at offsets 0 to
+    // count - 1, for the fill to write (the storage is kept across Clear, so a buffer in steady use does not
+    // allocate). Without it the ticks of the clock are evenly spaced from its start.
     std::span<double> ClockFractionStorage(size_t count);
     // The share of the clock's time at offset: the stored share, else offset ÷ ticksPerClock.
     double ClockFractionAt(uint32_t offset, uint32_t ticksPerClock) const {

@@ -564,13 +564,14 @@ std::pair<double, double> ShowControl::GetTimeCodeSecondsPair(uint32_t tick) {
         return {0.0, 0.0};
     }
     const double scale = GetHowToPlay().GetUserTempoScale();
-    return {timing_->SecondsAt(tick, scale), timing_->SecondsAt(tick + timing_->GetTicksPerClock(), scale)};
+    return {timing_->SecondsAt(tick, scale), timing_->SecondsAt(timing_->GetClockGrid().Advance(tick), scale)};
 }
 
 void ShowControl::SetClockFractions(uint32_t tick, ridu_midi::MidiBuffer& buffer) {
     std::lock_guard lock(lock_);
     if (timing_ && timing_->TempoChangesInsideClock(tick)) {
-        timing_->ClockFractions(tick, buffer.ClockFractionStorage(timing_->GetTicksPerClock() + 1));
+        const ridu_midi::ClockGrid& grid = timing_->GetClockGrid();
+        timing_->ClockFractions(tick, buffer.ClockFractionStorage(grid.Advance(tick) - tick + 1));
     }
 }
 

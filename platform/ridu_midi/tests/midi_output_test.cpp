@@ -61,7 +61,7 @@ protected:
             output->PrimeBuffers(lock);
         }
         output->ArmPlayback();
-        clock.ArmPlayback(kTicksPerClock, 24, kClockTime, tick, 0);
+        clock.ArmPlayback(ClockGrid::Uniform(kTicksPerClock), 24, kClockTime, tick, 0);
         clock.ContinuousMode();
     }
 
@@ -126,7 +126,7 @@ TEST_F(OutputTest, SendsWithinAQuarterMillisecondShareOneWake) {
         output->PrimeBuffers(lock);
     }
     output->ArmPlayback();
-    clock.ArmPlayback(kTicksPerClock, 24, 0.002, 0, 0);
+    clock.ArmPlayback(ClockGrid::Uniform(kTicksPerClock), 24, 0.002, 0, 0);
     clock.ContinuousMode();
     const double start = clock.Now();
     ASSERT_EQ(clock.Pulse(1), 1);
@@ -248,7 +248,7 @@ TEST_F(OutputTest, DisarmSilencesDropsTheQueueAndArmPrimesAgain) {
     firstFlags.clear();
     FillClocks(500);
     output->ArmPlayback();
-    clock.ArmPlayback(kTicksPerClock, 24, kClockTime, 500, 0);
+    clock.ArmPlayback(ClockGrid::Uniform(kTicksPerClock), 24, kClockTime, 500, 0);
     clock.ContinuousMode();
     EXPECT_EQ(firstFlags.size(), 4u) << "the queue the disarm left was dropped and primed anew";
     clock.Pulse(1);
@@ -410,7 +410,7 @@ TEST_F(OutputTest, ConductedPulsesEndTheConductorIdleAndTimeCodesAreReported) {
         output->PrimeBuffers(lock);
     }
     output->ArmPlayback();
-    clock.ArmPlayback(kTicksPerClock, 2, kClockTime, 0, 0);
+    clock.ArmPlayback(ClockGrid::Uniform(kTicksPerClock), 2, kClockTime, 0, 0);
     clock.ConductBeat();
     EXPECT_EQ(clock.Pulse(10), 2);
     EXPECT_EQ(idleOff, 1);
@@ -459,7 +459,7 @@ public:
         if (jumpTo_) {
             tick_ = *jumpTo_;
             stream_.Seek(tick_);
-            clock_.SetTickIndex(tick_, 0, kTicksPerClock, 24, kClockTime, start);
+            clock_.SetTickIndex(tick_, 0, ClockGrid::Uniform(kTicksPerClock), 24, kClockTime, start);
             stream_.EnqueueEventsWithPersistence(tick_ + kTicksPerClock, transposition_, transposition_, buffer, true);
             jumpTo_.reset();
         } else if (buffer.GetIsFirstBuffer()) {
