@@ -269,6 +269,15 @@ void FluidSynthMidiSink::Send(const MidiMessage& message, double /*clockTime*/) 
     }
 }
 
+void FluidSynthMidiSink::SendSysEx(std::span<const uint8_t> message, double /*clockTime*/) {
+    if (!impl_->ready || message.size() < 2 || message.front() != 0xF0 || message.back() != 0xF7) {
+        return;
+    }
+    // The synthesizer takes the bytes between F0 and F7 (a reset, tuning, a drum part...).
+    fluid_synth_sysex(impl_->synth, reinterpret_cast<const char*>(message.data() + 1),
+                      static_cast<int>(message.size() - 2), nullptr, nullptr, nullptr, 0);
+}
+
 void FluidSynthMidiSink::SetChannelIsDrum(uint8_t channel, bool isDrum) {
     if (!impl_->ready || channel > 15) {
         return;

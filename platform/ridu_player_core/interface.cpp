@@ -281,6 +281,16 @@ void Interface::LoadSong(const std::string& songNumber) {
     }
 }
 
+void Interface::SeekToSongStart() {
+    if (shutDown_) {
+        return;
+    }
+    Player& player = GetPlayer();
+    std::lock_guard lock(player.GetTransportLock());
+    player.Seek(player.GetShowControl().GetStartTickIndex());
+    player.GetShowControl().EnqueueStartCues();
+}
+
 void Interface::LoadSongAtTime(const std::string& songNumber, uint32_t tick) {
     if (shutDown_) {
         return;
@@ -663,6 +673,8 @@ std::string Interface::GetInvertedLoopEventDescription() const {
 }
 
 std::string Interface::GetRefusedEventNotices() const { return ridu_engine::JoinNotices(notices_.refusedEvents); }
+
+std::string Interface::GetShowLoadNotices() const { return ridu_engine::JoinNotices(show_.notices); }
 
 std::string Interface::GetChangelogLoadFailure() const { return changelogLoadFailure_; }
 

@@ -565,13 +565,14 @@ std::pair<double, double> ShowControl::GetTimeCodeSecondsPair(uint32_t tick) {
         return {0.0, 0.0};
     }
     const double scale = GetHowToPlay().GetUserTempoScale();
-    return {timing_->SecondsAt(tick, scale), timing_->SecondsAt(tick + timing_->GetTicksPerClock(), scale)};
+    return {timing_->SecondsAt(tick, scale), timing_->SecondsAt(timing_->GetClockGrid().Advance(tick), scale)};
 }
 
 void ShowControl::SetClockFractions(uint32_t tick, ridu_midi::MidiBuffer& buffer) {
     std::lock_guard lock(lock_);
     if (timing_ && timing_->TempoChangesInsideClock(tick)) {
-        timing_->ClockFractions(tick, buffer.ClockFractionStorage(timing_->GetTicksPerClock() + 1));
+        const ridu_midi::ClockGrid& grid = timing_->GetClockGrid();
+        timing_->ClockFractions(tick, buffer.ClockFractionStorage(grid.Advance(tick) - tick + 1));
     }
 }
 
@@ -652,6 +653,25 @@ void ShowControl::OnPlaybackStopped() {
         } catch (const std::exception& e) {
             std::cerr << "Stopping sound effects failed: " << e.what() << std::endl;
         }
+    }
+}
+
+void ShowControl::EnqueueStartCues() {
+    uint32_t at = 0;
+    uint32_t start = 0;
+    {
+        std::lock_guard lock(lock_);
+        at = lastSeekTick_;  // the position itself may be ahead: buffers were filled from there
+        start = startTick_;
+    }
+    if (playerIsPlaying_.load() || at > start) {
+        return;
+    }
+    if (at > 0) {
+        EnqueueCuesAt_(0, at - 1);
+    }
+    if (start > at) {
+        EnqueueCuesAt_(at + 1, start);
     }
 }
 

@@ -469,6 +469,27 @@ TEST_F(EngineTest, OscCuesAreHeldAtLoadAndSentAsPlaybackReachesThem) {
     ASSERT_EQ(osc->enqueued.size(), 1u);
     EXPECT_EQ(osc->enqueued[0].first, "/lights/preset 3");
 
+    // Back to the song's start from the middle of it, stopped or playing: the load's start cue is held again,
+    // once, for the next Play; a plain seek to the start does not hold the lead-in's cue.
+    for (const bool playing : {false, true}) {
+        SCOPED_TRACE(playing);
+        iface.Seek(Bar("3", "7"));
+        if (playing) {
+            iface.Play();
+            Advance(2);
+        }
+        iface.Stop();
+        osc->enqueued.clear();
+        iface.Seek(iface.GetCurrentStartTickIndex());
+        EXPECT_TRUE(osc->enqueued.empty());
+        iface.Seek(Bar("3", "7"));
+        iface.SeekToSongStart();
+        EXPECT_EQ(iface.GetTickIndex(), iface.GetCurrentStartTickIndex());
+        ASSERT_EQ(osc->enqueued.size(), 1u);
+        EXPECT_EQ(osc->enqueued[0].first, "/lights/preset 3");
+    }
+    osc->enqueued.clear();
+
     iface.LoadSong("2");  // a cue at bar 2: sent while playing, with the time until it sounds
     iface.Play();
     Advance(110);  // bar 2 is 96 clocks in
