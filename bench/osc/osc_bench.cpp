@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -60,11 +61,19 @@ std::vector<QByteArray> ValidCorpus() {
 
 // ----- Decode and encode -----
 
+// CPU seconds of the calling thread: decoding is CPU-bound, and on a loaded machine wall time would also count
+// the waits for a core.
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 void DecodeFigures() {
   const std::vector<QByteArray> corpus = ValidCorpus();
   const int rounds = 200000;
   size_t sink = 0;
-  auto start = Clock::now();
+  double start = ThreadCpuSeconds();
   for (int r = 0; r < rounds; ++r) {
     for (const QByteArray& d : corpus) {
       size_t consumed = 0;
@@ -73,11 +82,12 @@ void DecodeFigures() {
       sink += m.params.size() + m.address.size();
     }
   }
-  const double ours = std::chrono::duration<double>(Clock::now() - start).count();
+  const double ours = ThreadCpuSeconds() - start;
   const double count = static_cast<double>(rounds) * static_cast<double>(corpus.size());
-  std::printf("decode ParseOscMessage: %.0f datagrams/s, %.1f ns/datagram\n", count / ours, ours * 1e9 / count);
+  std::printf("decode ParseOscMessage: %.0f datagrams per CPU second, %.1f ns/datagram\n", count / ours,
+              ours * 1e9 / count);
 #ifdef RIDU_BENCH_HAVE_LIBLO
-  start = Clock::now();
+  start = ThreadCpuSeconds();
   for (int r = 0; r < rounds; ++r) {
     for (const QByteArray& d : corpus) {
       int result = 0;
@@ -88,8 +98,8 @@ void DecodeFigures() {
       }
     }
   }
-  const double lo = std::chrono::duration<double>(Clock::now() - start).count();
-  std::printf("decode liblo:           %.0f datagrams/s, %.1f ns/datagram (ours/liblo rate %.2f)\n", count / lo,
+  const double lo = ThreadCpuSeconds() - start;
+  std::printf("decode liblo:           %.0f datagrams per CPU second, %.1f ns/datagram (ours/liblo rate %.2f)\n", count / lo,
               lo * 1e9 / count, lo / ours);
   std::printf("figure osc_decode_per_s %.0f %.0f\n", count / ours, count / lo);
 #else
@@ -99,7 +109,7 @@ void DecodeFigures() {
   // Malformed datagrams apart.
   const std::vector<QByteArray> bad = {QByteArray("/ridu/play"), QByteArray("/x\0\0,i\0\0\1", 9),
                                        QByteArray("#bundle\0\0\0\0\0", 12)};
-  start = Clock::now();
+  start = ThreadCpuSeconds();
   for (int r = 0; r < rounds / 10; ++r) {
     for (const QByteArray& d : bad) {
       try {
@@ -110,16 +120,16 @@ void DecodeFigures() {
       }
     }
   }
-  const double badTime = std::chrono::duration<double>(Clock::now() - start).count();
+  const double badTime = (ThreadCpuSeconds() - start);
   std::printf("decode malformed (refused): %.1f ns/datagram\n", badTime * 1e9 / (rounds / 10 * bad.size()));
 
   const int encodeRounds = 100000;
-  start = Clock::now();
+  start = ThreadCpuSeconds();
   for (int r = 0; r < encodeRounds; ++r) sink += ridu::osc::BuildOscMessage("/ridu/show/gala/song/3/fadeto -6.5 2").size();
-  const double encode = std::chrono::duration<double>(Clock::now() - start).count();
+  const double encode = (ThreadCpuSeconds() - start);
   std::printf("encode BuildOscMessage: %.1f ns/message\n", encode * 1e9 / encodeRounds);
 #ifdef RIDU_BENCH_HAVE_LIBLO
-  start = Clock::now();
+  start = ThreadCpuSeconds();
   for (int r = 0; r < encodeRounds; ++r) {
     lo_message m = lo_message_new();
     lo_message_add_float(m, -6.5F);
@@ -130,7 +140,7 @@ void DecodeFigures() {
     std::free(bytes);
     lo_message_free(m);
   }
-  const double loEncode = std::chrono::duration<double>(Clock::now() - start).count();
+  const double loEncode = (ThreadCpuSeconds() - start);
   std::printf("encode liblo:           %.1f ns/message (information)\n", loEncode * 1e9 / encodeRounds);
 #endif
   if (sink == 42) std::printf(" ");
