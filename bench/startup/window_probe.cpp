@@ -66,6 +66,10 @@ std::string FormatScript(const Script& script) {
 
 std::map<int, ThreadTime> ReadThreadTimes() {
   std::map<int, ThreadTime> threads;
+  // A thread that was never named carries the program's name, as the main thread does.
+  std::string programName;
+  std::getline(std::ifstream("/proc/self/comm"), programName);
+  std::replace(programName.begin(), programName.end(), ' ', '_');
   DIR* dir = opendir("/proc/self/task");
   if (dir == nullptr) return threads;
   while (const dirent* entry = readdir(dir)) {
@@ -79,7 +83,11 @@ std::map<int, ThreadTime> ReadThreadTimes() {
     std::string name;
     std::getline(comm, name);
     std::replace(name.begin(), name.end(), ' ', '_');
-    if (tid == getpid()) name = "main";  // its comm is the program's name, which differs between the programs
+    if (tid == getpid()) {
+      name = "main";  // its comm is the program's name, which differs between the programs
+    } else if (name == programName) {
+      name = "unnamed";
+    }
     threads[tid] = ThreadTime{name.empty() ? "?" : name, ns};
   }
   closedir(dir);

@@ -9,7 +9,8 @@
 //               stop action;
 //   cycles      N times play, a second, stop, half a second; then settle and idle again ("after_cycles").
 // Each phase prints one line "<phase> key=value ..." and, for the threads that used the most CPU in it, lines
-// "thread <phase> <name> <percent of a core>" on standard output; the driver reads them.
+// "thread <phase> <name> <percent of a core>" on standard output (the main thread is "main", threads that
+// were never named "unnamed"); the driver reads them.
 //
 // Links only Qt Core, Gui and Quick, so that the baseline windows pay nothing for the product.
 
