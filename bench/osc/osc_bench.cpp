@@ -166,13 +166,37 @@ struct RunResult {
   int sent = 0;
 };
 
+// The stamp of "/ridu/show/<stamp ns>/play" read straight from the datagram's bytes; -1 when there is none.
+int64_t StampOf(const QByteArray& datagram) {
+  static const QByteArray prefix = "/ridu/show/";
+  if (!datagram.startsWith(prefix)) return -1;
+  const qsizetype end = datagram.indexOf('/', prefix.size());
+  return end < 0 ? -1 : datagram.mid(prefix.size(), end - prefix.size()).toLongLong();
+}
+
 // Sends rate datagrams/s (0: as fast as possible) for count datagrams from a thread; the GUI thread runs the
-// server. stallEvery: a 16 ms stall of the GUI thread every 100 ms when true.
-RunResult CommandRun(int rate, int count, bool stalls) {
+// server. stallEvery: a 16 ms stall of the GUI thread every 100 ms when true. bare: the GUI thread runs a plain
+// QUdpSocket that reads each datagram's stamp from its bytes instead (the side-by-side baseline: what the
+// machine and the event loop give right now, without the server's work).
+RunResult CommandRun(int rate, int count, bool stalls, bool bare = false) {
   RunResult result;
   result.latencies.reserve(static_cast<size_t>(count));
-  ridu::osc::OscServer server(0, std::make_unique<StampReceiver>(&result.latencies));
-  const quint16 port = server.localPort();
+  std::unique_ptr<ridu::osc::OscServer> server;
+  QUdpSocket plain;
+  quint16 port = 0;
+  if (bare) {
+    plain.bind(QHostAddress::LocalHost, 0);
+    port = plain.localPort();
+    QObject::connect(&plain, &QUdpSocket::readyRead, [&] {
+      while (plain.hasPendingDatagrams()) {
+        const int64_t stamp = StampOf(plain.receiveDatagram().data());
+        if (stamp > 0) result.latencies.push_back(static_cast<double>(NowNs() - stamp) / 1e6);
+      }
+    });
+  } else {
+    server = std::make_unique<ridu::osc::OscServer>(0, std::make_unique<StampReceiver>(&result.latencies));
+    port = server->localPort();
+  }
   std::atomic<bool> done{false};
   // A plain socket: the sender is a peer, not part of the program.
   std::thread sender([&] {
@@ -219,10 +243,16 @@ RunResult CommandRun(int rate, int count, bool stalls) {
   return result;
 }
 
-void PrintRun(const char* name, const RunResult& run, const char* figure = nullptr) {
+void PrintRun(const char* name, const RunResult& run, const char* figure = nullptr, const RunResult* bare = nullptr) {
   if (figure != nullptr) {
-    std::printf("figure %s_p99_ms %.3f\nfigure %s_lost %zu\n", figure, Percentile(run.latencies, 0.99), figure,
-                static_cast<size_t>(run.sent) - run.latencies.size());
+    const auto lost = [](const RunResult& r) { return static_cast<size_t>(r.sent) - r.latencies.size(); };
+    if (bare != nullptr) {
+      std::printf("figure %s_p99_ms %.3f %.3f\nfigure %s_lost %zu %zu\n", figure, Percentile(run.latencies, 0.99),
+                  Percentile(bare->latencies, 0.99), figure, lost(run), lost(*bare));
+    } else {
+      std::printf("figure %s_p99_ms %.3f\nfigure %s_lost %zu\n", figure, Percentile(run.latencies, 0.99), figure,
+                  lost(run));
+    }
   }
   std::printf("%s: sent %d, received %zu, lost %zu; latency ms p50 %.3f p95 %.3f p99 %.3f max %.3f\n", name, run.sent,
               run.latencies.size(), static_cast<size_t>(run.sent) - run.latencies.size(),
@@ -278,8 +308,15 @@ int main(int argc, char** argv) {
 #endif
               seconds);
   DecodeFigures();
-  PrintRun("command 1k/s", CommandRun(1000, 1000 * seconds, false), "osc_command_1k");
-  PrintRun("command 10k/s (loss run)", CommandRun(10000, 10000 * seconds, false), "osc_command_10k");
+  // Each paced run beside the bare socket at the same rate, run right after it.
+  const RunResult run1k = CommandRun(1000, 1000 * seconds, false);
+  const RunResult bare1k = CommandRun(1000, 1000 * seconds, false, true);
+  PrintRun("command 1k/s, bare socket (baseline)", bare1k);
+  PrintRun("command 1k/s", run1k, "osc_command_1k", &bare1k);
+  const RunResult run10k = CommandRun(10000, 10000 * seconds, false);
+  const RunResult bare10k = CommandRun(10000, 10000 * seconds, false, true);
+  PrintRun("command 10k/s, bare socket (baseline)", bare10k);
+  PrintRun("command 10k/s (loss run)", run10k, "osc_command_10k", &bare10k);
   PrintRun("command unpaced burst", CommandRun(0, 10000, false));
   PrintRun("command 10k/s with GUI stalls (information)", CommandRun(10000, 10000 * std::min(seconds, 3), true));
   OutgoingFigures();
