@@ -9,9 +9,11 @@
 //
 // Cases: 64 x 16 MiB plain files and 500 x 16 KiB plain files (goal for both: at least 0.8 of curl's
 // throughput); the whole show of 16 songs of 32 MiB with its cipher work (beside it the cipher's own MiB/s on
-// one core; goal: peak resident memory of the download under 200 MB).
+// one core; goal: peak resident memory of the download under 200 MB); the 500 small files again over TLS
+// (HTTP/1.1, a self-signed certificate both sides trust), as a service's file host serves them (information).
+// Each side's CPU time (every thread) is printed beside its throughput.
 //
-// Usage: download_bench [--quick] [--runs N] [--work DIR] [--case 0|1|2]   (bench/download/run installs nginx and builds)
+// Usage: download_bench [--quick] [--runs N] [--work DIR] [--case 0|1|2|3]   (bench/download/run installs nginx and builds)
 #include "fake_web_service/fake_web_service.h"
 #include "ridu_core/show_record.h"
 #include "ridu_networking_http/api_config.h"
@@ -22,12 +24,14 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QSslConfiguration>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,6 +51,7 @@ const ShowCredentials kHash(ridu::core::DataVector{0x42, 0x42});
 
 struct Side {
   std::vector<double> mibPerSecond;
+  std::vector<double> cpuSeconds;  // user and system time of the whole process, every thread
   long peakKiB = 0;
 };
 
@@ -63,8 +68,11 @@ uint16_t FreePort() {
 
 class Nginx {
  public:
-  bool Start(const std::string& nginx, const fs::path& dir, const fs::path& root) {
+  // certificate and key: when both are given, the same root is also served over TLS (HTTP/1.1) on TlsUrl().
+  bool Start(const std::string& nginx, const fs::path& dir, const fs::path& root, const fs::path& certificate = {},
+             const fs::path& key = {}) {
     port_ = FreePort();
+    tlsPort_ = certificate.empty() ? 0 : FreePort();
     fs::create_directories(dir / "temp");
     const fs::path conf = dir / "nginx.conf";
     std::ofstream out(conf);
@@ -80,7 +88,12 @@ class Nginx {
         << "  fastcgi_temp_path " << (dir / "temp/fastcgi").string() << ";\n"
         << "  uwsgi_temp_path " << (dir / "temp/uwsgi").string() << ";\n"
         << "  scgi_temp_path " << (dir / "temp/scgi").string() << ";\n"
-        << "  server {\n    listen 127.0.0.1:" << port_ << ";\n    root " << root.string() << ";\n  }\n}\n";
+        << "  server {\n    listen 127.0.0.1:" << port_ << ";\n    root " << root.string() << ";\n  }\n";
+    if (tlsPort_ != 0) {
+      out << "  server {\n    listen 127.0.0.1:" << tlsPort_ << " ssl;\n    ssl_certificate " << certificate.string()
+          << ";\n    ssl_certificate_key " << key.string() << ";\n    root " << root.string() << ";\n  }\n";
+    }
+    out << "}\n";
     out.close();
     process_.setProgram("timeout");
     process_.setArguments({"3600", QString::fromStdString(nginx), "-p", QString::fromStdString(dir.string()), "-c",
@@ -104,10 +117,12 @@ class Nginx {
   }
   ~Nginx() { Stop(); }
   std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::string TlsUrl() const { return tlsPort_ != 0 ? "https://127.0.0.1:" + std::to_string(tlsPort_) : ""; }
 
  private:
   QProcess process_;
   uint16_t port_ = 0;
+  uint16_t tlsPort_ = 0;
 };
 
 void WritePlainFiles(const fs::path& www, int count, size_t size) {
@@ -173,14 +188,30 @@ ridu::fake::ShowFixture WriteShow(const fs::path& folder, int songs, size_t song
   return show;
 }
 
-// Runs program with arguments under /usr/bin/time; returns its standard output and adds its peak RSS (KiB).
-std::string RunMeasured(const QString& program, const QStringList& arguments, const fs::path& work, long& peakKiB) {
+// A self-signed certificate for 127.0.0.1 (openssl's command line); false when it cannot be made.
+bool MakeCertificate(const fs::path& certificate, const fs::path& key) {
+  QProcess openssl;
+  openssl.setProgram("openssl");
+  openssl.setArguments({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
+                        "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", QString::fromStdString(key.string()),
+                        "-out", QString::fromStdString(certificate.string())});
+  openssl.start();
+  return openssl.waitForFinished(60000) && openssl.exitStatus() == QProcess::NormalExit && openssl.exitCode() == 0;
+}
+
+// Runs program with arguments under /usr/bin/time; returns its standard output, adds its peak RSS (KiB) and
+// sets its CPU seconds (user and system).
+// RIDU_BENCH_CHILD_PREFIX (words split at spaces, e.g. "perf record -g -o /tmp/child.data --") runs each of our
+// children (not curl) under a profiler.
+std::string RunMeasured(const QString& program, const QStringList& arguments, const fs::path& work, long& peakKiB,
+                        double& cpuSeconds) {
   const fs::path rss = work / "child.rss";
   QProcess child;
   child.setProgram("timeout");
-  child.setArguments(QStringList{"900", "/usr/bin/time", "-f", "%M", "-o", QString::fromStdString(rss.string()),
-                                 program} +
-                     arguments);
+  const QStringList prefix = program == "curl" ? QStringList()
+                             : qEnvironmentVariable("RIDU_BENCH_CHILD_PREFIX").split(' ', Qt::SkipEmptyParts);
+  child.setArguments(QStringList{"900", "/usr/bin/time", "-f", "%M %U %S", "-o", QString::fromStdString(rss.string())} +
+                     prefix + QStringList{program} + arguments);
   child.setProcessChannelMode(QProcess::SeparateChannels);
   child.start();
   child.waitForFinished(-1);
@@ -190,13 +221,20 @@ std::string RunMeasured(const QString& program, const QStringList& arguments, co
   std::ifstream in(rss);
   std::string line;
   while (std::getline(in, line)) {
-    if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) peakKiB = std::max(peakKiB, std::stol(line));
+    if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0]))) continue;
+    std::istringstream fields(line);
+    long kib = 0;
+    double user = 0, system = 0;
+    fields >> kib >> user >> system;
+    peakKiB = std::max(peakKiB, kib);
+    cpuSeconds = user + system;
   }
   return child.readAllStandardOutput().toStdString();
 }
 
 // Returns seconds.
-double RunCurl(const std::vector<std::string>& urls, const fs::path& folder, const fs::path& work, long& peakKiB) {
+double RunCurl(const std::vector<std::string>& urls, const fs::path& folder, const fs::path& work, long& peakKiB,
+               double& cpuSeconds, const QStringList& extra) {
   fs::create_directories(folder);
   const fs::path config = work / "curl.conf";
   {
@@ -206,9 +244,11 @@ double RunCurl(const std::vector<std::string>& urls, const fs::path& folder, con
     }
   }
   const auto start = std::chrono::steady_clock::now();
-  RunMeasured("curl", {"-sS", "--fail", "-Z", "--parallel-max", "16", "--parallel-immediate", "-K",
-                       QString::fromStdString(config.string())},
-              work, peakKiB);
+  RunMeasured("curl",
+              QStringList{"-sS", "--fail", "-Z", "--parallel-max", "16", "--parallel-immediate", "-K",
+                          QString::fromStdString(config.string())} +
+                  extra,
+              work, peakKiB, cpuSeconds);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -218,6 +258,12 @@ int ChildMain(const QStringList& args) {
   const std::string dataRoot = args.value(2).toStdString();
   ridu::networking::SetApiBaseUrl(args.value(3).toStdString());
   const QString plainBase = args.value(4);
+  // The benchmark's own certificate authority, trusted as the system's would be.
+  if (const QString ca = qEnvironmentVariable("RIDU_BENCH_CA_FILE"); !ca.isEmpty()) {
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.addCaCertificates(ca);
+    QSslConfiguration::setDefaultConfiguration(configuration);
+  }
   DownloadPlan plan;
   if (plainBase != "-") plan = PlainPlan(plainBase.toStdString(), args.value(5).toInt(), args.value(6).toULongLong());
   std::ostringstream sink;  // the per-file summary lines are not wanted here
@@ -237,7 +283,15 @@ int ChildMain(const QStringList& args) {
   return 0;
 }
 
-// The cipher work of a RIDU1 song on one core: server form to disk form in 64 KiB pieces, MiB/s of content.
+// CPU seconds of the calling thread: a CPU-bound figure that a loaded machine does not dilute.
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The cipher work of a RIDU1 song on one core: server form to disk form in 64 KiB pieces, MiB/s of content
+// per second of the thread's CPU time.
 double CipherMiBPerSecond() {
   const size_t size = 64u << 20;
   ridu::fake::FixtureFile file;
@@ -247,7 +301,7 @@ double CipherMiBPerSecond() {
   file.content.clear();
   const ridu::core::DataVector key1 = ridu::fake::SyntheticBytes(32, 3);
   uint64_t written = 0;
-  const auto start = std::chrono::steady_clock::now();
+  const double start = ThreadCpuSeconds();
   ridu::networking::internal::FormConverter converter("RIDU1", file.key, "RIDU1", key1, ridu_sec::GenerateRandomVector(16),
                                                      [&](const uint8_t*, size_t n) { written += n; }, "unknown");
   const auto* bytes = reinterpret_cast<const uint8_t*>(file.serverForm.constData());
@@ -255,7 +309,7 @@ double CipherMiBPerSecond() {
     converter.Feed(bytes + at, static_cast<size_t>(std::min<qsizetype>(64 * 1024, file.serverForm.size() - at)));
   }
   converter.Finish();
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = ThreadCpuSeconds() - start;
   return static_cast<double>(size) / (1 << 20) / seconds;
 }
 
@@ -273,6 +327,13 @@ void Report(const std::string& name, const std::string& figure, const Side& ours
               rssGoalKiB > 0 ? (ours.peakKiB * 1024 < rssGoalKiB * 1000 ? " (goal < 200 MB: met)" : " (goal < 200 MB: MISSED)")
                              : "",
               curl.peakKiB);
+  // The CPU each side's process used (every thread, its start included): on a loaded machine the share of
+  // the cores each side gets decides much of its wall time.
+  const double cpuOurs = Median(ours.cpuSeconds);
+  const double cpuCurl = Median(curl.cpuSeconds);
+  std::printf("%-40s CPU ours %.3f s, curl %.3f s (ratio %.2f)\n", "", cpuOurs, cpuCurl,
+              cpuCurl > 0 ? cpuOurs / cpuCurl : 0.0);
+  std::printf("figure download_%s_cpu_s %.3f %.3f\n", figure.c_str(), cpuOurs, cpuCurl);
   std::fflush(stdout);
 }
 
@@ -320,8 +381,14 @@ int main(int argc, char** argv) {
     uint64_t showBytes = 0;
     for (const auto& f : show.files) showBytes += static_cast<uint64_t>(*f.listedSize);
 
+    // TLS as the service's file host serves: a certificate of the benchmark's own, which both sides trust.
+    const fs::path certificate = work / "cert.pem";
+    const fs::path key = work / "key.pem";
+    const bool tls = MakeCertificate(certificate, key);
+    if (tls) qputenv("RIDU_BENCH_CA_FILE", QByteArray::fromStdString(certificate.string()));
     Nginx server;
-    if (!server.Start(nginx.toStdString(), work / "nginx", www)) {
+    if (!server.Start(nginx.toStdString(), work / "nginx", www, tls ? certificate : fs::path(),
+                      tls ? key : fs::path())) {
       std::printf("download_bench: skipped: nginx did not start (see %s).\n", (work / "nginx" / "error.log").c_str());
       return 0;
     }
@@ -357,15 +424,24 @@ int main(int argc, char** argv) {
         {"500 x 16 KiB plain", "small", QString::fromStdString(server.Url()), 500, 16u << 10, 500ull * (16u << 10), true, 0},
         {"whole show, 16 x " + std::to_string(songSize >> 20) + " MiB songs, ciphers", "show", "-", 0, 0, showBytes, false,
          200000},
+        {"500 x 16 KiB plain over TLS", "small_tls", QString::fromStdString(server.TlsUrl()), 500, 16u << 10,
+         500ull * (16u << 10), false, 0},
     };
     int onlyCase = -1;
     if (const auto i = args.indexOf("--case"); i >= 0 && i + 1 < args.size()) onlyCase = args[i + 1].toInt();
     for (size_t index = 0; index < cases.size(); ++index) {
       const Case& c = cases[index];
       if (onlyCase >= 0 && static_cast<size_t>(onlyCase) != index) continue;
+      if (c.plainBase.isEmpty()) {
+        std::printf("%-40s skipped: no certificate (openssl's command line is missing)\n", c.name.c_str());
+        continue;
+      }
+      const QStringList curlExtra =
+          c.plainBase.startsWith("https:") ? QStringList{"--cacert", QString::fromStdString(certificate.string())}
+                                           : QStringList{};
       std::vector<std::string> urls;
       if (c.plainBase != "-") {
-        for (const auto& e : PlainPlan(server.Url(), c.count, c.size).entries) urls.push_back(e.link);
+        for (const auto& e : PlainPlan(c.plainBase.toStdString(), c.count, c.size).entries) urls.push_back(e.link);
       } else {
         for (const auto& f : show.files) urls.push_back(options.fileBaseUrl + "/" + f.cloudId);
       }
@@ -380,18 +456,22 @@ int main(int argc, char** argv) {
       for (int run = -1; run < runs; ++run) {  // run -1 is the warm-up
         clean();
         long ourPeak = 0;
+        double ourCpu = 0;
         const std::string out = RunMeasured(
             QString::fromStdString(QCoreApplication::applicationFilePath().toStdString()),
             {"--child", QString::fromStdString(dataRoot.string()), QString::fromStdString(service.BaseUrl()),
              c.plainBase, QString::number(c.count), QString::number(c.size)},
-            work, ourPeak);
+            work, ourPeak, ourCpu);
         const double mine = std::stod(out);
         clean();
         long curlPeak = 0;
-        const double other = RunCurl(urls, curlOut, work, curlPeak);
+        double curlCpu = 0;
+        const double other = RunCurl(urls, curlOut, work, curlPeak, curlCpu, curlExtra);
         if (run >= 0) {
           ours.mibPerSecond.push_back(static_cast<double>(c.bytes) / (1 << 20) / mine);
           theirs.mibPerSecond.push_back(static_cast<double>(c.bytes) / (1 << 20) / other);
+          ours.cpuSeconds.push_back(ourCpu);
+          theirs.cpuSeconds.push_back(curlCpu);
           ours.peakKiB = std::max(ours.peakKiB, ourPeak);
           theirs.peakKiB = std::max(theirs.peakKiB, curlPeak);
         }
@@ -401,7 +481,7 @@ int main(int argc, char** argv) {
     }
     const double cipher = CipherMiBPerSecond();
     std::printf("%-40s %.1f MiB/s of content on one core (server RIDU1 to disk RIDU1, 64 KiB pieces)\n",
-                "cipher work alone", cipher);
+                "cipher work alone (CPU time)", cipher);
     std::printf("figure download_cipher_mib_s %.1f\n", cipher);
     service.Stop();
     server.Stop();

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -60,11 +61,19 @@ std::vector<QByteArray> ValidCorpus() {
 
 // ----- Decode and encode -----
 
+// CPU seconds of the calling thread: decoding is CPU-bound, and on a loaded machine wall time would also count
+// the waits for a core.
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 void DecodeFigures() {
   const std::vector<QByteArray> corpus = ValidCorpus();
   const int rounds = 200000;
   size_t sink = 0;
-  auto start = Clock::now();
+  double start = ThreadCpuSeconds();
   for (int r = 0; r < rounds; ++r) {
     for (const QByteArray& d : corpus) {
       size_t consumed = 0;
@@ -73,11 +82,12 @@ void DecodeFigures() {
       sink += m.params.size() + m.address.size();
     }
   }
-  const double ours = std::chrono::duration<double>(Clock::now() - start).count();
+  const double ours = ThreadCpuSeconds() - start;
   const double count = static_cast<double>(rounds) * static_cast<double>(corpus.size());
-  std::printf("decode ParseOscMessage: %.0f datagrams/s, %.1f ns/datagram\n", count / ours, ours * 1e9 / count);
+  std::printf("decode ParseOscMessage: %.0f datagrams per CPU second, %.1f ns/datagram\n", count / ours,
+              ours * 1e9 / count);
 #ifdef RIDU_BENCH_HAVE_LIBLO
-  start = Clock::now();
+  start = ThreadCpuSeconds();
   for (int r = 0; r < rounds; ++r) {
     for (const QByteArray& d : corpus) {
       int result = 0;
@@ -88,8 +98,8 @@ void DecodeFigures() {
       }
     }
   }
-  const double lo = std::chrono::duration<double>(Clock::now() - start).count();
-  std::printf("decode liblo:           %.0f datagrams/s, %.1f ns/datagram (ours/liblo rate %.2f)\n", count / lo,
+  const double lo = ThreadCpuSeconds() - start;
+  std::printf("decode liblo:           %.0f datagrams per CPU second, %.1f ns/datagram (ours/liblo rate %.2f)\n", count / lo,
               lo * 1e9 / count, lo / ours);
   std::printf("figure osc_decode_per_s %.0f %.0f\n", count / ours, count / lo);
 #else
@@ -99,7 +109,7 @@ void DecodeFigures() {
   // Malformed datagrams apart.
   const std::vector<QByteArray> bad = {QByteArray("/ridu/play"), QByteArray("/x\0\0,i\0\0\1", 9),
                                        QByteArray("#bundle\0\0\0\0\0", 12)};
-  start = Clock::now();
+  start = ThreadCpuSeconds();
   for (int r = 0; r < rounds / 10; ++r) {
     for (const QByteArray& d : bad) {
       try {
@@ -110,16 +120,16 @@ void DecodeFigures() {
       }
     }
   }
-  const double badTime = std::chrono::duration<double>(Clock::now() - start).count();
+  const double badTime = (ThreadCpuSeconds() - start);
   std::printf("decode malformed (refused): %.1f ns/datagram\n", badTime * 1e9 / (rounds / 10 * bad.size()));
 
   const int encodeRounds = 100000;
-  start = Clock::now();
+  start = ThreadCpuSeconds();
   for (int r = 0; r < encodeRounds; ++r) sink += ridu::osc::BuildOscMessage("/ridu/show/gala/song/3/fadeto -6.5 2").size();
-  const double encode = std::chrono::duration<double>(Clock::now() - start).count();
+  const double encode = (ThreadCpuSeconds() - start);
   std::printf("encode BuildOscMessage: %.1f ns/message\n", encode * 1e9 / encodeRounds);
 #ifdef RIDU_BENCH_HAVE_LIBLO
-  start = Clock::now();
+  start = ThreadCpuSeconds();
   for (int r = 0; r < encodeRounds; ++r) {
     lo_message m = lo_message_new();
     lo_message_add_float(m, -6.5F);
@@ -130,7 +140,7 @@ void DecodeFigures() {
     std::free(bytes);
     lo_message_free(m);
   }
-  const double loEncode = std::chrono::duration<double>(Clock::now() - start).count();
+  const double loEncode = (ThreadCpuSeconds() - start);
   std::printf("encode liblo:           %.1f ns/message (information)\n", loEncode * 1e9 / encodeRounds);
 #endif
   if (sink == 42) std::printf(" ");
@@ -156,13 +166,37 @@ struct RunResult {
   int sent = 0;
 };
 
+// The stamp of "/ridu/show/<stamp ns>/play" read straight from the datagram's bytes; -1 when there is none.
+int64_t StampOf(const QByteArray& datagram) {
+  static const QByteArray prefix = "/ridu/show/";
+  if (!datagram.startsWith(prefix)) return -1;
+  const qsizetype end = datagram.indexOf('/', prefix.size());
+  return end < 0 ? -1 : datagram.mid(prefix.size(), end - prefix.size()).toLongLong();
+}
+
 // Sends rate datagrams/s (0: as fast as possible) for count datagrams from a thread; the GUI thread runs the
-// server. stallEvery: a 16 ms stall of the GUI thread every 100 ms when true.
-RunResult CommandRun(int rate, int count, bool stalls) {
+// server. stallEvery: a 16 ms stall of the GUI thread every 100 ms when true. bare: the GUI thread runs a plain
+// QUdpSocket that reads each datagram's stamp from its bytes instead (the side-by-side baseline: what the
+// machine and the event loop give right now, without the server's work).
+RunResult CommandRun(int rate, int count, bool stalls, bool bare = false) {
   RunResult result;
   result.latencies.reserve(static_cast<size_t>(count));
-  ridu::osc::OscServer server(0, std::make_unique<StampReceiver>(&result.latencies));
-  const quint16 port = server.localPort();
+  std::unique_ptr<ridu::osc::OscServer> server;
+  QUdpSocket plain;
+  quint16 port = 0;
+  if (bare) {
+    plain.bind(QHostAddress::LocalHost, 0);
+    port = plain.localPort();
+    QObject::connect(&plain, &QUdpSocket::readyRead, [&] {
+      while (plain.hasPendingDatagrams()) {
+        const int64_t stamp = StampOf(plain.receiveDatagram().data());
+        if (stamp > 0) result.latencies.push_back(static_cast<double>(NowNs() - stamp) / 1e6);
+      }
+    });
+  } else {
+    server = std::make_unique<ridu::osc::OscServer>(0, std::make_unique<StampReceiver>(&result.latencies));
+    port = server->localPort();
+  }
   std::atomic<bool> done{false};
   // A plain socket: the sender is a peer, not part of the program.
   std::thread sender([&] {
@@ -209,10 +243,16 @@ RunResult CommandRun(int rate, int count, bool stalls) {
   return result;
 }
 
-void PrintRun(const char* name, const RunResult& run, const char* figure = nullptr) {
+void PrintRun(const char* name, const RunResult& run, const char* figure = nullptr, const RunResult* bare = nullptr) {
   if (figure != nullptr) {
-    std::printf("figure %s_p99_ms %.3f\nfigure %s_lost %zu\n", figure, Percentile(run.latencies, 0.99), figure,
-                static_cast<size_t>(run.sent) - run.latencies.size());
+    const auto lost = [](const RunResult& r) { return static_cast<size_t>(r.sent) - r.latencies.size(); };
+    if (bare != nullptr) {
+      std::printf("figure %s_p99_ms %.3f %.3f\nfigure %s_lost %zu %zu\n", figure, Percentile(run.latencies, 0.99),
+                  Percentile(bare->latencies, 0.99), figure, lost(run), lost(*bare));
+    } else {
+      std::printf("figure %s_p99_ms %.3f\nfigure %s_lost %zu\n", figure, Percentile(run.latencies, 0.99), figure,
+                  lost(run));
+    }
   }
   std::printf("%s: sent %d, received %zu, lost %zu; latency ms p50 %.3f p95 %.3f p99 %.3f max %.3f\n", name, run.sent,
               run.latencies.size(), static_cast<size_t>(run.sent) - run.latencies.size(),
@@ -268,8 +308,15 @@ int main(int argc, char** argv) {
 #endif
               seconds);
   DecodeFigures();
-  PrintRun("command 1k/s", CommandRun(1000, 1000 * seconds, false), "osc_command_1k");
-  PrintRun("command 10k/s (loss run)", CommandRun(10000, 10000 * seconds, false), "osc_command_10k");
+  // Each paced run beside the bare socket at the same rate, run right after it.
+  const RunResult run1k = CommandRun(1000, 1000 * seconds, false);
+  const RunResult bare1k = CommandRun(1000, 1000 * seconds, false, true);
+  PrintRun("command 1k/s, bare socket (baseline)", bare1k);
+  PrintRun("command 1k/s", run1k, "osc_command_1k", &bare1k);
+  const RunResult run10k = CommandRun(10000, 10000 * seconds, false);
+  const RunResult bare10k = CommandRun(10000, 10000 * seconds, false, true);
+  PrintRun("command 10k/s, bare socket (baseline)", bare10k);
+  PrintRun("command 10k/s (loss run)", run10k, "osc_command_10k", &bare10k);
   PrintRun("command unpaced burst", CommandRun(0, 10000, false));
   PrintRun("command 10k/s with GUI stalls (information)", CommandRun(10000, 10000 * std::min(seconds, 3), true));
   OutgoingFigures();

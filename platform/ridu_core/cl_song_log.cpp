@@ -20,6 +20,12 @@ bool Before(const cmn::RiduEvent& a, const cmn::RiduEvent& b) {
 }
 
 void InsertSorted(SongLog::EventList& list, std::unique_ptr<cmn::RiduEvent> event) {
+  // A log read from a file arrives in order: appending then costs one comparison instead of a binary search
+  // whose every step reads another event from memory.
+  if (list.empty() || !Before(*event, *list.back())) {
+    list.push_back(std::move(event));
+    return;
+  }
   auto at = std::upper_bound(list.begin(), list.end(), event,
                              [](const std::unique_ptr<cmn::RiduEvent>& a, const std::unique_ptr<cmn::RiduEvent>& b) {
                                return Before(*a, *b);

@@ -173,9 +173,18 @@ TransferResult Transfer(QNetworkAccessManager& manager, const TransferRequest& r
   readStatus();
   const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-  const QNetworkReply::NetworkError error = reply->error();
-  const std::string errorText = reply->errorString().toStdString();
+  QNetworkReply::NetworkError error = reply->error();
+  std::string errorText = reply->errorString().toStdString();
+  const QVariant answerLength = reply->header(QNetworkRequest::ContentLengthHeader);
   delete reply;
+  // A 200 answer whose connection closed before the body reached its Content-Length was cut short. Depending on
+  // whether the close is seen before or after the last bytes were read, the reply ends with
+  // RemoteHostClosedError or without any error; both are reported as the former, so one fault reads one way.
+  if (stop == Stop::None && status == 200 && error == QNetworkReply::NoError && answerLength.isValid() &&
+      static_cast<qint64>(result.received) < answerLength.toLongLong()) {
+    error = QNetworkReply::RemoteHostClosedError;
+    errorText = "Connection closed";
+  }
 
   const TransferResult::Kind transferKind =
       statusValue.isValid() ? TransferResult::Kind::Http : TransferResult::Kind::Network;

@@ -148,7 +148,7 @@ TEST_F(DownloaderTest, FailedTransfersReportAndLeaveThePathAlone) {
       {"500", [](FakeWebService& f) { f.SetEndpoint("files", ridu::fake::Answering(500, "text/plain", "boom")); }, "",
        "Download failed with code 500: HTTP Response not success. kept: the server answered with status 500*"},
       {"truncated", [](FakeWebService& f) { f.SetFileFault("c-0001", FileFault::Truncated); }, "",
-       "Download failed with code 2: *. kept: the server closed the connection."},
+       "Download failed with code 2: Connection closed. kept: the server closed the connection."},
       {"closed at once", [](FakeWebService& f) { f.SetEndpoint("files", ridu::fake::Failing(ConnectionFault::CloseAtOnce)); },
        "", "Download failed with code 2: *. kept: the server closed the connection."},
       {"no answer", [](FakeWebService& f) { f.SetFileFault("c-0001", FileFault::Hang); }, "",

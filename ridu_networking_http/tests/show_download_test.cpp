@@ -421,7 +421,9 @@ TEST_F(ShowDownloadTest, FailuresEndTheDownloadWithTheFirstFailedFile) {
        "(Not Found).",
        2},
       {"failure of the first file", [](FakeWebService& f) { f.SetFileFault("c-0001", FileFault::Truncated); },
-       "Download failed with code 2: *", 1},
+       "Download failed with code 2: Connection closed. data/01.song: the server closed the connection after 1010 of "
+       "2021 bytes.",
+       1},
       {"error page", [](FakeWebService& f) { f.SetFileFault("c-0003", FileFault::Html); },
        "data/03.song: The downloaded file is not an enciphered (RIDU1) file.", 3},
       {"empty answer", [](FakeWebService& f) { f.SetFileFault("c-0003", FileFault::Empty); },

@@ -23,6 +23,8 @@ std::string FirstFreeId(const SongLog* log, const std::string& base);
 class IdAllocator {
  public:
   explicit IdAllocator(std::unordered_set<std::string> used = {});
+  // Room for this many ids in all, so that filling a long log does not rehash the set again and again.
+  void Reserve(size_t count) { used_.reserve(count); }
   // Marks an id as taken.
   void Use(const std::string& id) { used_.insert(id); }
   // base when free, else the first free base + "-N", N = 2, 3, ...; the result counts as taken.

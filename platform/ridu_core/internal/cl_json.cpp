@@ -456,6 +456,7 @@ void DecodeChangeLogBody(const std::string& body, bool tolerant, ChangeLog& into
     std::vector<std::unique_ptr<cmn::RiduEvent>> read;
     read.reserve(events.Size());
     IdAllocator ids;
+    ids.Reserve(events.Size());
     for (rapidjson::SizeType e = 0; e < events.Size(); ++e) {
       auto event = ReadEvent(events[e], tolerant, "event " + std::to_string(e + 1) + " of song " + number);
       if (!event) continue;
@@ -470,10 +471,11 @@ void DecodeChangeLogBody(const std::string& body, bool tolerant, ChangeLog& into
     }
     // In the log's order, so that each insertion appends; the stable sort keeps the file's order among equals,
     // as one-by-one insertion would.
-    std::stable_sort(read.begin(), read.end(), [](const auto& a, const auto& b) {
+    const auto before = [](const auto& a, const auto& b) {
       if (a->start() != b->start()) return a->start() < b->start();
       return a->EventId() < b->EventId();
-    });
+    };
+    if (!std::is_sorted(read.begin(), read.end(), before)) std::stable_sort(read.begin(), read.end(), before);
     for (auto& event : read) log.Insert(std::move(event));
   }
 
