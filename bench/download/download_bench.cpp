@@ -364,7 +364,12 @@ int main(int argc, char** argv) {
   const size_t bigSize = 16u << 20;
   const int songs = 16;
   const size_t songSize = quick ? (8u << 20) : (32u << 20);
-  const uintmax_t needed = 3ull * bigCount * bigSize + 3ull * songs * songSize + (512ull << 20);
+  int onlyCase = -1;
+  if (const auto i = args.indexOf("--case"); i >= 0 && i + 1 < args.size()) onlyCase = args[i + 1].toInt();
+  const auto wanted = [onlyCase](int index) { return onlyCase < 0 || onlyCase == index; };
+  // Each case's files are served, downloaded by our side and by curl: three copies at most at a time.
+  const uintmax_t needed = (wanted(0) ? 3ull * bigCount * bigSize : 0) + (wanted(2) ? 3ull * songs * songSize : 0) +
+                           (512ull << 20);
   if (fs::space(work).available < needed) {
     std::printf("download_bench: skipped: needs %llu MiB free under %s.\n",
                 static_cast<unsigned long long>(needed >> 20), work.c_str());
@@ -375,9 +380,10 @@ int main(int argc, char** argv) {
     const fs::path www = work / "www";
     std::printf("Preparing files under %s ...\n", work.c_str());
     std::fflush(stdout);
-    WritePlainFiles(www, bigCount, bigSize);
-    WritePlainFiles(www, 500, 16u << 10);
-    const ridu::fake::ShowFixture show = WriteShow(www / "show", songs, songSize, 1u << 20);
+    if (wanted(0)) WritePlainFiles(www, bigCount, bigSize);
+    if (wanted(1) || wanted(3)) WritePlainFiles(www, 500, 16u << 10);
+    // The service lists the show in every case (the plain cases take only its show information).
+    const ridu::fake::ShowFixture show = WriteShow(www / "show", wanted(2) ? songs : 0, songSize, 1u << 20);
     uint64_t showBytes = 0;
     for (const auto& f : show.files) showBytes += static_cast<uint64_t>(*f.listedSize);
 
@@ -427,11 +433,9 @@ int main(int argc, char** argv) {
         {"500 x 16 KiB plain over TLS", "small_tls", QString::fromStdString(server.TlsUrl()), 500, 16u << 10,
          500ull * (16u << 10), false, 0},
     };
-    int onlyCase = -1;
-    if (const auto i = args.indexOf("--case"); i >= 0 && i + 1 < args.size()) onlyCase = args[i + 1].toInt();
     for (size_t index = 0; index < cases.size(); ++index) {
       const Case& c = cases[index];
-      if (onlyCase >= 0 && static_cast<size_t>(onlyCase) != index) continue;
+      if (!wanted(static_cast<int>(index))) continue;
       if (c.plainBase.isEmpty()) {
         std::printf("%-40s skipped: no certificate (openssl's command line is missing)\n", c.name.c_str());
         continue;
