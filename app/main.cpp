@@ -7,8 +7,13 @@ Q_IMPORT_QML_PLUGIN(com_tallyvane_ridu_uiPlugin)
 Q_IMPORT_QML_PLUGIN(com_tallyvane_musical_uiPlugin)
 Q_IMPORT_QML_PLUGIN(com_tallyvane_pallado2_uiPlugin)
 
-// The whole program runs inside the application object's constructor; whatever happens, the answer is 0.
+// The whole program runs inside the application object's constructor. The answer is 0 after a normal close
+// and not 0 when the start failed, so that scripts and service managers see the failure.
 int main(int argc, char** argv) {
-  { ridu::qt::PalladoApp app(argc, argv); }
-  return 0;
+  int exitCode = 0;
+  {
+    ridu::qt::PalladoApp app(argc, argv);
+    exitCode = app.ExitCode();
+  }
+  return exitCode;
 }

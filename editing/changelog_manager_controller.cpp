@@ -8,6 +8,7 @@
 #include <iostream>
 #include <map>
 #include <stdexcept>
+#include <string>
 
 #include "ridu_core/data_vector.h"
 #include "ridu_networking_http/download_plan.h"
@@ -103,10 +104,20 @@ std::vector<ridu::networking::ChangelogInfo> ChangelogManagerController::GetAvai
   api_.SetCredentials(record_->GetCredentials(), CredentialType::General);
   const auto result = api_.GetAvailableLogs();
   if (result.code == NetworkApiInterface::API_SUCCESS && result.payload) return result.payload->logs;
-  std::cout << "Networking Issue: ";
-  if (result.code == NetworkApiInterface::API_BAD_REQUEST) std::cout << "API_BAD_REQUEST\n";
-  if (result.code == NetworkApiInterface::API_UNAUTHORIZED) std::cout << "API_UNAUTHORIZED\n";
-  std::cout << std::flush;
+  // Every failure says what it was, on a line of its own.
+  std::string cause;
+  if (result.code == NetworkApiInterface::API_BAD_REQUEST) {
+    cause = "API_BAD_REQUEST";
+  } else if (result.code == NetworkApiInterface::API_UNAUTHORIZED) {
+    cause = "API_UNAUTHORIZED";
+  } else {
+    cause = result.GetDisplayMessage();
+    if (cause.empty()) {
+      cause = result.code == 0 ? "no reply from the web service"
+                               : "status " + std::to_string(result.code) + " from the web service";
+    }
+  }
+  std::cout << "Networking Issue: " << cause << std::endl;
   return {};
 }
 

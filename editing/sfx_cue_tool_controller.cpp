@@ -151,6 +151,10 @@ void SfxCueToolController::ChangeRequested_(const SfxCueRequest& request) {
     const cmn::RiduEvent* current = GetCurrentEvent();
     if (current == nullptr) return;
     const CL::SfxProperties record = Record_(request, &current->sfx_properties());
+    // OK without a change reaches neither the editor nor the edit state: nothing is offered to save or share.
+    if (record == current->sfx_properties() && PickersUnchanged_(true) && (!kind_.span || PickersUnchanged_(false))) {
+      return;
+    }
     ChangeEvent_([this, &record](cmn::RiduEvent* event) { return EditEventSFXPropertyValues(event, record); },
                  kind_.span);
   } catch (const std::exception& e) {

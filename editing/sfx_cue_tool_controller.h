@@ -55,7 +55,7 @@ struct SfxCueRequest {
 // A change starts from the edited cue's stored record, so what the window does not show (fades, repeats) is
 // kept; with no effect chosen (the stored id is not in the catalogue) the stored effect stays; a level the
 // slider sends as it was opened (its whole part) keeps the stored level, so an OK without changes changes
-// nothing.
+// nothing: the editor is not called, no undo step is made and Save and Share stay as they were.
 //
 // The catalogue is read at construction; a catalogue that cannot be read throws std::runtime_error with the
 // reader's text out of the constructor. GUI thread only.

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "osc/osc_error_lines.h"
+
 namespace ridu::osc {
 
 namespace {
@@ -17,11 +19,11 @@ std::string_view ReadStringInPlace(const uint8_t* data, size_t size, size_t& con
   size_t taken = length + 1;
   while (taken % 4 != 0) {
     if (taken >= size) {
-      throw std::runtime_error("The OSC string " + std::string(reinterpret_cast<const char*>(data), length) +
+      throw std::runtime_error("The OSC string " + QuoteDatagramText({reinterpret_cast<const char*>(data), length}) +
                                " is larger than buffer while zero padding.");
     }
     if (data[taken] != 0) {
-      throw std::runtime_error("The OSC string " + std::string(reinterpret_cast<const char*>(data), length) +
+      throw std::runtime_error("The OSC string " + QuoteDatagramText({reinterpret_cast<const char*>(data), length}) +
                                " does not contain proper pad to extend the string to a multiple of 4.");
     }
     ++taken;

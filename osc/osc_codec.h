@@ -5,8 +5,9 @@
 // tag and a type code but are neither read nor written; bundles are refused.
 //
 // Readers take a pointer to the first byte and the number of bytes that remain, never look past them, and
-// report the bytes they used in `consumed`. Every failure is a std::runtime_error with a fixed text; no partial
-// result is returned. Any thread; no shared state.
+// report the bytes they used in `consumed`. Every failure is a std::runtime_error with a fixed text (a text that
+// quotes the datagram quotes it through QuoteDatagramText: bounded, escaped); no partial result is returned. Any
+// thread; no shared state.
 
 #include <cstddef>
 #include <cstdint>

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <limits>
 #include <stdexcept>
+
+#include "osc/osc_error_lines.h"
 
 namespace ridu::osc {
 
@@ -58,7 +59,7 @@ void OscProcInterface::Advance(std::string, std::string) {}
 void OscProcInterface::Pause(std::string, std::string) {}
 void OscProcInterface::EventGo(std::string, std::string, std::string) {}
 void OscProcInterface::ReportError(std::string what, std::string where) {
-  std::cerr << where << ": " << what << std::endl << '\n';
+  OscErrorLines::ProcessWide().Write(where + ": " + what, true);
 }
 void OscProcInterface::SfxPlay(std::string, std::string) {}
 void OscProcInterface::SfxStop(std::string, std::string) {}
@@ -94,7 +95,7 @@ OscCommand ParseOscCommand(const std::string& address) {
       command.id = value;
       command.isSfx = true;
     } else {
-      throw std::runtime_error("Unknown OSC command part: " + keyword);
+      throw std::runtime_error("Unknown OSC command part: " + QuoteDatagramText(keyword));
     }
   }
   return command;

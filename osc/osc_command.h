@@ -38,7 +38,8 @@ class OscProcInterface {
   virtual void Advance(std::string show, std::string song);
   virtual void Pause(std::string show, std::string song);
   virtual void EventGo(std::string show, std::string song, std::string eventId);
-  // Writes where, ": ", what and a blank line to standard error.
+  // Writes where, ": ", what and a blank line to standard error, through OscErrorLines::ProcessWide (limited in
+  // rate, non-printable bytes escaped).
   virtual void ReportError(std::string what, std::string where);
   virtual void SfxPlay(std::string show, std::string sfxId);
   virtual void SfxStop(std::string show, std::string sfxId);
@@ -50,7 +51,7 @@ class OscProcInterface {
 };
 
 // Throws std::runtime_error: "OSC command is too short for processing.", "OSC commands to RIDU software must
-// start with /ridu/", "Unknown OSC command part: <part>".
+// start with /ridu/", "Unknown OSC command part: <part>" (the part quoted by QuoteDatagramText).
 OscCommand ParseOscCommand(const std::string& address);
 
 // The form of a show name that addresses carry: bytes with the high bit set and the characters

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "osc/osc_codec.h"
+#include "osc/osc_error_lines.h"
 
 namespace ridu::osc {
 
@@ -45,6 +46,8 @@ void QUdpSocketWrapper::onReadyRead() {
 OscServer::OscServer(quint16 port, std::unique_ptr<OscProcInterface> receiver)
     : processor_(std::make_unique<OscCommandProcessor>(std::move(receiver))),
       socket_(std::make_unique<QUdpSocketWrapper>()) {
+  leftOutTimer_.setSingleShot(true);
+  connect(&leftOutTimer_, &QTimer::timeout, this, &OscServer::FlushLeftOutErrors_);
   connect(socket_.get(), &QUdpSocketWrapper::datagramReceived, this, &OscServer::onDatagramReceived);
   if (!socket_->Bind(QHostAddress::Any, port)) {
     const std::string text =
@@ -65,15 +68,22 @@ OscServer::~OscServer() {
 
 void OscServer::onDatagramReceived(QByteArray datagram) {
   OscMessage message;
+  bool decoded = false;
   try {
     size_t consumed = 0;
     message = ParseOscMessage(reinterpret_cast<const uint8_t*>(datagram.constData()),
                               static_cast<size_t>(datagram.size()), consumed);
+    decoded = true;
   } catch (const std::exception& e) {
-    std::cerr << e.what() << '\n';
-    return;
+    OscErrorLines::ProcessWide().Write(e.what());
   }
-  processor_->Process(message);
+  if (decoded) processor_->Process(message);
+  if (!leftOutTimer_.isActive() && OscErrorLines::ProcessWide().GetLeftOutCount() > 0) FlushLeftOutErrors_();
+}
+
+void OscServer::FlushLeftOutErrors_() {
+  const int64_t wait = OscErrorLines::ProcessWide().FlushLeftOut();
+  if (wait > 0) leftOutTimer_.start(static_cast<int>(wait));
 }
 
 }  // namespace ridu::osc

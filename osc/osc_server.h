@@ -5,6 +5,7 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QObject>
+#include <QtCore/QTimer>
 #include <QtNetwork/QHostAddress>
 
 #include <memory>
@@ -51,10 +52,15 @@ class OscServer : public QObject {
   quint16 localPort() const { return port_; }
 
  public slots:
-  // Decodes and processes one datagram; an undecodable one is written to standard error and dropped.
+  // Decodes and processes one datagram; an undecodable one is written to standard error and dropped. Error
+  // lines go through OscErrorLines::ProcessWide; when some were left out, a timer writes how many once their
+  // second is over.
   void onDatagramReceived(QByteArray datagram);
 
  private:
+  void FlushLeftOutErrors_();
+
+  QTimer leftOutTimer_;
   std::unique_ptr<OscCommandProcessor> processor_;
   std::unique_ptr<QUdpSocketWrapper> socket_;
   quint16 port_ = 0;

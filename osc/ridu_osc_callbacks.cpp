@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "effekto/sfx_player_controller.h"
+#include "osc/osc_error_lines.h"
 #include "ridu_core/cl_editor.h"
 #include "ridu_core/ridu_event.h"
 #include "ridu_player_core/interface.h"
@@ -41,13 +42,19 @@ void RiduOscCallbacks::Stop(std::string show, std::string song) {
 void RiduOscCallbacks::PlaySong(std::string show, std::string song) {
   if (!player_ || !ShowPasses_(show)) return;
   if (SongPasses_(song)) {
+    // The loaded song plays again from its start, with the cues a load of it holds for the start. Cues held
+    // where it stopped do not apply.
     player_->Stop();
+    emit RequestClearQueuedOscEvents();
+    player_->SeekToSongStart();
     player_->Play();
     emit RequestPlayQueudOscEvents();
     return;
   }
   try {
-    if (!player_->SongExists(song)) throw std::runtime_error("Song " + song + " does not exist.");
+    if (!player_->SongExists(song)) {
+      throw std::runtime_error("Song " + osc::QuoteDatagramText(song) + " does not exist.");
+    }
     player_->LoadSong(player_->GetActualSongNumber(song));
     player_->Play();
     emit RequestPlayQueudOscEvents();
@@ -133,7 +140,9 @@ void RiduOscCallbacks::GoToTick_(unsigned tick) {
 void RiduOscCallbacks::SfxPlay(std::string show, std::string sfxId) {
   if (!ShowPasses_(show)) return;
   audio::SfxPlayerController controller;
-  if (controller.play(sfxId) == 0) throw std::runtime_error("Unable to play sfx cue with id " + sfxId);
+  if (controller.play(sfxId) == 0) {
+    throw std::runtime_error("Unable to play sfx cue with id " + osc::QuoteDatagramText(sfxId));
+  }
 }
 
 void RiduOscCallbacks::SfxStop(std::string show, std::string sfxId) {

@@ -43,6 +43,9 @@ class RiduOscCallbacks : public QObject, public osc::OscProcInterface {
   void FadeToRequested(float fadeTime, float targetVolumePercent, bool gotoNextSong);
   // Playback (re)started because of a command: the owner sends the OSC cues queued for the current song.
   void RequestPlayQueudOscEvents();
+  // The loaded song is about to play again from its start: the cues the owner holds for the position where it
+  // stopped no longer apply, and it drops them (the start's cues are queued after this).
+  void RequestClearQueuedOscEvents();
   void Notification();
 
  private:

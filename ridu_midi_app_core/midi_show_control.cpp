@@ -70,7 +70,7 @@ void MidiShowControl::StopListening() {
 bool MidiShowControl::FullReset() {
     const bool result = ShowControl::FullReset();
     std::lock_guard lock(GetShowControlLock());
-    ticksPerClock_ = GetTicksPerClock();
+    clockGrid_ = GetShowData().GetClockGrid();
     lastBufferTickIndex_ = 0;
     caesuraBufferTickIndex_ = 0;
     expectsPickupBeat_ = false;
@@ -106,7 +106,7 @@ void MidiShowControl::LoadSong() {
         std::unique_lock songLock(GetActiveSongNumber().GetReader(), std::defer_lock);
         std::lock(showControlLock, songLock);
         currentStream_ = &GetMidiStreams().GetStream(GetActiveSongNumber().Get());
-        ticksPerClock_ = GetTicksPerClock();
+        clockGrid_ = GetShowData().GetClockGrid();
     }
     SeekForLoadSong(GetStartTickIndex());
 }
@@ -190,7 +190,7 @@ uint32_t MidiShowControl::GetFirstCaesuraStackTickIndex() {
 
 void MidiShowControl::FinishLoadingSongLog_() {
     ShowControl::FinishLoadingSongLog_();
-    midiClock_.SetTicksPerClock(GetTicksPerClock());
+    midiClock_.SetClockGrid(GetShowData().GetClockGrid());
 }
 
 uint32_t MidiShowControl::GetCaesuraTickIndexAlignedWithClock(uint32_t tick) {
@@ -210,9 +210,9 @@ void MidiShowControl::SetJump(uint32_t tick, const utilo::LockInterface& lock, b
     const double clockTime = how.GetClockTime();
     const int clockNumber = how.GetClockNumberAtTickIndex(tick);
     const uint32_t preJump = GetPreJumpTickIndex();
-    const uint32_t ticksPerClock = ticksPerClock_;
+    const ridu_midi::ClockGrid grid = clockGrid_;
     utilo::ScopedUnlock unlocked(lock);
-    midiClock_.SetTickIndex(tick, clockNumber, ticksPerClock, clocksPerClick, clockTime, preJump);
+    midiClock_.SetTickIndex(tick, clockNumber, grid, clocksPerClick, clockTime, preJump);
 }
 
 void MidiShowControl::DoExtraBufferSettings_(ridu_midi::MidiBuffer&) {}
@@ -417,8 +417,8 @@ bool MidiShowControl::AdvanceClock(uint32_t step) {
             how.SetTickIndex(after);
             return false;
         }
-        const uint32_t stepTicks = step != 0 ? step : ticksPerClock_;
-        uint32_t target = SaturatingAdd(current, stepTicks);
+        // One clock on the grid, or the rest of a step that stopped at an event.
+        uint32_t target = step != 0 ? SaturatingAdd(current, step) : clockGrid_.Advance(current);
 
         // A loop event strictly inside this step: a skip's expires here; another kind is moved onto the grid.
         LoopEventList& loops = GetLoopEventList();
@@ -446,7 +446,7 @@ bool MidiShowControl::AdvanceClock(uint32_t step) {
                     lock.lock();
                     current = GetTickIndex();
                     if (GetPostExpiryFlag()) {
-                        target = SaturatingAdd(current, stepTicks);
+                        target = step != 0 ? SaturatingAdd(current, step) : clockGrid_.Advance(current);
                     }
                 }
             }
@@ -557,7 +557,7 @@ void MidiShowControl::FillMidiBuffer(ridu_midi::MidiBuffer& buffer) {
             clocksPerClick = how.GetClocksPerClickAtTickIndex(start);
             clockNumber = how.GetClockNumberAtTickIndex(start);
         }
-        midiClock_.SetTickIndex(start, clockNumber, ticksPerClock_, clocksPerClick, clockTime, preJump);
+        midiClock_.SetTickIndex(start, clockNumber, clockGrid_, clocksPerClick, clockTime, preJump);
         attacca = true;
         more = AdvanceClock(0);
         if (!more) {
@@ -656,7 +656,7 @@ void MidiShowControl::ArmPlayback() {
     int clocksPerClick = 0;
     double clockTime = 0;
     int clockNumber = 0;
-    uint32_t ticksPerClock = 0;
+    ridu_midi::ClockGrid grid;
     {
         std::lock_guard lock(GetShowControlLock());
         conductorMode_ = true;
@@ -666,9 +666,9 @@ void MidiShowControl::ArmPlayback() {
         clocksPerClick = how.GetClocksPerClickAtTickIndex(tick);
         clockTime = how.GetClockTimeAtTickIndex(tick);
         clockNumber = how.GetClockNumberAtTickIndex(tick);
-        ticksPerClock = ticksPerClock_ != 0 ? ticksPerClock_ : GetTicksPerClock();
+        grid = GetShowData().GetClockGrid();
     }
-    midiClock_.ArmPlayback(ticksPerClock, clocksPerClick, clockTime, tick, clockNumber);
+    midiClock_.ArmPlayback(grid, clocksPerClick, clockTime, tick, clockNumber);
 }
 
 // --- Conductor notifications ---

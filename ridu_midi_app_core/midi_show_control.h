@@ -23,8 +23,9 @@
 // (GetMidiStreams, GetHowToPlayWithMidiClock), and starts its bus subscriptions with StartListening once the
 // player is complete (the handlers call the product's callbacks).
 //
-// Units: ticks of the current song; a MIDI clock is ticksPerClock ticks (ticks per quarter / 24, integer
-// division); clock times in seconds per clock.
+// Units: ticks of the current song; MIDI clocks are those of the show's clock grid (24 per quarter note, exact at
+// any ticks per quarter: at 128 ticks per quarter, clocks of 5 and 6 ticks, 128 in 24 clocks;
+// ridu_midi::ClockGrid); clock times in seconds per clock.
 //
 // Threads: the MIDI output's thread (FillMidiBuffer, CheckCaesura — holding the player's lock), the player's
 // control thread (loads, seeks, arming) and the bus ("hit_caesura", "statusPulse"). The show-control lock
@@ -89,6 +90,7 @@ public:
     void StopListening();
 
     // --- Queries (each takes the show-control lock) ---
+    // Ticks per quarter ÷ 24, integer division (480 gives 20, 100 gives 4): the grid's shorter clocks.
     uint32_t GetTicksPerClock();
     int GetClockNumber();
     int GetClockNumberAtTickIndex(uint32_t tick);
@@ -159,7 +161,7 @@ private:
     ridu_midi::MidiClock& midiClock_;
     ridu_midi::UserControls& userControls_;
     ridu_midi::MidiStream* currentStream_ = nullptr;
-    uint32_t ticksPerClock_ = 0;
+    ridu_midi::ClockGrid clockGrid_;
     uint32_t lastBufferTickIndex_ = 0;
     uint32_t caesuraBufferTickIndex_ = 0;
     bool expectsPickupBeat_ = false;

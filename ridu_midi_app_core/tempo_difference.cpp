@@ -60,6 +60,7 @@ int TempoDifference::DifferencePercent(double actualBpm, double targetBpm) {
 }
 
 void TempoDifference::SetTargetBpm(double bpm) {
+    std::lock_guard send(sendLock_);
     int percent = 0;
     {
         std::lock_guard lock(lock_);
@@ -71,6 +72,7 @@ void TempoDifference::SetTargetBpm(double bpm) {
 }
 
 void TempoDifference::SetActualBpm(double bpm) {
+    std::lock_guard send(sendLock_);
     int percent = 0;
     {
         std::lock_guard lock(lock_);

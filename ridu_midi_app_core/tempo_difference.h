@@ -15,8 +15,10 @@ class GuiDispatcher;
 // Subscribes "reportTargetTempo" and "reportActualTempo" (payload double*, beats per minute) on the bus for its
 // lifetime; a null payload is ignored.
 //
-// Threads: any. The lock guards the pair of tempos (a leaf: nothing is sent while it is held); each status
-// is computed from one consistent pair.
+// Threads: any. Two locks, as elsewhere on the bus: the send lock is held from setting a value until its
+// statuses are sent, so statuses leave in the order the values were set (the last difference shown is the one
+// of the last pair); the value lock (a leaf, taken inside the send lock) guards the pair for the getters. An
+// observer of the statuses must not set a tempo (it runs on the sending thread, under the send lock).
 class TempoDifference {
 public:
     TempoDifference();
@@ -44,6 +46,7 @@ private:
 
     notify::CallbackDispatcher& bus_;
     notify::GuiDispatcher& gui_;
+    std::mutex sendLock_;
     mutable std::mutex lock_;
     double targetBpm_ = 120.0;
     double actualBpm_ = 120.0;

@@ -43,6 +43,8 @@ void SfxCallbackImpl::StopAmbientEffects() { manager_->StopAmbientEffects(); }
 
 void SfxCallbackImpl::StopPrimaryEffects() { manager_->StopPrimaryEffects(); }
 
+void SfxCallbackImpl::StopLoopingPrimaryEffects() { manager_->StopLoopingPrimaryEffects(); }
+
 void SfxCallbackImpl::TriggerSfx(CL::SfxAmbient& event) {
   const std::string& eventId = event.EventId();
   manager_->ForEachPlayer([&](int id) {

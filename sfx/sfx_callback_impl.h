@@ -32,6 +32,7 @@ class SfxCallbackImpl : public QObject, public SfxCallback {
   void StopAllEffects() override;
   void StopAmbientEffects() override;
   void StopPrimaryEffects() override;
+  void StopLoopingPrimaryEffects() override;
   // Plays every player whose event id is the event's.
   void TriggerSfx(CL::SfxAmbient& event) override;
   // Plays the cue's player, made from the cue's record (or refreshed when the record changed) first. A cue

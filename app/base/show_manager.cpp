@@ -43,6 +43,7 @@ void ShowManager::SetPlayer(std::shared_ptr<Interface> player) {
   RefreshAttaccaStates_();
   showFolder_ = std::move(folder);
 
+  if (const std::string loaded = player_->GetShowLoadNotices(); !loaded.empty()) ShowNotice_(loaded);
   ShowClickEditNotice_();
   ShowTempoScaleNotice_();
   ShowInvertedLoopNotice_();

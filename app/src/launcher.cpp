@@ -244,13 +244,16 @@ void Launcher::ShowNotOpened_(const std::string& message, const std::string& tit
   QObject* window = MessageWindow();
   if (window == nullptr) {
     // Nothing to dismiss: end as soon as the loop runs (an exit before it starts would be forgotten).
-    QMetaObject::invokeMethod(this, &Launcher::CloseApp, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &Launcher::EndNotOpened_, Qt::QueuedConnection);
     return;
   }
-  // No other window is left, and hiding the last one never ends the program: dismissing this one does.
-  connect(window, SIGNAL(accepted()), this, SLOT(CloseApp()));
-  connect(window, SIGNAL(closing(QQuickCloseEvent*)), this, SLOT(CloseApp()));
+  // No other window is left, and hiding the last one never ends the program: dismissing this one does, with
+  // the status of a failed start.
+  connect(window, SIGNAL(accepted()), this, SLOT(EndNotOpened_()));
+  connect(window, SIGNAL(closing(QQuickCloseEvent*)), this, SLOT(EndNotOpened_()));
 }
+
+void Launcher::EndNotOpened_() { QCoreApplication::exit(kStartFailedExitCode); }
 
 void Launcher::ShowErrorDialog_(const std::string& message, const std::string& title, QObject* parentItem) {
   errorDialog_.reset();
@@ -265,8 +268,8 @@ void Launcher::FailFromEventLoop_(const std::exception& e) {
     // The log then lands in the working folder.
   }
   const std::string version = (factory_->versionString() + " - " + factory_->buildTag()).toStdString();
-  WriteErrorLogFile(dataFolder, factory_->displayName().toStdString(), version, e);
-  CloseApp();
+  ReportStartFailure(dataFolder, factory_->displayName().toStdString(), version, e);
+  QCoreApplication::exit(kStartFailedExitCode);
 }
 
 void Launcher::ReportSlotFailure_(const std::string& message) {
@@ -293,9 +296,10 @@ void Launcher::ClosingSaveQuery() {
     closePending_ = true;
     QObject* window = ShowSavePrompt_("Save and Close", "Close Without Saving");
     if (window == nullptr) return;  // the reason is on standard error; the program stays open
-    connect(window, SIGNAL(accepted()), mainController_.get(), SLOT(onSaveButton()));
+    connect(window, SIGNAL(accepted()), this, SLOT(SaveAndClose_()));
     connect(window, SIGNAL(cancelled()), this, SLOT(CloseApp()));
     connect(window, SIGNAL(negated()), this, SLOT(NegateClose()));
+    connect(window, SIGNAL(closing(QQuickCloseEvent*)), this, SLOT(OnSavePromptClosed_()));
   } catch (const std::exception& e) {
     ReportSlotFailure_(e.what());
   }
@@ -328,8 +332,21 @@ QObject* Launcher::ShowSavePrompt_(const QString& acceptText, const QString& can
   return window;
 }
 
+void Launcher::SaveAndClose_() {
+  if (!mainController_) return;
+  // The save runs and reports SaveCompleted before it returns; a save that fails (a dialog says why) or
+  // is refused leaves the program open with nothing pending.
+  // onSaveButton reports its own failures and throws nothing.
+  savingToClose_ = true;
+  mainController_->onSaveButton();
+  savingToClose_ = false;
+  closePending_ = false;
+}
+
+void Launcher::OnSavePromptClosed_() { closePending_ = false; }
+
 void Launcher::CloseAfterSave() {
-  if (closePending_) CloseApp();
+  if (closePending_ && savingToClose_) CloseApp();
 }
 
 void Launcher::NegateClose() { closePending_ = false; }

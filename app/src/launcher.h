@@ -30,12 +30,15 @@ class ShowDownloaderController;
 // window over the files to fetch. The main window opens after the download whatever its outcome: completed,
 // failed and acknowledged, cancelled, or its window closed; "Files Were Updated" is told only after a
 // completed download. Closing the main window with unsaved edits asks "Save and Close", "Close Without
-// Saving" or "Cancel"; the event loop ends with code 0.
+// Saving" or "Cancel"; the event loop ends with code 0. Only the save that "Save and Close" starts ends the
+// program: a question closed by its frame, or a save that fails, leaves no close pending behind, so a later
+// save from the edit bar or the menu never quits mid-show.
 //
 // Failures: a changelog that needs a newer program (or a factory without a player) is shown as a dialog and
-// leaves no main window; dismissing it ends the program. Any other exception of the constructor leaves it
-// (the application object logs it); on the queued paths, where it would cross the event loop, it is written
-// to the error log here and the event loop ends with code 0.
+// leaves no main window; dismissing it ends the program with kStartFailedExitCode. Any other exception of the
+// constructor leaves it (the application object reports it); on the queued paths, where it would cross the
+// event loop, it is reported here (error log and one line on standard error) and the event loop ends with
+// kStartFailedExitCode.
 //
 // Owns the factory, the store, the download window, the main window controller, its own dialogs and the
 // question window. GUI thread only.
@@ -81,7 +84,7 @@ class Launcher : public QObject {
   void CloseApp();
   // The main window's close button: ends at once without unsaved edits, else asks.
   void ClosingSaveQuery();
-  // A save completed: ends the program when a close is pending.
+  // A save completed: ends the program when it is the save that "Save and Close" started.
   void CloseAfterSave();
   // "Cancel" on the question: the program goes on.
   void NegateClose();
@@ -94,6 +97,13 @@ class Launcher : public QObject {
   void OnDownloadCompleted_(ShowRecord record);
   void OnDownloadAbandoned_();
   void OnDownloadEnded_();
+  // "Save and Close": saves, and ends the program when the save completes; otherwise nothing stays pending.
+  void SaveAndClose_();
+  // The question closed by its frame: it answered nothing, and the program goes on as after "Cancel".
+  void OnSavePromptClosed_();
+  // The show could not be opened and its message was dismissed: ends the event loop with the status of a
+  // failed start.
+  void EndNotOpened_();
 
  private:
   DownloadPlan CheckShowFilesForUpdate_(const ShowCredentials& credentials, const std::string& showFolder);
@@ -106,7 +116,7 @@ class Launcher : public QObject {
   void OpenMainWindowGuarded_(bool withNotice);
   // Shows the failure as a dialog with no main window behind it; dismissing the dialog ends the program.
   void ShowNotOpened_(const std::string& message, const std::string& title);
-  // Writes the error log and ends the event loop with code 0.
+  // Writes the error log, says so on standard error and ends the event loop with kStartFailedExitCode.
   void FailFromEventLoop_(const std::exception& e);
   void ReportSlotFailure_(const std::string& message);
   // Releases the members: the question window, the dialogs, the download window, the main window, then the
@@ -116,7 +126,11 @@ class Launcher : public QObject {
   std::unique_ptr<InputDialogController> savePrompt_;
   // The question window itself: its asker deletes it (on every answer and on its closing).
   QPointer<QObject> savePromptWindow_;
+  // Set while the question is open; cleared by every way of leaving it but "Save and Close", and by that
+  // one's save once it has run.
   bool closePending_ = false;
+  // True only while the save that "Save and Close" started runs.
+  bool savingToClose_ = false;
   std::unique_ptr<DialogController> errorDialog_;
   QString updateNotice_;
   std::unique_ptr<MusicalMainController> mainController_;

@@ -3,6 +3,7 @@
 #include <QtCore/QUrl>
 #include <QtCore/QVariant>
 
+#include <iostream>
 #include <stdexcept>
 
 #include "app_settings.h"
@@ -45,6 +46,7 @@ MidiManagerController::MidiManagerController(QQmlEngine* engine, std::shared_ptr
     connect(rows_.back().get(), &QmlController::error, this, &QmlController::error);
   }
   connect(window, SIGNAL(sourceSelected(int)), this, SLOT(onSourceSelected_(int)), Qt::UniqueConnection);
+  connect(window, SIGNAL(closing(QQuickCloseEvent*)), this, SLOT(OnWindowClosing_()));
   connect(window, SIGNAL(closing(QQuickCloseEvent*)), this, SLOT(Closing_(QQuickCloseEvent*)));
 
   for (const ridu_midi::MidiEndPoint& source : player->GetMidiSources()) {
@@ -68,8 +70,21 @@ MidiManagerController::MidiManagerController(QQmlEngine* engine, std::shared_ptr
 }
 
 MidiManagerController::~MidiManagerController() {
+  CancelLearning_();
   // The rows' items live in the window: they go first.
   rows_.clear();
+}
+
+void MidiManagerController::OnWindowClosing_() { CancelLearning_(); }
+
+void MidiManagerController::CancelLearning_() noexcept {
+  try {
+    if (std::shared_ptr<Interface> player = showManager_ ? showManager_->GetInterface() : nullptr) {
+      player->CancelMidiCommandLearning();
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "MIDI learning could not be cancelled: " << e.what() << '\n';
+  }
 }
 
 MidiManagerCommandController* MidiManagerController::GetRow(int commandId) const {

@@ -21,7 +21,9 @@ namespace ridu::qt {
 // Drives the "MIDI Manager" window: the MIDI source the player takes its commands from (kept in the
 // settings as "currentMidiSourceName") and one MidiManagerCommandController row per player command. Opening
 // it connects the stored source again (the first source when the stored one is gone). The owner passes the
-// player's learned and cancelled commands to MidiLearned and MidiUnlearned.
+// player's learned and cancelled commands to MidiLearned and MidiUnlearned. Learning lasts only while the
+// window is open: closing it (or deleting the controller) cancels it, so that no later message is bound to
+// a command that nobody watches; the row resets through the player's cancelled event.
 //
 // GUI thread only. The rows go before the window. Player failures in the slots go to `error` as
 // "MIDI Manager Error"; the constructor throws what the player throws.
@@ -47,7 +49,13 @@ class MidiManagerController : public QmlController {
   void MidiLearned(int commandId, int midiStatus, int channel, int note);
   void MidiUnlearned(int commandId);
 
+ private slots:
+  void OnWindowClosing_();
+
  private:
+  // Ends the player's learning, if any; failures go to standard error. Never throws.
+  void CancelLearning_() noexcept;
+
   std::shared_ptr<ridu::ShowManager> showManager_;
   std::shared_ptr<ridu::AppSettings> settings_;
   QStringList sourceNames_;

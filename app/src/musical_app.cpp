@@ -13,6 +13,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 
 #include "app_settings.h"
@@ -36,6 +37,28 @@ void WriteErrorLogFile(const std::string& folder, const std::string& application
     file.close();
   } catch (...) {
     // Nowhere left to report to.
+  }
+}
+
+void ReportStartFailure(const std::string& folder, const std::string& applicationName,
+                        const std::string& versionLabel, const std::exception& e) noexcept {
+  WriteErrorLogFile(folder, applicationName, versionLabel, e);
+  try {
+    std::error_code ignored;
+    const std::filesystem::path logPath =
+        std::filesystem::absolute(std::filesystem::path(folder) / kErrorLogFileName, ignored);
+    std::string reason = e.what();
+    while (!reason.empty() && (reason.back() == '.' || reason.back() == '\n')) reason.pop_back();
+    const std::string shown = folder.empty() ? std::string("the data folder") : "\"" + folder + "\"";
+    std::cerr << (applicationName.empty() ? std::string("The program") : applicationName)
+              << " could not start: " << reason << ". The error log is " << logPath.string()
+              << ". The program opens the current show of " << shown
+              << ": run scripts/demo, or make the demo show current there with ridu_demo_show " << shown
+              << ", or set XDG_DATA_HOME to a data folder whose pallado folder holds a show (scripts/demo "
+                 "keeps its own in build/demo-data)."
+              << std::endl;
+  } catch (...) {
+    // The log is written; nothing is left to tell with.
   }
 }
 
@@ -70,7 +93,7 @@ MusicalApp::MusicalApp(int argc, char** argv, std::unique_ptr<ridu::PlayerFactor
     connect(engine_, &QQmlEngine::quit, application_, &QCoreApplication::quit, Qt::DirectConnection);
 
     launcher_ = new Launcher(engine_, std::move(factory), nullptr);
-    QGuiApplication::exec();
+    exitCode_ = QGuiApplication::exec();
 
     // The launcher (and with it everything that can still call into sound effects) goes first; windows it
     // scheduled for deletion are deleted now, since the loop that would have done it has ended.
@@ -80,7 +103,8 @@ MusicalApp::MusicalApp(int argc, char** argv, std::unique_ptr<ridu::PlayerFactor
     sfxPlayerController.reset();
     sfxRepository.reset();
   } catch (const std::exception& e) {
-    WriteErrorLogFile(dataFolder, applicationName, versionLabel.toStdString(), e);
+    exitCode_ = kStartFailedExitCode;
+    ReportStartFailure(dataFolder, applicationName, versionLabel.toStdString(), e);
     // Windows that a failed launcher scheduled for deletion: no event loop is left to delete them.
     if (application_ != nullptr) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }

@@ -24,9 +24,20 @@ inline constexpr const char* kErrorLogFileName = "ridu_dr_error_log.txt";
 void WriteErrorLogFile(const std::string& folder, const std::string& applicationName,
                        const std::string& versionLabel, const std::exception& e) noexcept;
 
+// The exit status of a start that failed (the error log says why).
+inline constexpr int kStartFailedExitCode = 1;
+
+// A start-up failure, told where the operator looks: writes the error log as WriteErrorLogFile does, then
+// prints one line on standard error naming the failure, the log's path and what to do (the program opens the
+// current show of its data folder, `folder`). Never throws.
+void ReportStartFailure(const std::string& folder, const std::string& applicationName,
+                        const std::string& versionLabel, const std::exception& e) noexcept;
+
 // The application object: its constructor runs the whole program, event loop included, and writes the
 // error log ("ridu_dr_error_log.txt" in the application data folder, or the working folder when that folder
 // is not known yet) when a standard exception escapes start-up. No exception leaves the constructor.
+// ExitCode() is the program's exit status: the event loop's (0 after a normal close), kStartFailedExitCode
+// after a failure at start.
 // Owns the QGuiApplication, the QML engine and the launcher. Main thread only.
 class MusicalApp : public QObject {
   Q_OBJECT
@@ -35,7 +46,10 @@ class MusicalApp : public QObject {
   MusicalApp(int argc, char** argv, std::unique_ptr<ridu::PlayerFactory> factory);
   ~MusicalApp() override;
 
+  int ExitCode() const { return exitCode_; }
+
  private:
+  int exitCode_ = 0;
   // QGuiApplication keeps a reference to argc for its whole life.
   int argc_;
   QGuiApplication* application_ = nullptr;

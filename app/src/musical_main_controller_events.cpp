@@ -81,6 +81,8 @@ void MusicalMainController::UpdateDisplay_(int kind, int value, QString text) {
         emit PlayStarted();
         break;
       case kPlaybackStopped:
+        // A stop inside a vamp or at a caesura reports no "vamp off": nothing is left to continue from.
+        SetWindowProperty_("highlightContinueButton", false);
         emit Stopped();
         break;
       case kPlaybackPaused:
@@ -168,6 +170,8 @@ void MusicalMainController::ShowFlowControl_(int value, QString text) {
 }
 
 void MusicalMainController::SongLoaded_(const QString& songNumber) {
+  // The new song starts outside any flow point; a jump into a vamp lights the button again.
+  SetWindowProperty_("highlightContinueButton", false);
   const std::string song = songNumber.toStdString();
   if (timeline_) timeline_->SetSong(song);
   if (editController_) editController_->SetSong(song);

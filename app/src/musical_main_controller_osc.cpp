@@ -97,6 +97,8 @@ std::string MusicalMainController::StartOscServer_() {
           [this] { InvokeOnBanner_("highlightOscNotice"); });
   connect(callbacks.get(), &ridu::RiduOscCallbacks::RequestPlayQueudOscEvents, this,
           &MusicalMainController::FlushOscQueue_);
+  connect(callbacks.get(), &ridu::RiduOscCallbacks::RequestClearQueuedOscEvents, this,
+          &MusicalMainController::onClearOscQueue);
   std::string failure;
   try {
     oscServer_ = std::make_unique<ridu::osc::OscServer>(static_cast<quint16>(port), std::move(callbacks));

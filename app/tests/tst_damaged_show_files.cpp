@@ -152,7 +152,7 @@ class DamagedShowFilesTest : public QObject {
   }
 
   // Nesting deeper than the stack allows in the manifest or the records file: no window, the fault is in the
-  // error log, and the program ends with 0.
+  // error log, and the program ends with the status of a failed start.
   void deeplyNestedJsonFiles_data() {
     QTest::addColumn<QString>("file");
     QTest::newRow("manifest") << "show";
@@ -167,8 +167,9 @@ class DamagedShowFilesTest : public QObject {
     WriteBytes(path, nested);
     const test_support::ProgramRun run = Run();
     QCOMPARE(run.status, QProcess::NormalExit);
-    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.exitCode, 1);  // a failed start
     QVERIFY(!run.standardError.contains(kMainWindowLine));
+    QVERIFY2(run.standardError.contains("could not start: "), qPrintable(run.standardError));
     const QString log = ErrorLog();
     QVERIFY2(log.contains(QString::fromStdString(path.filename().string())), qPrintable(log));
     QVERIFY2(log.contains("JSON"), qPrintable(log));

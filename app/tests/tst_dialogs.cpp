@@ -61,7 +61,11 @@ bool Activate(QQuickWindow* window) {
 class DialogsTest : public QObject {
   Q_OBJECT
 
+ public slots:
+  void CountCloseRequest() { ++closeRequests_; }
+
  private:
+  int closeRequests_ = 0;
   std::unique_ptr<QQmlEngine> engine_;
   QTemporaryDir files_;
   int settingsCount_ = 0;
@@ -156,6 +160,71 @@ class DialogsTest : public QObject {
     QCOMPARE(window->property("text").toString(), QString("Something broke."));
     QCOMPARE(window->property("visible").toBool(), true);
     QCOMPARE(window->property("showCheckbox").toBool(), false);
+  }
+
+  // A long word (a file path) wraps inside the window instead of running off its right edge, in the message
+  // and in the title.
+  void aLongPathWrapsInsideTheWindow() {
+    const QString path = "/home/operator/Documents/Shows/Demo Theatre/exports/qlab/"
+                         "qlab_network_patch_definition_for_the_touring_company.qlabnetwork";
+    DialogController dialog(("Error exporting qlab: " + path + " could not be written.").toStdString(),
+                            "QLab Export Failed", DialogType::Error, nullptr, engine_.get());
+    QQuickWindow* window = AsWindow(dialog.GetQmlObject());
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    for (const char* name : {"messageText", "titleText"}) {
+      auto* text = qobject_cast<QQuickItem*>(Child(window, name));
+      QVERIFY2(text, name);
+      const QPointF left = text->mapToScene(QPointF(0, 0));
+      QVERIFY2(left.x() >= 0, name);
+      QVERIFY2(left.x() + text->property("contentWidth").toReal() <= window->width(), name);
+      QVERIFY2(text->y() + text->height() <= window->height(), name);
+    }
+    QVERIFY(Child(window, "messageText")->property("lineCount").toInt() >= 3);
+  }
+
+  // The application-modal windows leave on Escape as on their close button: the key, left by whatever holds
+  // the focus inside, reaches the window's key scope (sent there: the headless platform gives no window the
+  // focus a window manager would).
+  void escapeClosesTheWindow_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("closeSignal");  // the window's own close request; "" when Escape closes it
+    QTest::newRow("acknowledgements") << "qrc:/qt/qml/com/tallyvane/ridu_ui/qml/AcknowledgementsWindow.qml" << "";
+    QTest::newRow("Event Log Manager") << "qrc:/qt/qml/com/tallyvane/musical_ui/qml/ChangelogManagerWindow.qml"
+                                       << "";
+    QTest::newRow("Output Paths") << "qrc:/qt/qml/com/tallyvane/musical_ui/qml/OutputPathsWindow.qml"
+                                  << "closeWindow()";
+    QTest::newRow("output path dialog") << "qrc:/qt/qml/com/tallyvane/musical_ui/qml/OutputPathTool.qml" << "";
+  }
+
+  void escapeClosesTheWindow() {
+    QFETCH(QString, url);
+    QFETCH(QString, closeSignal);
+    QQmlComponent component(engine_.get(), QUrl(url));
+    std::unique_ptr<QObject> object(component.create());
+    QVERIFY2(object, qPrintable(component.errorString()));
+    QQuickWindow* window = AsWindow(object.get());
+    QVERIFY(window);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto* scope = window->findChild<QQuickItem*>("keyScope");
+    QVERIFY(scope != nullptr);
+    int closeRequests = 0;
+    if (!closeSignal.isEmpty()) {
+      const int index = window->metaObject()->indexOfSignal(closeSignal.toUtf8().constData());
+      QVERIFY(index >= 0);
+      connect(window, window->metaObject()->method(index), this,
+              metaObject()->method(metaObject()->indexOfSlot("CountCloseRequest()")));
+      closeRequests_ = 0;
+    }
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(scope, &press);
+    if (closeSignal.isEmpty()) {
+      QTRY_VERIFY(!window->isVisible());
+    } else {
+      closeRequests = closeRequests_;
+      QCOMPARE(closeRequests, 1);
+    }
   }
 
   void doNotShowAgainOffer_data() {

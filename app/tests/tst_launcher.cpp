@@ -26,6 +26,7 @@
 #include "editing/edit_controller.h"
 #include "fake_web_service/fake_web_service.h"
 #include "launcher.h"
+#include "musical_app.h"
 #include "musical_main_controller.h"
 #include "pallado_player_factory.h"
 #include "ridu_core/cl_errors.h"
@@ -484,8 +485,9 @@ class LauncherTest : public QObject {
     QCOMPARE(VisibleMainWindows(), 0);
     QVERIFY(launcher_->MainController() == nullptr);
 
+    // The show did not open: the program ends with the status of a failed start.
     StepRunner steps({[&] { QVERIFY(QMetaObject::invokeMethod(launcher_->MessageWindow(), "acceptDialog")); }});
-    QCOMPARE(steps.Exec(), 0);
+    QCOMPARE(steps.Exec(), ridu::qt::kStartFailedExitCode);
   }
 
   void damagedNewestEditsOpenTheShowWithTheOlderOnesAndSayWhich() {
@@ -523,7 +525,16 @@ class LauncherTest : public QObject {
     QVERIFY(launcher_->DownloadWindow() != nullptr);
 
     StepRunner steps({});
-    QCOMPARE(steps.Exec(), 0);
+    {
+      test_support::CerrCapture said;
+      QCOMPARE(steps.Exec(), ridu::qt::kStartFailedExitCode);
+      // One line names the failure, the log and what to do.
+      const QString line = said.Text().section('\n', -2, -2);
+      QVERIFY2(line.startsWith("Pal|lado could not start: The player broke down. The error log is " +
+                               QString::fromStdString(logPath.string()) + ". "),
+               qPrintable(said.Text()));
+      QVERIFY2(line.contains("XDG_DATA_HOME"), qPrintable(line));
+    }
     QVERIFY(launcher_->MainController() == nullptr);
     QVERIFY(launcher_->DownloadWindow() == nullptr);
 
@@ -541,24 +552,26 @@ class LauncherTest : public QObject {
   void closing_data() {
     QTest::addColumn<bool>("unsaved");
     QTest::addColumn<QString>("answer");  // "" for no question
-    QTest::addColumn<bool>("saveCompletes");  // a save completes after the answer
+    QTest::addColumn<bool>("saveLater");  // the edit bar's save runs after the answer (the block then gone)
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<bool>("closePendingAfterAnswer");
     QTest::addColumn<bool>("blockSave");  // a folder stands at the new log's name, so the save fails
     QTest::newRow("no edits: ends without a question") << false << "" << false << 0 << false << false;
     QTest::newRow("close without saving") << true << "cancel" << false << 0 << true << false;
-    QTest::newRow("save and close saves and ends") << true << "accept" << false << 0 << true << false;
-    QTest::newRow("save and close, save fails") << true << "accept" << false << kStillRunningExit << true << true;
+    QTest::newRow("save and close saves and ends") << true << "accept" << false << 0 << false << false;
+    QTest::newRow("save and close, save fails: a later save does not end")
+        << true << "accept" << true << kStillRunningExit << false << true;
     QTest::newRow("cancel: a later save does not end") << true << "negate" << true << kStillRunningExit << false
                                                         << false;
     QTest::newRow("escape is cancel") << true << "escape" << true << kStillRunningExit << false << false;
-    QTest::newRow("frame close: a later save ends") << true << "frame" << true << 0 << true << false;
+    QTest::newRow("frame close: a later save does not end")
+        << true << "frame" << true << kStillRunningExit << false << false;
   }
 
   void closing() {
     QFETCH(bool, unsaved);
     QFETCH(QString, answer);
-    QFETCH(bool, saveCompletes);
+    QFETCH(bool, saveLater);
     QFETCH(int, exitCode);
     QFETCH(bool, closePendingAfterAnswer);
     QFETCH(bool, blockSave);
@@ -606,7 +619,13 @@ class LauncherTest : public QObject {
         const ridu::qt::DialogController* dialog = launcher_->MainController()->CurrentDialog();
         saveReported = dialog != nullptr && dialog->GetQmlObject() != nullptr &&
                        dialog->GetQmlObject()->property("title").toString() == "Save Failed";
-        if (saveCompletes) emit launcher_->MainController()->SaveCompleted();
+        if (saveLater) {
+          // The operator mends what made the save fail, edits on and saves from the edit bar: a real save.
+          if (blockSave) std::filesystem::remove(newLog);
+          launcher_->MainController()->GetEditController()->onRiduMakeEvent(
+              CL::Marker(ridu_demo::DemoBarTick("1", "4"), "Later", ""));
+          launcher_->MainController()->onSaveButton();
+        }
       });
     }
     steps.push_back([] { QCoreApplication::exit(kStillRunningExit); });
@@ -615,10 +634,11 @@ class LauncherTest : public QObject {
     QCOMPARE(runner.Exec(), exitCode);
     QCOMPARE(saveReported, blockSave);
     if (answer == "accept") {
-      // The save wrote the new version, or failed without a word of success.
-      QCOMPARE(std::filesystem::is_regular_file(newLog), !blockSave);
-      QCOMPARE(saved.count(), blockSave ? 0 : 1);
+      // The save wrote the new version, or failed without a word of success (and the later save wrote it).
+      QCOMPARE(std::filesystem::is_regular_file(newLog), !blockSave || saveLater);
+      QCOMPARE(saved.count(), blockSave && !saveLater ? 0 : 1);
     }
+    if (saveLater) QCOMPARE(saved.count(), 1);
     if (answer.isEmpty()) QVERIFY(question.isNull() && launcher_->SavePromptWindow() == nullptr);
   }
 

@@ -15,7 +15,8 @@
 #include <QtCore/QSettings>
 
 // Runs the real program, headless, on data folders that make the launcher fail while it is built: the
-// program writes a fresh error log in the application data folder and exits with code 0.
+// program writes a fresh error log in the application data folder, says so on standard error and exits with
+// a status that is not 0.
 class LauncherStartupTest : public QObject {
   Q_OBJECT
 
@@ -69,7 +70,9 @@ class LauncherStartupTest : public QObject {
     const QString work = root_.filePath("work " + tag);
     const test_support::ProgramRun run = RunProgram(work, dataHome);
     QCOMPARE(run.status, QProcess::NormalExit);
-    QVERIFY2(run.exitCode == 0, qPrintable(run.standardError));
+    QVERIFY2(run.exitCode == 1, qPrintable(run.standardError));
+    QVERIFY2(run.standardError.trimmed().section('\n', -1).contains("The error log is " + logPath + ". "),
+             qPrintable(run.standardError));
     QVERIFY(!QFile::exists(QDir(work).filePath("ridu_dr_error_log.txt")));
 
     QFile file(logPath);

@@ -80,7 +80,9 @@ class MainDisplayTest : public QObject {
 
     const Changes none;
     QTest::newRow("0 playback started") << 0 << 0 << "" << none << none << "PlayStarted";
-    QTest::newRow("1 playback stopped") << 1 << 0 << "" << none << none << "Stopped";
+    QTest::newRow("1 playback stopped clears the continue highlight")
+        << 1 << 0 << "" << Changes{{"highlightContinueButton", "true"}} << Changes{{"highlightContinueButton", "false"}}
+        << "Stopped";
     QTest::newRow("2 playback paused") << 2 << 0 << "" << none << none << "Paused";
     QTest::newRow("3 playback fading") << 3 << 0 << "" << none << none << "Fading";
     QTest::newRow("4 skip named first wins over vamp")
@@ -126,7 +128,9 @@ class MainDisplayTest : public QObject {
     QTest::newRow("12 page (the score view's, not the banner's)") << 12 << 3 << "" << none << none << "";
     QTest::newRow("13 playhead without a timeline") << 13 << 4000 << "" << none << none << "";
     QTest::newRow("14 song title") << 14 << 0 << "Ballad" << none << Changes{{"songTitle", "Ballad"}} << "";
-    QTest::newRow("15 song loaded asks the factory for a mixer") << 15 << 0 << "3" << none << none << "";
+    QTest::newRow("15 song loaded asks the factory for a mixer, clears the continue highlight")
+        << 15 << 0 << "3" << Changes{{"highlightContinueButton", "true"}} << Changes{{"highlightContinueButton", "false"}}
+        << "";
     QTest::newRow("16 learned MIDI command") << 16 << (3 << 16 | 0x91 << 8 | 60) << "" << none << none
                                              << "MidiLearned 3 144 1 60";
     QTest::newRow("17 MIDI command cancelled") << 17 << 5 << "" << none << none << "MidiUnlearned 5";
@@ -208,13 +212,22 @@ class MainDisplayTest : public QObject {
   }
 
   // A running animation makes the scene draw every frame: a window at rest keeps a core busy. Only what the
-  // operator can see may move, and only while it shows.
+  // operator can see may move, and only while it shows; the Continue button's glow pulses in a few steps a
+  // second (a timer), not at every frame, and stops with the glow.
   void aWindowAtRestRunsNoEndlessAnimation() {
     QCOMPARE(RunningEndlessAnimations(), QStringList());
+    QObject* exitVamp = Window()->findChild<QObject*>("exitVampButton");
+    QVERIFY(exitVamp != nullptr);
+    QObject* glowTimer = exitVamp->findChild<QObject*>("glowTimer");
+    QVERIFY(glowTimer != nullptr);
+    QVERIFY(!glowTimer->property("running").toBool());
     Window()->setProperty("highlightContinueButton", true);
-    QVERIFY(!RunningEndlessAnimations().isEmpty());  // the Continue button's glow pulses while it shows
+    QCOMPARE(RunningEndlessAnimations(), QStringList());
+    QVERIFY(glowTimer->property("running").toBool());
+    QVERIFY(glowTimer->property("interval").toInt() >= 100);
     Window()->setProperty("highlightContinueButton", false);
     QCOMPARE(RunningEndlessAnimations(), QStringList());
+    QVERIFY(!glowTimer->property("running").toBool());
   }
 
  public slots:

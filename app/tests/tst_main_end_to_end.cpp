@@ -173,6 +173,39 @@ class MainEndToEndTest : public QObject {
     QVERIFY(!rig_.factory->player->GetIsFaded());
   }
 
+  // Song 2 vamps over its bars 1 and 2. The "Exit Vamp" button glows while playback is in the vamp; Stop
+  // inside it and a song change put the glow out (no "vamp off" follows either), and a glow that is out
+  // draws nothing more.
+  void theExitVampGlowGoesOutAtStopAndSongChange_data() {
+    QTest::addColumn<QString>("leave");
+    QTest::newRow("stop") << "stopButton";
+    QTest::newRow("next song") << "nextButton";
+  }
+
+  void theExitVampGlowGoesOutAtStopAndSongChange() {
+    QFETCH(QString, leave);
+    QQuickItem* button = Item("exitVampButton");
+    QObject* glow = button->findChild<QObject*>("glow");
+    QObject* glowTimer = button->findChild<QObject*>("glowTimer");
+    QVERIFY(glow != nullptr && glowTimer != nullptr);
+    Click("nextButton");
+    Poll();
+    QTRY_COMPARE(Shown("songTitle"), QString("Opening Number"));
+    Click("playButton");
+    QTRY_VERIFY(Control("pauseEnabled"));
+    for (int i = 0; i < 50 && !Window()->property("highlightContinueButton").toBool(); ++i) Advance(10);
+    QVERIFY(Window()->property("highlightContinueButton").toBool());
+    QVERIFY(glow->property("visible").toBool());
+    QVERIFY(glowTimer->property("running").toBool());
+
+    Click(leave.toUtf8().constData());
+    Poll();
+    QTRY_VERIFY(!Window()->property("highlightContinueButton").toBool());
+    QVERIFY(!glow->property("visible").toBool());
+    QVERIFY(!glowTimer->property("running").toBool());
+    if (leave == "nextButton") QTRY_COMPARE(Shown("songTitle"), QString("Ballad"));
+  }
+
   void thePlusKeyZoomsTheTimelineIn() {
     QObject* timeline = Window()->property("timelineControl").value<QObject*>();
     QCOMPARE(timeline->property("viewScale").toDouble(), 1.0);

@@ -188,10 +188,38 @@ class MainMidiManagerTest : public QObject, public main_test::ManagersRig {
     QCOMPARE(Row(0)->property("enabledCommand").toBool(), true);
     QCOMPARE(Row(0)->property("channelIndex").toInt(), -1);
     QCOMPARE(Row(1)->property("learningCommand").toBool(), true);
-    // Learning left running stays with the player: a new window shows it.
+    QVERIFY(controller_->GetPlayer()->IsMidiCommandLearning(1));
+  }
+
+  // Learning lasts only while the window shows: closing it (the frame, "Close" or Escape all close it)
+  // cancels it through the player, whose cancelled event resets the row; the next message does its own
+  // command instead of being bound, and a window opened again shows the row free.
+  void closingTheWindowCancelsLearning() {
+    sourcesAtStart_ = {"Keys"};
+    Open();
+    controller_->GetPlayer()->SetMidiCommand(2, 0x90, 0, 40);  // Stop, on note 40
     controller_->ShowMidiManager_();
-    QCOMPARE(Row(1)->property("learningCommand").toBool(), true);
-    QCOMPARE(Row(1)->property("enabledCommand").toBool(), false);
+    QSignalSpy unlearned(controller_.get(), &MusicalMainController::MidiUnlearned);
+    QVERIFY(QMetaObject::invokeMethod(Row(0), "learnClicked"));
+    QVERIFY(controller_->GetPlayer()->IsMidiCommandLearning(0));
+
+    auto* window = qobject_cast<QQuickWindow*>(MidiWindow());
+    QVERIFY(window != nullptr);
+    window->close();
+    QVERIFY(!controller_->GetPlayer()->IsMidiCommandLearning(0));
+    QTRY_COMPARE(unlearned.count(), 1);
+    QCOMPARE(unlearned.front().front().toInt(), 0);
+
+    controller_->GetPlayer()->Play();
+    QTRY_VERIFY(controller_->GetPlayer()->GetIsPlaying());
+    QVERIFY(InjectFromInputThread(sources_[0], MidiMessage::NoteOn(0, 40, 100)));
+    QTRY_VERIFY(controller_->GetPlayer()->IsStopped());
+    QCOMPARE(controller_->GetPlayer()->GetLearnedCommands().count(0), size_t(0));
+
+    controller_->ShowMidiManager_();
+    QCOMPARE(Row(0)->property("learningCommand").toBool(), false);
+    QCOMPARE(Row(0)->property("enabledCommand").toBool(), true);
+    QCOMPARE(Row(0)->property("channelIndex").toInt(), -1);
   }
 
   // Nothing is bound until status, channel and note are all chosen; the third choice binds once.

@@ -233,6 +233,40 @@ class MainOscTest : public QObject {
     QCOMPARE(Arrived(500), std::vector<std::string>{"/lights/preset"});
   }
 
+  void playCommandRestartsTheLoadedSongWithItsStartCue() {
+    const quint16 port = FreePort();
+    WriteSettings(true, port);
+    Open();
+    RouteCuesToListener();
+    QUdpSocket sender;
+    int plays = 0;
+    auto playSong3 = [&] {
+      sender.writeDatagram(Datagram("/ridu/song/3/play"), QHostAddress::LocalHost, port);
+      ++plays;
+      QTRY_VERIFY(rig_.factory->log->Count("Play") == plays);
+    };
+    // Loaded by other means and stopped at its start, its start cue held: it goes once.
+    Player().LoadSong("3");
+    const uint32_t start = Player().GetCurrentStartTickIndex();
+    playSong3();
+    QCOMPARE(Arrived(500), std::vector<std::string>{"/lights/preset"});
+    // Playing in the middle of the song: from its start again, with the cue again.
+    Player().Seek(ridu_demo::DemoBarTick("3", "7"));
+    QVERIFY(Player().GetTickIndex() > start);
+    playSong3();
+    QVERIFY(Player().GetIsPlaying());
+    QCOMPARE(Player().GetTickIndex(), start);
+    QCOMPARE(Arrived(500), std::vector<std::string>{"/lights/preset"});
+    // Stopped later in the song with a cue held there: that cue no longer applies.
+    Player().Stop();
+    Player().Seek(ridu_demo::DemoBarTick("3", "9"));
+    controller_->onEnqueueOscCommand(Cue("/stale/1", "test"), 0);
+    QCOMPARE(controller_->OscQueueSize(), size_t(1));
+    playSong3();
+    QCOMPARE(Player().GetTickIndex(), start);
+    QCOMPARE(Arrived(500), std::vector<std::string>{"/lights/preset"});
+  }
+
   // The settings held stay across a show reload: a server that was off stays off, one that ran comes back
   // once on the same port.
   void reloadKeepsTheServersState_data() {

@@ -7,6 +7,7 @@
 #include "effekto/sfx_player_controller.h"
 #include "main_test_support.h"
 #include "osc/osc_command.h"
+#include "osc/osc_error_lines.h"
 #include "osc/ridu_osc_callbacks.h"
 #include "recording_sfx_cue_target.h"
 #include "test_support.h"
@@ -48,6 +49,8 @@ class MainOscHandlersTest : public QObject {
   }
 
   void init() {
+    // Each test reads standard error from a fresh second of OSC error lines.
+    ridu::osc::OscErrorLines::ProcessWide().Reset();
     auto callbacks = std::make_unique<ridu::RiduOscCallbacks>(player_, "Gala Night");
     callbacks_ = callbacks.get();
     processor_ = std::make_unique<ridu::osc::OscCommandProcessor>(std::move(callbacks));
@@ -73,7 +76,7 @@ class MainOscHandlersTest : public QObject {
 
   void playSongRestartsLoadsOrReports() {
     Process("/ridu/song/1/play");
-    QCOMPARE(Made(), (Calls{"Stop", "Play"}));
+    QCOMPARE(Made(), (Calls{"Stop", "Seek " + std::to_string(player_->GetCurrentStartTickIndex()), "Play"}));
     rig_.factory->log->Clear();
     QSignalSpy flush(callbacks_, &ridu::RiduOscCallbacks::RequestPlayQueudOscEvents);
     Process("/ridu/song/3/play");

@@ -7,6 +7,8 @@
 #include <type_traits>
 
 #include "main_test_support.h"
+#include "ridu_midi/smf_reader.h"
+#include "ridu_midi/smf_writer.h"
 #include "show_manager.h"
 #include "test_support.h"
 
@@ -149,6 +151,25 @@ class ShowManagerTest : public QObject {
     // The one the user left open goes with the manager.
     manager.reset();
     QVERIFY(second.isNull());
+  }
+
+  void showLoadNoticeOpensOnceWithTheShow() {
+    // A sequencer's set-up for a sixteenth part on the click's channel: left out, and the user is told.
+    const std::filesystem::path song = data_->ShowFolder() / "song-2.mid";
+    ridu_midi::SmfFile smf = ridu_midi::ReadSmfFile(song);
+    using ridu_midi::MidiMessage;
+    using ridu_midi::SmfEvent;
+    smf.tracks.back().events.insert(smf.tracks.back().events.begin(),
+                                    {SmfEvent::Channel(0, MidiMessage::ProgramChange(15, 0)),
+                                     SmfEvent::Channel(0, MidiMessage::ControlChange(15, 7, 90))});
+    ridu_midi::WriteSmfFile(song, smf);
+    auto player = OpenPlayer();
+    ShowManager manager(player);
+    QCOMPARE(NoticeTexts(manager),
+             QStringList{"Song 2: 2 set-up messages on channel 16 of the MIDI file \"song-2.mid\" were left out: "
+                         "the click uses it."});
+    manager.SetChangelogFilename(ridu_demo::kDemoChangelogFileName);
+    QCOMPARE(NoticeTexts(manager).size(), 1);
   }
 
   void anotherChangelogPausesAndShowsItsNotices() {

@@ -23,7 +23,7 @@ class StartupTest : public QObject {
     Run run;
     static_cast<test_support::ProgramRun&>(run) =
         test_support::RunProgram(PALLADO2_PATH, arguments, workingFolder, dataHome, root_.filePath("runtime"));
-    if (run.status != QProcess::NormalExit || run.exitCode != 0) qWarning().noquote() << run.standardError;
+    if (run.status != QProcess::NormalExit) qWarning().noquote() << run.standardError;
     QFile log(QDir(workingFolder).filePath("ridu_dr_error_log.txt"));
     run.logExists = log.exists();
     if (log.open(QIODevice::ReadOnly)) run.log = QString::fromLocal8Bit(log.readAll());
@@ -33,21 +33,30 @@ class StartupTest : public QObject {
  private slots:
   void initTestCase() { QVERIFY(root_.isValid()); }
 
-  void startsAndEndsCleanly_data() {
+  // No show has been chosen in a fresh data folder: the start fails, says so in one line that names the
+  // error log and what to do, and the exit status is not 0, with or without the console option.
+  void aStartWithoutAShowFailsAndSaysWhatToDo_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("no option") << QStringList{};
     QTest::newRow("console option") << QStringList{"--console"};
   }
 
-  void startsAndEndsCleanly() {
+  void aStartWithoutAShowFailsAndSaysWhatToDo() {
     QFETCH(QStringList, arguments);
     const QString tag = QTest::currentDataTag();
     const QString dataHome = root_.filePath("data " + tag);
     const Run run = RunProgram(root_.filePath("work " + tag), dataHome, arguments);
     QCOMPARE(run.status, QProcess::NormalExit);
-    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.exitCode, 1);
     QVERIFY(!run.logExists);
-    QVERIFY(QDir(QDir(dataHome).filePath("pallado")).exists());
+    const QString dataFolder = QDir(dataHome).filePath("pallado");
+    QVERIFY(QFile::exists(QDir(dataFolder).filePath("ridu_dr_error_log.txt")));
+    const QString line = run.standardError.trimmed().section('\n', -1);
+    QVERIFY2(line.startsWith("Pal|lado could not start: No show is selected"), qPrintable(run.standardError));
+    QVERIFY2(line.contains("The error log is " + QDir(dataFolder).filePath("ridu_dr_error_log.txt") + ". "),
+             qPrintable(line));
+    QVERIFY2(line.contains("ridu_demo_show \"" + dataFolder + "\"") && line.contains("XDG_DATA_HOME"),
+             qPrintable(line));
   }
 
   void dataFolderFailureIsLoggedInTheWorkingFolder() {
@@ -65,8 +74,11 @@ class StartupTest : public QObject {
     }
     const Run run = RunProgram(work, blocker);
     QCOMPARE(run.status, QProcess::NormalExit);
-    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.exitCode, 1);
     QVERIFY(run.logExists);
+    QVERIFY2(run.standardError.trimmed().section('\n', -1).contains(
+                 "The error log is " + QDir(work).filePath("ridu_dr_error_log.txt") + ". "),
+             qPrintable(run.standardError));
     QVERIFY(!run.log.contains("OLD CONTENT"));
 
     const QStringList lines = run.log.split('\n');

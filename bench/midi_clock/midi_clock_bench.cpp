@@ -6,10 +6,15 @@
 // machine), each judged against its own start. The program prints the error's p50, p99 and maximum, the
 // number of re-anchors and each stretch's drift (least-squares slope of the error, ms per minute), the pulses
 // off by more than a clock, the CPU time per second of playback, and whether the clock thread got SCHED_FIFO.
+// Beside them, a bare sleeper of the clock's period runs in the same process at the same time (bare_sleeper.h):
+// its wake lateness p50/p99/max and its CPU are each figure's baseline, printed with the ratio, so that a loaded
+// machine reads as one (both worse) and a regression as one (only the clock worse). The CPU figure is the
+// process's less the sleeper's own.
 //
 // Usage: midi_clock_bench [--seconds S]   (seconds per tempo, default 60)
 
 #include "ridu_midi/midi_output.h"
+#include "bare_sleeper.h"
 #include "ridu_midi/standard_midi_clock_impl.h"
 #include "stretches.h"
 
@@ -62,15 +67,17 @@ void Run(double bpm, double seconds) {
     }
     output.ArmPlayback();
     clock.StartClock();
-    clock.ArmPlayback(kTicksPerClock, 24, clockTime, 0, 0);
+    clock.ArmPlayback(ClockGrid::Uniform(kTicksPerClock), 24, clockTime, 0, 0);
 
     const double cpuBefore = CpuSeconds();
     const double start = clock.Now();
     clock.ContinuousMode();
+    bench_sleeper::BareSleeper sleeper(clockTime);
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const bench_sleeper::Result bare = sleeper.Stop();
     output.DisarmPlayback();
     clock.StopClock();
-    const double cpu = CpuSeconds() - cpuBefore;
+    const double cpu = CpuSeconds() - cpuBefore - bare.cpuSeconds;
 
     const auto messages = recording->GetMessages();
     std::vector<bench_stretches::Sample> samples;
@@ -104,8 +111,20 @@ void Run(double bpm, double seconds) {
         bench_stretches::Percentile(absolute, 0.99) * 1e3, *std::max_element(absolute.begin(), absolute.end()) * 1e3,
         worstDrift, late, cpu / seconds * 100.0, clock.GetRealTimePriorityGranted() ? "granted" : "not granted");
     bench_stretches::Print("           ", figures, size_t(clock.GetLateReanchorCount()));
-    std::printf("figure clock_p99_ms_%d %.4f\n", int(bpm), bench_stretches::Percentile(absolute, 0.99) * 1e3);
+    const double p99 = bench_stretches::Percentile(absolute, 0.99) * 1e3;
+    const double bareP99 = bench_stretches::Percentile(bare.lateness, 0.99) * 1e3;
+    const double cpuPercent = cpu / seconds * 100.0;
+    const double bareCpuPercent = bare.cpuSeconds / seconds * 100.0;
+    auto ratio = [](double value, double baseline) { return baseline > 0 ? value / baseline : 0.0; };
+    std::printf(
+        "           bare sleeper of the same period, same run: wake lateness p50 %.3f ms, p99 %.3f ms (clock's "
+        "p99 %.2f x), max %.3f ms; CPU %.3f%% of a core (clock's %.2f x); SCHED_FIFO %s\n",
+        bench_stretches::Percentile(bare.lateness, 0.5) * 1e3, bareP99, ratio(p99, bareP99),
+        bare.lateness.empty() ? 0.0 : *std::max_element(bare.lateness.begin(), bare.lateness.end()) * 1e3,
+        bareCpuPercent, ratio(cpuPercent, bareCpuPercent), bare.realTimeGranted ? "granted" : "not granted");
+    std::printf("figure clock_p99_ms_%d %.4f %.4f\n", int(bpm), p99, bareP99);
     std::printf("figure clock_drift_ms_per_min_%d %.4f\n", int(bpm), std::fabs(worstDrift));
+    std::printf("figure clock_cpu_percent_%d %.4f %.4f\n", int(bpm), cpuPercent, bareCpuPercent);
 }
 
 }  // namespace

@@ -11,6 +11,10 @@
 //     the CPU time per second of playback (getrusage, the show's load excluded); the most bytes handed over in
 //     one clock against a 5-pin MIDI wire's capacity for that clock (information only); whether the clock
 //     thread got SCHED_FIFO.
+//   - Beside each timing run, a bare sleeper of the clock's period runs in the same process at the same time
+//     (bare_sleeper.h): its wake lateness p99 and its CPU are the baselines of the error p99 and the CPU figure,
+//     printed with the ratio, so that a loaded machine reads as one (both worse) and a regression as one (only
+//     the player worse). The CPU figure is the process's less the sleeper's own.
 //   - Control latency over --trials trials (maximum and median): Play to the first hand-off, and a seek while
 //     playing to the first note of the new position.
 //   - Fill throughput on the manual clock with a sink that stores nothing: time and heap allocations per clock
@@ -42,6 +46,7 @@
 #include "ridu_midi/manual_midi_clock.h"
 #include "ridu_midi/midi_sink.h"
 #include "ridu_midi/standard_midi_clock_impl.h"
+#include "bare_sleeper.h"
 #include "ridu_pallado2/pallado2_interface.h"
 #include "stretches.h"
 
@@ -227,9 +232,11 @@ void Timing(const std::string& label, double bpm, double scale, double seconds, 
     stamps.Reset();
     const double cpuBefore = CpuSeconds();
     iface.Play();
+    bench_sleeper::BareSleeper sleeper(60.0 / (bpm * scale * 24.0));
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const bench_sleeper::Result bare = sleeper.Stop();
     iface.Stop();
-    const double cpu = CpuSeconds() - cpuBefore;
+    const double cpu = CpuSeconds() - cpuBefore - bare.cpuSeconds;
 
     // Ideal times from the ticks alone, each stretch between late re-anchors judged against its own start.
     const double secondsPerTick = 60.0 / (bpm * scale * kTicksPerQuarter);
@@ -274,9 +281,17 @@ void Timing(const std::string& label, double bpm, double scale, double seconds, 
                 player->realTime && player->realTime->GetRealTimePriorityGranted() ? "granted" : "refused (normal)");
     bench_stretches::Print("                       ", figures,
                            player->realTime ? size_t(player->realTime->GetLateReanchorCount()) : 0);
+    const double p99 = Percentile(absErrors, 0.99) * 1e3;
+    const double bareP99 = Percentile(bare.lateness, 0.99) * 1e3;
+    const double cpuPercent = cpu / seconds * 100.0;
+    const double bareCpuPercent = bare.cpuSeconds / seconds * 100.0;
+    auto ratio = [](double value, double baseline) { return baseline > 0 ? value / baseline : 0.0; };
+    std::printf("%-22s bare sleeper of the clock's period, same run: lateness p99 %.3f ms (player's %.2f x), "
+                "CPU %.2f %% of a core (player's %.2f x)\n",
+                "", bareP99, ratio(p99, bareP99), bareCpuPercent, ratio(cpuPercent, bareCpuPercent));
     if (scale == 1.0) {
-        std::printf("figure playback_cpu_percent_%d %.3f\n", int(bpm), cpu / seconds * 100.0);
-        std::printf("figure playback_p99_ms_%d %.4f\n", int(bpm), Percentile(absErrors, 0.99) * 1e3);
+        std::printf("figure playback_cpu_percent_%d %.3f %.3f\n", int(bpm), cpuPercent, bareCpuPercent);
+        std::printf("figure playback_p99_ms_%d %.4f %.4f\n", int(bpm), p99, bareP99);
     }
     player.reset();
     std::filesystem::remove_all(folder);

@@ -3,9 +3,16 @@
 //   trigger-to-queue latency: from the call (SfxPlayerController().play on the GUI thread; SfxManager::Play,
 //     as the cue bridge calls it, on another thread) to the first run of the voice's channel effect; the bare
 //     program times Mix_PlayChannel to its own no-op effect. Triggers at random phase of the mixer period.
+//   the same from a sleeping mixer: each trigger comes once the engine's mixer sleeps (nothing sounded for a
+//     while), against the bare program's device that always runs.
 //   the play call itself (engine, file cached).
+//   idle CPU: SDL's audio thread with the device open and nothing playing, per second.
 //   mixing CPU: 16 looping effects (mono and stereo, 44.1 and 48 kHz, gains and pans not neutral) for a while;
-//     CPU time of SDL's audio thread per second of audio, less an idle run of the same length.
+//     CPU time of SDL's audio thread per second of audio, less a run of the same length with the device running
+//     silently (the engine: one silent voice, since its mixer sleeps while nothing plays).
+//   a routed voice: on a private PulseAudio daemon with two null sinks (started here; skipped, with the reason,
+//     where it cannot start), the engine on SDL's PulseAudio driver: from the call to the first carried sample
+//     in the second device's callback, against the same run's main-device trigger to queue.
 // Usage: sfx_engine_bench [--triggers N] [--seconds S] [--device]
 // Prints a table and "figure <name> <value> [<baseline>]" lines.
 
@@ -37,18 +44,25 @@
 #include "effekto/sdl_mixer_backend.h"
 #include "effekto/sfx_manager.h"
 #include "effekto/sfx_player_controller.h"
+#include "private_pulse_server.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 std::atomic<int64_t> gProbeNs{0};
+std::atomic<int64_t> gCarryNs{0};
 
 int64_t NowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
 
 void Probe(int) {
   int64_t expected = 0;
   gProbeNs.compare_exchange_strong(expected, NowNs());
+}
+
+void CarryProbe() {
+  int64_t expected = 0;
+  gCarryNs.compare_exchange_strong(expected, NowNs());
 }
 
 void WriteWav(const std::string& path, int rate, int channels, double seconds, double frequency) {
@@ -126,10 +140,10 @@ void WaitRandomPhase(std::mt19937& random) {
 }
 
 // Waits for the probe after a trigger at t0; the latency in ms, or a negative value after a second.
-double WaitProbe(int64_t t0, const std::function<void()>& pump = {}) {
+double WaitProbe(int64_t t0, const std::function<void()>& pump = {}, std::atomic<int64_t>& probe = gProbeNs) {
   const int64_t deadline = t0 + 1'000'000'000;
   for (;;) {
-    const int64_t at = gProbeNs.load();
+    const int64_t at = probe.load();
     if (at != 0) return static_cast<double>(at - t0) / 1e6;
     if (NowNs() > deadline) return -1.0;
     if (pump) pump();
@@ -137,16 +151,39 @@ double WaitProbe(int64_t t0, const std::function<void()>& pump = {}) {
   }
 }
 
-double MixCpu(double seconds, const std::function<void()>& startLoops, const std::function<void()>& stopLoops) {
-  const double idleStart = AudioThreadCpuSeconds();
-  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-  const double idle = AudioThreadCpuSeconds() - idleStart;
+// The audio thread's CPU, % of a core. idle: nothing playing. mix: with the loops, less a run of the device
+// kept running silently (keepRunning: the engine's mixer sleeps while nothing plays, so a silent voice keeps
+// it running; the bare program's device always runs).
+struct CpuFigures {
+  double idle = 0.0;
+  double mix = 0.0;
+};
+
+CpuFigures MeasureCpu(double seconds, const std::function<void()>& keepRunning, const std::function<void()>& startLoops,
+                      const std::function<void()>& stopAll) {
+  const auto measure = [seconds] {
+    const double start = AudioThreadCpuSeconds();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    return AudioThreadCpuSeconds() - start;
+  };
+  CpuFigures figures;
+  figures.idle = 100.0 * measure() / seconds;
+  keepRunning();
+  const double base = measure();
   startLoops();
-  const double busyStart = AudioThreadCpuSeconds();
-  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-  const double busy = AudioThreadCpuSeconds() - busyStart;
-  stopLoops();
-  return 100.0 * std::max(0.0, busy - idle) / seconds;
+  const double busy = measure();
+  stopAll();
+  figures.mix = 100.0 * std::max(0.0, busy - base) / seconds;
+  return figures;
+}
+
+// Waits until the engine's mixer sleeps (at most two seconds).
+void WaitAsleep(const std::function<void()>& pump) {
+  const auto deadline = Clock::now() + std::chrono::seconds(2);
+  while (!ridu::audio::SdlMixerBackend::IsAsleep() && Clock::now() < deadline) {
+    pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 // --- The engine ---
@@ -169,6 +206,8 @@ int RunEngine(int argc, char** argv, int triggers, double seconds, const std::ve
                           .repeats(-1)
                           .build());
   }
+  // Keeps the mixer running without a sound (the CPU figure's base).
+  entries.push_back(ridu::audio::sfx::SfxDto::builder().eventId("silent").effectPath(files[0]).volume(0.0f).repeats(-1).build());
   ridu::audio::SfxPlayerController owner(std::make_unique<ridu::audio::SdlMixerBackend>(),
                                          std::make_unique<ridu::audio::FixedSfxRepository>(entries));
   auto engine = ridu::audio::internal::Engine::Current();
@@ -219,22 +258,99 @@ int RunEngine(int argc, char** argv, int triggers, double seconds, const std::ve
     }
     cues.join();
   }
+  // From a sleeping mixer.
+  std::vector<double> idleLatency;
+  for (int i = 0; i < std::max(1, triggers / 4); ++i) {
+    const std::string id = "e" + std::to_string(i % 16);
+    WaitAsleep(pump);
+    WaitRandomPhase(random);
+    gProbeNs.store(0);
+    const int64_t t0 = NowNs();
+    ridu::audio::SfxPlayerController().play(id);
+    const double ms = WaitProbe(t0, pump);
+    if (ms >= 0) idleLatency.push_back(ms);
+    ridu::audio::SfxPlayerController().stop(id);
+    pump();
+  }
   ridu::audio::SdlMixerBackend::SetEffectProbe(nullptr);
   ridu::audio::SfxPlayerController().stop();
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   pump();
+  WaitAsleep(pump);
 
-  const double cpu = MixCpu(
-      seconds,
+  const CpuFigures cpu = MeasureCpu(
+      seconds, [] { ridu::audio::SfxPlayerController().play("silent"); },
       [] {
         for (int i = 0; i < 16; ++i) ridu::audio::SfxPlayerController().play("loop" + std::to_string(i));
       },
       [] { ridu::audio::SfxPlayerController().stop(); });
   const Stats gui = Summarise(latency), thread = Summarise(threadLatency), call = Summarise(calls);
+  const Stats idle = Summarise(idleLatency);
   std::printf("result latency_gui %.3f %.3f %.3f\n", gui.p50, gui.p99, gui.max);
   std::printf("result latency_thread %.3f %.3f %.3f\n", thread.p50, thread.p99, thread.max);
+  std::printf("result latency_idle %.3f %.3f %.3f\n", idle.p50, idle.p99, idle.max);
   std::printf("result call %.4f %.4f %.4f\n", call.p50, call.p99, call.max);
-  std::printf("result cpu %.3f\n", cpu);
+  std::printf("result cpu %.3f\n", cpu.mix);
+  std::printf("result idle_cpu %.3f\n", cpu.idle);
+  return 0;
+}
+
+// --- The engine with a routed voice, on a private PulseAudio daemon ---
+
+int RunRouted(int argc, char** argv, int triggers, const std::vector<std::string>& files) {
+  QCoreApplication application(argc, argv);
+  std::vector<ridu::audio::sfx::SfxDto> entries;
+  for (size_t i = 0; i < files.size(); ++i) {
+    entries.push_back(ridu::audio::sfx::SfxDto::builder().eventId("main" + std::to_string(i)).effectPath(files[i]).build());
+    entries.push_back(ridu::audio::sfx::SfxDto::builder()
+                          .eventId("routed" + std::to_string(i))
+                          .effectPath(files[i])
+                          .outputPath("path-second")
+                          .build());
+  }
+  auto backend = std::make_unique<ridu::audio::SdlMixerBackend>();
+  ridu::audio::SdlMixerBackend* sdl = backend.get();
+  ridu::audio::SfxPlayerController owner(std::move(backend), std::make_unique<ridu::audio::FixedSfxRepository>(entries));
+  auto engine = ridu::audio::internal::Engine::Current();
+  engine->Refresh();
+  engine->WaitForLoads();
+  if (sdl->DriverName() != "pulseaudio") {
+    std::printf("result routed_skipped SDL's PulseAudio driver did not open\n");
+    return 0;
+  }
+  ridu::audio::SfxPlayerController().SetOutputPathDevice("path-second", "RiduSecond");
+  if (ridu::audio::SdlMixerBackend::OpenSecondaryDevices() != 1) {
+    std::printf("result routed_skipped the second sink could not be opened\n");
+    return 0;
+  }
+  // A PulseAudio stream runs steadily only a second or so after it opens (SDL2_mixer alone shows the same):
+  // the figures are for a show under way, not for its first second.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  ridu::audio::SdlMixerBackend::SetEffectProbe(Probe);
+  ridu::audio::SdlMixerBackend::SetCarryProbe(CarryProbe);
+  auto pump = [] { QCoreApplication::processEvents(); };
+  std::mt19937 random(13);
+  std::vector<double> main, routed;
+  for (int i = 0; i < triggers; ++i) {
+    const bool carried = i % 2 == 1;
+    const std::string id = (carried ? "routed" : "main") + std::to_string(i % 16);
+    WaitRandomPhase(random);
+    gProbeNs.store(0);
+    gCarryNs.store(0);
+    const int64_t t0 = NowNs();
+    ridu::audio::SfxPlayerController().play(id);
+    const double ms = WaitProbe(t0, pump, carried ? gCarryNs : gProbeNs);
+    if (ms >= 0) (carried ? routed : main).push_back(ms);
+    ridu::audio::SfxPlayerController().stop(id);
+    // The carried voice's fade leaves the ring before the next trigger.
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    pump();
+  }
+  ridu::audio::SdlMixerBackend::SetEffectProbe(nullptr);
+  ridu::audio::SdlMixerBackend::SetCarryProbe(nullptr);
+  const Stats onMain = Summarise(main), onSecond = Summarise(routed);
+  std::printf("result latency_main %.3f %.3f %.3f\n", onMain.p50, onMain.p99, onMain.max);
+  std::printf("result latency_routed %.3f %.3f %.3f\n", onSecond.p50, onSecond.p99, onSecond.max);
   return 0;
 }
 
@@ -274,8 +390,8 @@ int RunBare(int triggers, double seconds, const std::vector<std::string>& files)
   other.join();
   Mix_HaltChannel(-1);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  const double cpu = MixCpu(
-      seconds,
+  const CpuFigures cpu = MeasureCpu(
+      seconds, [] {},
       [&] {
         for (int i = 0; i < 16; ++i) {
           Mix_Volume(i, 40 + 5 * i);
@@ -287,7 +403,8 @@ int RunBare(int triggers, double seconds, const std::vector<std::string>& files)
   const Stats gui = Summarise(latency), thread = Summarise(threadLatency);
   std::printf("result latency_gui %.3f %.3f %.3f\n", gui.p50, gui.p99, gui.max);
   std::printf("result latency_thread %.3f %.3f %.3f\n", thread.p50, thread.p99, thread.max);
-  std::printf("result cpu %.3f\n", cpu);
+  std::printf("result cpu %.3f\n", cpu.mix);
+  std::printf("result idle_cpu %.3f\n", cpu.idle);
   for (Mix_Chunk* chunk : chunks) Mix_FreeChunk(chunk);
   Mix_CloseAudio();
   Mix_Quit();
@@ -295,8 +412,11 @@ int RunBare(int triggers, double seconds, const std::vector<std::string>& files)
   return 0;
 }
 
+// The child's "result <name> <numbers...>" lines; a line whose first word is not a number keeps its text under
+// the name in texts.
 std::map<std::string, std::vector<double>> RunChild(const std::string& self, const std::string& kind, int triggers,
-                                                    double seconds, const std::string& folder) {
+                                                    double seconds, const std::string& folder,
+                                                    std::map<std::string, std::string>* texts = nullptr) {
   const std::string command = "'" + self + "' --child " + kind + " --triggers " + std::to_string(triggers) +
                               " --seconds " + std::to_string(seconds) + " --folder '" + folder + "'";
   std::map<std::string, std::vector<double>> results;
@@ -310,6 +430,12 @@ std::map<std::string, std::vector<double>> RunChild(const std::string& self, con
     if (word != "result") continue;
     double value = 0;
     while (in >> value) results[name].push_back(value);
+    if (results[name].empty() && texts != nullptr) {
+      in.clear();
+      std::string rest;
+      std::getline(in, rest);
+      (*texts)[name] = rest.substr(rest.find_first_not_of(' ') == std::string::npos ? 0 : rest.find_first_not_of(' '));
+    }
   }
   pclose(pipe);
   return results;
@@ -333,36 +459,82 @@ int main(int argc, char** argv) {
   if (!child.empty()) {
     std::vector<std::string> files;
     for (int i = 0; i < 16; ++i) files.push_back(folder + "/effect" + std::to_string(i) + ".wav");
+    if (child == "routed") return RunRouted(argc, argv, triggers, files);
     return child == "engine" ? RunEngine(argc, argv, triggers, seconds, files) : RunBare(triggers, seconds, files);
   }
 
   if (!device) setenv("SDL_AUDIODRIVER", "dummy", 1);
+  QCoreApplication application(argc, argv);  // the private daemon's process
   QTemporaryDir temporary;
   const std::string dir = temporary.path().toStdString();
   MakeFiles(dir);
   const std::string self = std::filesystem::canonical("/proc/self/exe").string();
   auto engine = RunChild(self, "engine", triggers, seconds, dir);
   auto bare = RunChild(self, "bare", triggers, seconds, dir);
+  // The routed voice needs two devices: a private PulseAudio daemon with two null sinks.
+  std::map<std::string, std::vector<double>> routed;
+  std::string routedSkipped;
+  {
+    ridu::audio::testing::PrivatePulseServer server;
+    if (server.Start({{"first", "RiduFirst"}, {"second", "RiduSecond"}}, routedSkipped)) {
+      const std::string driver = getenv("SDL_AUDIODRIVER") != nullptr ? getenv("SDL_AUDIODRIVER") : "";
+      setenv("PULSE_SERVER", server.Address().c_str(), 1);
+      setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+      std::map<std::string, std::string> texts;
+      routed = RunChild(self, "routed", std::max(20, triggers / 4), seconds, dir, &texts);
+      if (texts.count("routed_skipped") != 0) routedSkipped = texts["routed_skipped"];
+      if (driver.empty()) {
+        unsetenv("SDL_AUDIODRIVER");
+      } else {
+        setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
+      }
+      unsetenv("PULSE_SERVER");
+    }
+  }
   auto get = [](std::map<std::string, std::vector<double>>& r, const char* name, size_t i) {
     return r[name].size() > i ? r[name][i] : -1.0;
   };
+  auto ratio = [](double value, double baseline) { return baseline > 0 && value >= 0 ? value / baseline : -1.0; };
   std::printf("sfx_engine: %d triggers, %g s of mixing per run, driver %s\n\n", triggers, seconds,
               device ? "default device" : "dummy");
-  std::printf("%-44s %10s %10s %10s   %10s %10s %10s\n", "", "engine p50", "p99", "max", "bare p50", "p99", "max");
-  for (const char* name : {"latency_gui", "latency_thread"}) {
-    std::printf("%-44s %10.3f %10.3f %10.3f   %10.3f %10.3f %10.3f\n",
-                std::string(name) == "latency_gui" ? "trigger to queue, GUI thread (ms)" : "trigger to queue, cue thread (ms)",
-                get(engine, name, 0), get(engine, name, 1), get(engine, name, 2), get(bare, name, 0), get(bare, name, 1),
-                get(bare, name, 2));
+  std::printf("%-44s %10s %10s %10s   %10s %10s %10s   %9s\n", "", "engine p50", "p99", "max", "bare p50", "p99", "max",
+              "p99 ratio");
+  const struct {
+    const char* name;
+    const char* bareName;
+    const char* label;
+  } rows[] = {{"latency_gui", "latency_gui", "trigger to queue, GUI thread (ms)"},
+              {"latency_thread", "latency_thread", "trigger to queue, cue thread (ms)"},
+              {"latency_idle", "latency_gui", "the same from a sleeping mixer (ms)"}};
+  for (const auto& row : rows) {
+    std::printf("%-44s %10.3f %10.3f %10.3f   %10.3f %10.3f %10.3f   %9.2f\n", row.label, get(engine, row.name, 0),
+                get(engine, row.name, 1), get(engine, row.name, 2), get(bare, row.bareName, 0), get(bare, row.bareName, 1),
+                get(bare, row.bareName, 2), ratio(get(engine, row.name, 1), get(bare, row.bareName, 1)));
   }
   std::printf("%-44s %10.4f %10.4f %10.4f\n", "play call, file cached (ms)", get(engine, "call", 0), get(engine, "call", 1),
               get(engine, "call", 2));
+  std::printf("%-44s %10.3f %21s %10.3f\n", "idle, nothing playing (% of a core)", get(engine, "idle_cpu", 0), "",
+              get(bare, "idle_cpu", 0));
   std::printf("%-44s %10.3f %21s %10.3f\n", "mixing CPU, 16 looping effects (% of a core)", get(engine, "cpu", 0), "",
               get(bare, "cpu", 0));
-  std::printf("second device: not measured (voices routed to another device play on the main one)\n\n");
+  if (routed.count("latency_routed") != 0) {
+    std::printf("%-44s %10.3f %10.3f %10.3f   %10s %10s %10s\n", "routed voice: trigger to second device (ms)",
+                get(routed, "latency_routed", 0), get(routed, "latency_routed", 1), get(routed, "latency_routed", 2), "", "", "");
+    std::printf("%-44s %10.3f %10.3f %10.3f\n", "  same run, main voice: trigger to queue (ms)", get(routed, "latency_main", 0),
+                get(routed, "latency_main", 1), get(routed, "latency_main", 2));
+  } else {
+    std::printf("routed voice: not measured (%s)\n",
+                routedSkipped.empty() ? "the routed run printed nothing" : routedSkipped.c_str());
+  }
+  std::printf("\n");
   std::printf("figure sfx_trigger_gui_p99_ms %.3f %.3f\n", get(engine, "latency_gui", 1), get(bare, "latency_gui", 1));
   std::printf("figure sfx_trigger_thread_p99_ms %.3f %.3f\n", get(engine, "latency_thread", 1), get(bare, "latency_thread", 1));
+  std::printf("figure sfx_trigger_idle_p99_ms %.3f %.3f\n", get(engine, "latency_idle", 1), get(bare, "latency_gui", 1));
   std::printf("figure sfx_play_call_p99_ms %.4f\n", get(engine, "call", 1));
+  std::printf("figure sfx_idle_cpu_percent %.3f %.3f\n", get(engine, "idle_cpu", 0), get(bare, "idle_cpu", 0));
   std::printf("figure sfx_mix_cpu_percent %.3f %.3f\n", get(engine, "cpu", 0), get(bare, "cpu", 0));
+  if (routed.count("latency_routed") != 0) {
+    std::printf("figure sfx_trigger_routed_p99_ms %.3f %.3f\n", get(routed, "latency_routed", 1), get(routed, "latency_main", 1));
+  }
   return 0;
 }

@@ -2,15 +2,26 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <sstream>
 
 #include "effekto/internal/device_route.h"
+#include "effekto/internal/peak_limiter.h"
 #include "effekto/sdl_output_devices.h"
 
 namespace ridu::audio {
@@ -25,6 +36,45 @@ constexpr size_t kAccumulatorFrames = 8192;
 // A second device's ring: half a second of room; above four periods the oldest frames are dropped.
 constexpr size_t kRingFrames = kRate / 2;
 constexpr size_t kRingHighWater = 4 * kFrames;
+// The limiter on every output regains unity gain with this time constant once the peaks fall.
+constexpr double kLimiterReleaseMs = 50.0;
+// A sleeping mixer looks up at least this often by itself (see IdleState below).
+constexpr auto kNap = std::chrono::seconds(2);
+
+// --- Sleeping while nothing sounds ---
+// SDL2 keeps a device's audio thread running while the device is open, waking every period to mix and write
+// silence, and a paused device costs the same. So the main device's post-mix puts its audio thread to sleep
+// (inside the mixer's callback, where SDL holds the device's audio lock) after a period in which no voice was
+// mixed and at whose end no channel plays, and every call that takes the audio lock wakes it first and keeps it awake while the call runs
+// (Awake). The first voice after a sleep is mixed in the next period, as on a running device. A sleeping mixer
+// still looks up every kNap by itself, so a call that took the lock without waking it first would wait that
+// long at most, never for ever. A second device sleeps too while the main one does and its ring is empty.
+struct IdleState {
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool asleep = false;                  // the main device's post-mix sleeps (under mutex)
+  std::atomic<bool> asleepFlag{false};  // the same, for readers outside the lock
+  std::atomic<int> callers{0};          // calls that take the audio lock now: no sleeping while any runs
+};
+
+IdleState& Idle() {
+  static IdleState state;
+  return state;
+}
+
+// Keeps the mixer awake while it lives: any thread, before any call that takes SDL's audio lock.
+class Awake {
+ public:
+  Awake() {
+    IdleState& state = Idle();
+    state.callers.fetch_add(1, std::memory_order_acq_rel);
+    { std::lock_guard lock(state.mutex); }
+    state.wake.notify_all();
+  }
+  ~Awake() { Idle().callers.fetch_sub(1, std::memory_order_acq_rel); }
+  Awake(const Awake&) = delete;
+  Awake& operator=(const Awake&) = delete;
+};
 
 // A device other than the main one that routed voices are carried to. Its accumulator collects one period of
 // the main mixer; the post-mix hands it to the ring, which the device's own callback reads.
@@ -33,6 +83,7 @@ struct SecondaryDevice {
   SDL_AudioDeviceID id = 0;
   std::vector<float> accumulator = std::vector<float>(2 * kAccumulatorFrames, 0.0f);
   internal::FrameRing ring{kRingFrames, kRingHighWater};
+  internal::PeakLimiter limiter{kRate, 2, kLimiterReleaseMs};  // post-mix only
 };
 
 // Per-channel level of the voice playing there, read by the channel effect on the audio thread.
@@ -59,6 +110,12 @@ std::array<ChannelLevel, kMaxChannels>& Levels() {
 std::atomic<SfxFinishedSink*> gSink{nullptr};
 std::atomic<bool> gOpen{false};  // an SdlMixerBackend holds SDL's audio
 std::atomic<SdlMixerBackend::EffectProbe> gProbe{nullptr};
+std::atomic<SdlMixerBackend::CarryProbe> gCarryProbe{nullptr};
+// The main device's limiter: the post-mix only (reset at Open, while no callback runs).
+internal::PeakLimiter gMainLimiter{kRate, 2, kLimiterReleaseMs};
+// A voice was mixed in this period (set by the channel effects, taken by the post-mix): the period's buffer is
+// not silent, so the mixer must not sleep before SDL has written it.
+std::atomic<bool> gVoiceMixed{false};
 
 void ChannelDone(int channel) {
   if (SfxFinishedSink* sink = gSink.load(std::memory_order_acquire)) sink->ChannelFinished(channel);
@@ -67,6 +124,7 @@ void ChannelDone(int channel) {
 // Applies the voice's level and pan to the channel's float stereo samples.
 void LevelEffect(int channel, void* stream, int bytes, void* data) {
   auto* level = static_cast<ChannelLevel*>(data);
+  gVoiceMixed.store(true, std::memory_order_relaxed);
   if (!level->probed.exchange(true, std::memory_order_acq_rel)) {
     if (const SdlMixerBackend::EffectProbe probe = gProbe.load(std::memory_order_acquire)) probe(channel);
   }
@@ -93,18 +151,40 @@ void LevelEffect(int channel, void* stream, int bytes, void* data) {
   }
 }
 
-// After each period of the main mixer: every second device's accumulator goes to its ring (silence too, so
-// its callback is fed steadily), and the channels' offsets start again.
-void PostMix(void* /*data*/, Uint8* /*stream*/, int bytes) {
+// The end of a main-device period in which nothing was mixed and after which nothing plays: sleeps until a
+// call wakes it (or kNap passes). The period's buffer, written once the callback returns, is silence then: a
+// voice's last period is never held back. Audio thread, inside the mixer's callback.
+void SleepWhileIdle(bool voiceMixed) {
+  IdleState& state = Idle();
+  if (voiceMixed || state.callers.load(std::memory_order_acquire) > 0 || Mix_Playing(-1) > 0) return;
+  gMainLimiter.Reset();
+  {
+    std::unique_lock lock(state.mutex);
+    state.asleep = true;
+    state.asleepFlag.store(true, std::memory_order_release);
+    state.wake.wait_for(lock, kNap, [&] { return state.callers.load(std::memory_order_acquire) > 0; });
+    state.asleep = false;
+    state.asleepFlag.store(false, std::memory_order_release);
+  }
+  state.wake.notify_all();  // the second devices follow
+}
+
+// After each period of the main mixer: the main output and every second device's accumulator are kept within
+// full scale; each accumulator goes to its ring (silence too, so its callback is fed steadily), and the
+// channels' offsets start again. Then, when nothing plays, the audio thread sleeps.
+void PostMix(void* /*data*/, Uint8* stream, int bytes) {
   const size_t frames = std::min(static_cast<size_t>(bytes) / (2 * sizeof(float)), kAccumulatorFrames);
+  if (stream != nullptr) gMainLimiter.Process(reinterpret_cast<float*>(stream), frames);
   for (std::atomic<SecondaryDevice*>& slot : gActive) {
     SecondaryDevice* device = slot.load(std::memory_order_acquire);
     if (device == nullptr) continue;
+    device->limiter.Process(device->accumulator.data(), frames);
     device->ring.Write(device->accumulator.data(), frames);
     std::fill(device->accumulator.begin(), device->accumulator.begin() + static_cast<std::ptrdiff_t>(2 * frames), 0.0f);
   }
   for (ChannelLevel& level : Levels()) level.offset = 0;
   gPostMixes.fetch_add(1, std::memory_order_acq_rel);
+  SleepWhileIdle(gVoiceMixed.exchange(false, std::memory_order_relaxed));
 }
 
 // Waits until the main mixer has finished two more periods (each at most ~11 ms), so that no effect or post-mix
@@ -121,16 +201,46 @@ std::map<std::string, std::unique_ptr<SecondaryDevice>>& OpenDevices() {
   return devices;
 }
 
-// A second device's callback (its own audio thread).
+// A second device's callback (its own audio thread): the ring's frames; then, when the ring is empty and the
+// main device sleeps, it sleeps until the main one wakes (or kNap passes).
 void SecondaryCallback(void* data, Uint8* stream, int bytes) {
   auto* device = static_cast<SecondaryDevice*>(data);
-  device->ring.Read(reinterpret_cast<float*>(stream), static_cast<size_t>(bytes) / (2 * sizeof(float)));
+  auto* frames = reinterpret_cast<float*>(stream);
+  const size_t count = static_cast<size_t>(bytes) / (2 * sizeof(float));
+  device->ring.Read(frames, count);
+  if (const SdlMixerBackend::CarryProbe probe = gCarryProbe.load(std::memory_order_acquire)) {
+    if (std::any_of(frames, frames + 2 * count, [](float sample) { return sample != 0.0f; })) probe();
+  }
+  IdleState& state = Idle();
+  if (device->ring.Available() != 0 || !state.asleepFlag.load(std::memory_order_acquire)) return;
+  std::unique_lock lock(state.mutex);
+  state.wake.wait_for(lock, kNap, [&] { return !state.asleep || state.callers.load(std::memory_order_acquire) > 0; });
+}
+
+// The name under which SDL lists the device the main output plays on: the default device where the driver
+// can tell it, else the one device a driver lists (SDL's disk and dummy drivers list only theirs); empty when
+// it cannot be known. GUI thread.
+std::string MainDeviceName() {
+  char* name = nullptr;
+  SDL_AudioSpec spec{};
+  if (SDL_GetDefaultAudioInfo(&name, &spec, 0) == 0 && name != nullptr) {
+    std::string main(name);
+    SDL_free(name);
+    return main;
+  }
+  if (SDL_GetNumAudioDevices(0) == 1) {
+    if (const char* only = SDL_GetAudioDeviceName(0, 0)) return only;
+  }
+  return {};
 }
 
 class SdlSample : public SfxSample {
  public:
   explicit SdlSample(Mix_Chunk* chunk) : chunk_(chunk) {}
-  ~SdlSample() override { Mix_FreeChunk(chunk_); }
+  ~SdlSample() override {
+    Awake awake;  // Mix_FreeChunk takes the audio lock
+    Mix_FreeChunk(chunk_);
+  }
   double DurationMs() const override {
     return 1000.0 * static_cast<double>(chunk_->alen) / (2.0 * sizeof(float) * kRate);
   }
@@ -156,6 +266,9 @@ void SdlMixerBackend::Open(SfxFinishedSink& sink) {
   SDL_SetHint(SDL_HINT_APP_NAME, "pallado2");
   subsystemStarted_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   Mix_Init(MIX_INIT_OGG | MIX_INIT_FLAC | MIX_INIT_MP3);
+  gMainLimiter.Reset();
+  // Awake until the mixer is set up: its first periods must not sleep before the post-mix is installed.
+  Awake awake;
   bool opened = subsystemStarted_ && OpenMixer();
   if (!opened) {
     const std::string reason = SDL_GetError();
@@ -190,6 +303,8 @@ void SdlMixerBackend::Close() {
     subsystemStarted_ = false;
     return;
   }
+  // Awake to the end: closing the device waits for its audio thread.
+  Awake awake;
   Mix_HaltChannel(-1);
   SetRoutedDevices({});
   Mix_SetPostMix(nullptr, nullptr);
@@ -209,18 +324,90 @@ int SdlMixerBackend::ChannelCount() const { return channels_; }
 int SdlMixerBackend::AllocateChannels(int count) {
   if (!open_) return 0;
   count = std::min(count, kMaxChannels);
-  if (count > channels_) channels_ = Mix_AllocateChannels(count);
+  if (count > channels_) {
+    Awake awake;
+    channels_ = Mix_AllocateChannels(count);
+  }
   return channels_;
 }
 
 std::shared_ptr<SfxSample> SdlMixerBackend::Load(const std::string& path, std::string& error) {
+  // SDL keeps its error text per thread, and frees it only for threads of its own: the loader's goes here.
+  struct ThreadStateCleanup {
+    ~ThreadStateCleanup() { SDL_TLSCleanup(); }
+  } cleanup;
   if (!open_) {
     error = "no audio output";
     return nullptr;
   }
-  Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+  // Opened without waiting (a FIFO or a device node would block an ordinary open) and refused unless it is a
+  // regular file.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return nullptr;
+  }
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    error = "it is not a regular file";
+    return nullptr;
+  }
+  if (static_cast<uint64_t>(info.st_size) > kMaxDecodedBytes) {
+    ::close(fd);
+    error = "the file is larger than the " + std::to_string(kMaxDecodedBytes / 1000000) + " MB an effect may take";
+    return nullptr;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) {
+    error = std::strerror(errno);
+    ::close(fd);
+    return nullptr;
+  }
+  SDL_RWops* source = SDL_RWFromFP(file, SDL_TRUE);
+  if (source == nullptr) {
+    error = SDL_GetError();
+    std::fclose(file);
+    return nullptr;
+  }
+  const auto tooLarge = [](double bytes) {
+    std::ostringstream text;
+    text << "decoded it would take " << static_cast<uint64_t>(bytes / 1e6) << " MB, more than the "
+         << kMaxDecodedBytes / 1000000 << " MB (" << kMaxDecodedBytes / (kRate * 2 * sizeof(float) * 60)
+         << " minutes of audio) an effect may take";
+    return text.str();
+  };
+  // The decoded size before decoding, from the length that SDL2_mixer's stream decoders read from the file's
+  // header (every format it plays as music); other files are measured once decoded.
+  if (Mix_Music* music = Mix_LoadMUS_RW(source, SDL_FALSE)) {
+    const double seconds = Mix_MusicDuration(music);
+    {
+      Awake awake;  // Mix_FreeMusic takes the audio lock
+      Mix_FreeMusic(music);
+    }
+    const double bytes = seconds * kRate * 2 * sizeof(float);
+    if (bytes > static_cast<double>(kMaxDecodedBytes)) {
+      SDL_RWclose(source);
+      error = tooLarge(bytes);
+      return nullptr;
+    }
+  }
+  if (SDL_RWseek(source, 0, RW_SEEK_SET) != 0) {
+    error = SDL_GetError();
+    SDL_RWclose(source);
+    return nullptr;
+  }
+  Mix_Chunk* chunk = Mix_LoadWAV_RW(source, 1);
   if (chunk == nullptr) {
     error = Mix_GetError();
+    return nullptr;
+  }
+  if (chunk->alen > kMaxDecodedBytes) {
+    error = tooLarge(chunk->alen);
+    Awake awake;
+    Mix_FreeChunk(chunk);
     return nullptr;
   }
   return std::make_shared<SdlSample>(chunk);
@@ -229,6 +416,8 @@ std::shared_ptr<SfxSample> SdlMixerBackend::Load(const std::string& path, std::s
 bool SdlMixerBackend::Start(int channel, const std::shared_ptr<SfxSample>& sample, const VoiceSettings& settings) {
   const auto* sdlSample = dynamic_cast<const SdlSample*>(sample.get());
   if (!open_ || sdlSample == nullptr || channel < 0 || channel >= std::min(channels_, kMaxChannels)) return false;
+  // Wakes a sleeping mixer: the voice is mixed in its next period.
+  Awake awake;
   ChannelLevel& level = Levels()[static_cast<size_t>(channel)];
   level.left.store(std::min(1.0f, 2.0f * (1.0f - settings.pan)) * settings.gain, std::memory_order_relaxed);
   level.right.store(std::min(1.0f, 2.0f * settings.pan) * settings.gain, std::memory_order_relaxed);
@@ -247,17 +436,28 @@ bool SdlMixerBackend::Start(int channel, const std::shared_ptr<SfxSample>& sampl
 }
 
 void SdlMixerBackend::FadeOut(int channel, int ms) {
-  if (open_) Mix_FadeOutChannel(channel, std::max(ms, 5));
+  if (!open_) return;
+  Awake awake;
+  Mix_FadeOutChannel(channel, std::max(ms, 5));
 }
 
 void SdlMixerBackend::Halt(int channel) {
-  if (open_) Mix_HaltChannel(channel);
+  if (!open_) return;
+  Awake awake;
+  Mix_HaltChannel(channel);
 }
 
 std::vector<AudioDevice> SdlMixerBackend::OutputDevices() { return SdlOutputDevices(); }
 
-void SdlMixerBackend::SetRoutedDevices(const std::set<std::string>& devices) {
+void SdlMixerBackend::SetRoutedDevices(const std::set<std::string>& requested) {
+  // Awake to the end: closing a second device waits for its audio thread, and the closing waits for two
+  // periods of the main mixer.
+  Awake awake;
   std::map<std::string, std::unique_ptr<SecondaryDevice>>& open = OpenDevices();
+  // A route to the device the main output plays on is the main output: opening it again would give that
+  // device a second, later stream (or, on drivers with one device, replace the main one).
+  std::set<std::string> devices = requested;
+  if (open_ && !devices.empty()) devices.erase(MainDeviceName());
   // Devices no route uses any more: taken out of the post-mix's list and the channels' targets, closed, and
   // freed once the mixer can no longer be using them.
   std::vector<std::unique_ptr<SecondaryDevice>> closing;
@@ -329,7 +529,11 @@ std::string SdlMixerBackend::DriverName() const {
   return driver != nullptr ? driver : "";
 }
 
+bool SdlMixerBackend::IsAsleep() { return Idle().asleepFlag.load(std::memory_order_acquire); }
+
 void SdlMixerBackend::SetEffectProbe(EffectProbe probe) { gProbe.store(probe, std::memory_order_release); }
+
+void SdlMixerBackend::SetCarryProbe(CarryProbe probe) { gCarryProbe.store(probe, std::memory_order_release); }
 
 std::vector<AudioDevice> SdlOutputDevices() {
   const bool started = gOpen.load() || SDL_WasInit(SDL_INIT_AUDIO) != 0;

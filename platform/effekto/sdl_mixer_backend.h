@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -16,9 +17,23 @@ namespace ridu::audio {
 // error: "No audio output device (<SDL error>); sound effects are silent." Level and pan are applied in float
 // by a channel effect (Mix_Volume stays at its maximum so that fades stay smooth).
 //
+// Output limit: the post-mix of every period runs each output (the main device and every second device) through
+// a peak limiter, so no sample beyond full scale reaches a device however many voices sum up.
+//
+// Idle: while no channel plays (voices carried to a second device play on the main mixer's channels too), the
+// main device's audio thread sleeps inside the post-mix and costs no CPU; every call that reaches the mixer wakes
+// it first, and the next voice is mixed in the next period, as on a device that never slept.
+//
+// Files: only regular files load (a FIFO or a device node is refused without blocking), and only when decoded
+// they take at most kMaxDecodedBytes (judged before decoding from the length in the file's header where
+// SDL2_mixer's decoders can read it, else after decoding).
+//
 // SDL2_mixer's state is per process: one SdlMixerBackend may be open at a time.
 class SdlMixerBackend : public SfxBackend {
  public:
+  // 30 minutes of 48 kHz float stereo, 691.2 MB: far beyond a theatre's longest bed.
+  static constexpr uint64_t kMaxDecodedBytes = uint64_t{30} * 60 * 48000 * 2 * sizeof(float);
+
   SdlMixerBackend();
   ~SdlMixerBackend() override;
 
@@ -33,7 +48,9 @@ class SdlMixerBackend : public SfxBackend {
   std::vector<AudioDevice> OutputDevices() override;
   // A routed device other than the main one is opened with the main device's format; voices routed there are
   // carried from the main mixer through a ring (silence when it runs dry, the oldest frames dropped when it
-  // runs ahead). A device that cannot be opened plays on the main device, one line per device.
+  // runs ahead). A device that cannot be opened plays on the main device, one line per device. The device the
+  // main output plays on (SDL's default device as SDL names it, or the one device a driver lists) is never
+  // opened a second time: voices routed to it play on the main output.
   void SetRoutedDevices(const std::set<std::string>& devices) override;
   // The second devices open now.
   static size_t OpenSecondaryDevices();
@@ -43,12 +60,18 @@ class SdlMixerBackend : public SfxBackend {
   // The name of SDL's driver in use ("pulseaudio", "alsa", "dummy", "disk"...); empty while closed.
   std::string DriverName() const;
 
+  // Whether the main device's audio thread sleeps now because nothing plays (tests, benchmarks).
+  static bool IsAsleep();
+
   // Benchmarks: called on the audio thread the first time a voice's channel effect runs after Start.
   using EffectProbe = void (*)(int channel);
   static void SetEffectProbe(EffectProbe probe);
+  // Benchmarks: called on a second device's audio thread whenever its period holds a sample that is not silence.
+  using CarryProbe = void (*)();
+  static void SetCarryProbe(CarryProbe probe);
 
  private:
-  bool open_ = false;
+  bool open_ = false;  // GUI thread; the loader's Load reads it only while the engine keeps the backend open
   bool silent_ = false;
   bool subsystemStarted_ = false;
   int channels_ = 0;

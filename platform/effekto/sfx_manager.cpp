@@ -1,5 +1,6 @@
 #include "effekto/sfx_manager.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "effekto/internal/engine.h"
@@ -58,15 +59,10 @@ int SfxManager::AddPlayer(sfx::SfxDto dto) {
 void SfxManager::Play(int id, int) {
   std::lock_guard lock(mutex_);
   const auto found = players_.find(id);
-  if (found == players_.end()) return;
+  if (found == players_.end() || !engine_) return;
   Player& player = found->second;
-  const bool ambient = player.dto.type() == SfxType::Ambient;
-  if (ambient && player.playing) return;
-  player.playing = true;
-  if (!engine_) return;
-  if (!ambient) {
-    std::erase_if(player.voices, [this](uint64_t voice) { return !engine_->IsVoiceActive(voice); });
-  }
+  std::erase_if(player.voices, [this](uint64_t voice) { return !engine_->IsVoiceActive(voice); });
+  if (player.dto.type() == SfxType::Ambient && !player.voices.empty()) return;
   if (const uint64_t voice = engine_->StartVoice(player.dto, player.output); voice != 0) {
     player.voices.push_back(voice);
   }
@@ -80,8 +76,7 @@ void SfxManager::Stop(int id, int) {
 }
 
 void SfxManager::StopPlayer_(Player& player) {
-  if (!player.playing && player.voices.empty()) return;
-  player.playing = false;
+  if (player.voices.empty()) return;
   if (engine_) {
     for (uint64_t voice : player.voices) engine_->StopVoice(voice, player.dto.fadeOut());
   }
@@ -131,7 +126,9 @@ int SfxManager::FindPlayer(const std::string& eventId) const {
 bool SfxManager::IsPlaying(int id) const {
   std::lock_guard lock(mutex_);
   const auto found = players_.find(id);
-  return found != players_.end() && found->second.playing;
+  if (found == players_.end() || !engine_) return false;
+  const std::vector<uint64_t>& voices = found->second.voices;
+  return std::any_of(voices.begin(), voices.end(), [this](uint64_t voice) { return engine_->IsVoiceActive(voice); });
 }
 
 void SfxManager::StopAllEffects() {
@@ -150,6 +147,13 @@ void SfxManager::StopPrimaryEffects() {
   std::lock_guard lock(mutex_);
   for (auto& [id, player] : players_) {
     if (player.dto.type() != SfxType::Ambient) StopPlayer_(player);
+  }
+}
+
+void SfxManager::StopLoopingPrimaryEffects() {
+  std::lock_guard lock(mutex_);
+  for (auto& [id, player] : players_) {
+    if (player.dto.type() != SfxType::Ambient && player.dto.repeats() < 0) StopPlayer_(player);
   }
 }
 

@@ -20,9 +20,12 @@ class Engine;
 // A table of effect players numbered with int ids, for the player engine's sound-effect cues. Each player
 // holds one instance (SfxDto) and plays it on the process-wide engine (silently nothing without one).
 //
-// Primary players start a new voice at every Play. Ambient players are level-triggered: Play on a playing one
-// and Stop on a stopped one do nothing, so a caller may repeat them at every buffer. Adding an instance whose
-// event id a player already has replaces that player's instance and returns its id.
+// A player plays while one of its voices sounds. Primary players start a new voice at every Play. Ambient
+// players are level-triggered: Play on a sounding one and Stop on a stopped one do nothing, so a caller may
+// repeat them at every buffer; an ambient Play whose voice did not start (its file still loading, a voice a
+// refresh halted) starts it at a later Play, from the file's start. Adding an instance whose event id a player
+// already has replaces that player's instance and returns its id. A Play that does not sound is reported by
+// the engine (one line on standard error per event id).
 //
 // Thread-safe: called from the player engine's threads and the GUI thread; one mutex, never held while the
 // caller is called back (ForEachPlayer copies the ids first).
@@ -58,19 +61,21 @@ class SfxManager {
   // The library's primary effects, (effect id, file path).
   const sfx::SfxVector& GetPrimaryList() const { return primary_; }
 
+  // Each fades its players' voices out over the instance's fade-out.
   void StopAllEffects();
   void StopAmbientEffects();
   void StopPrimaryEffects();
+  // Only the primary players that loop (repeats -1); the others play on until they end by themselves.
+  void StopLoopingPrimaryEffects();
 
-  // Whether Play left the player playing (ambient) or it has voices started and not stopped (primary).
+  // Whether one of the player's voices sounds now (started and neither ended nor stopped).
   bool IsPlaying(int id) const;
 
  private:
   struct Player {
     sfx::SfxDto dto;
     int output = 0;
-    bool playing = false;
-    std::vector<uint64_t> voices;
+    std::vector<uint64_t> voices;  // started and not stopped; some may have ended since
   };
   void StopPlayer_(Player& player);
 

@@ -50,4 +50,18 @@ void AlsaSequencerMidiSink::Send(const MidiMessage& message, double /*clockTime*
     snd_seq_event_output_direct(seq_->Handle(), &event);
 }
 
+void AlsaSequencerMidiSink::SendSysEx(std::span<const uint8_t> message, double /*clockTime*/) {
+    if (port_ < 0 || message.empty()) {
+        return;
+    }
+    snd_seq_event_t event;
+    snd_seq_ev_clear(&event);
+    // The sequencer copies the bytes while it takes the event; it never writes through the pointer.
+    snd_seq_ev_set_sysex(&event, static_cast<unsigned int>(message.size()), const_cast<uint8_t*>(message.data()));
+    snd_seq_ev_set_source(&event, port_);
+    snd_seq_ev_set_subs(&event);
+    snd_seq_ev_set_direct(&event);
+    snd_seq_event_output_direct(seq_->Handle(), &event);
+}
+
 }  // namespace ridu_midi

@@ -4,6 +4,7 @@
 #include "ridu_midi/midi_sink.h"
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@ public:
     std::string GetName() const override { return destination_.GetName(); }
     std::string GetManufacturer() const override { return "ALSA sequencer"; }
     void Send(const MidiMessage& message, double clockTime) override;
+    void SendSysEx(std::span<const uint8_t> message, double clockTime) override;
     // External devices choose drum channels themselves (General MIDI: channel 9).
     void SetChannelIsDrum(uint8_t, bool) override {}
 

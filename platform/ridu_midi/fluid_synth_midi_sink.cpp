@@ -85,11 +85,14 @@ std::shared_ptr<const LoadedSoundFont> LoadSoundFont(const std::string& path) {
     return loaded;
 }
 
-// The loads by soundfont path, each started once.
+// The loads by soundfont path, each started once. They last as long as the process and are never destroyed:
+// destroying them at exit would wait for a load still running and then free every sample of the soundfont,
+// which holds a quitting program for seconds after its window has gone, for memory the system takes back
+// anyway.
 std::mutex loadsMutex;
 std::map<std::string, SoundFontLoad>& Loads() {
-    static std::map<std::string, SoundFontLoad> loads;
-    return loads;
+    static auto* const loads = new std::map<std::string, SoundFontLoad>();
+    return *loads;
 }
 
 SoundFontLoad SharedSoundFont(const std::string& path) {
@@ -264,6 +267,15 @@ void FluidSynthMidiSink::Send(const MidiMessage& message, double /*clockTime*/) 
         default:
             break;
     }
+}
+
+void FluidSynthMidiSink::SendSysEx(std::span<const uint8_t> message, double /*clockTime*/) {
+    if (!impl_->ready || message.size() < 2 || message.front() != 0xF0 || message.back() != 0xF7) {
+        return;
+    }
+    // The synthesizer takes the bytes between F0 and F7 (a reset, tuning, a drum part...).
+    fluid_synth_sysex(impl_->synth, reinterpret_cast<const char*>(message.data() + 1),
+                      static_cast<int>(message.size() - 2), nullptr, nullptr, nullptr, 0);
 }
 
 void FluidSynthMidiSink::SetChannelIsDrum(uint8_t channel, bool isDrum) {

@@ -46,6 +46,7 @@ public:
     std::string GetName() const override { return "General MIDI Synthesizer"; }
     std::string GetManufacturer() const override { return "FluidSynth"; }
     void Send(const MidiMessage& message, double clockTime) override;
+    void SendSysEx(std::span<const uint8_t> message, double clockTime) override;
     void SetChannelIsDrum(uint8_t channel, bool isDrum) override;
 
     // "pulseaudio" or "alsa" when a driver runs, else "".

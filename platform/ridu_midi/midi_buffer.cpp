@@ -17,6 +17,18 @@ void MidiBuffer::Add(uint32_t offsetTicks, uint16_t trackId, const MidiMessage& 
     events_.push_back({std::max(offsetTicks, GetLastOffset()), trackId, message});
 }
 
+void MidiBuffer::AddSysEx(uint32_t offsetTicks, std::span<const uint8_t> bytes) {
+    if (bytes.empty()) {
+        return;
+    }
+    MidiBufferEvent event;
+    event.offsetTicks = std::max(offsetTicks, GetLastOffset());
+    event.sysExStart = static_cast<uint32_t>(sysExBytes_.size());
+    event.sysExSize = static_cast<uint32_t>(bytes.size());
+    sysExBytes_.insert(sysExBytes_.end(), bytes.begin(), bytes.end());
+    events_.push_back(event);
+}
+
 std::span<double> MidiBuffer::ClockFractionStorage(size_t count) {
     if (fractions_.size() < count) {
         fractions_.resize(count);
@@ -27,6 +39,7 @@ std::span<double> MidiBuffer::ClockFractionStorage(size_t count) {
 
 void MidiBuffer::Clear() {
     events_.clear();
+    sysExBytes_.clear();
     fractionCount_ = 0;
     tick_ = 0;
     clockNumber_ = 0;

@@ -9,11 +9,16 @@
 namespace ridu_midi {
 
 // One event of a buffer: offsetTicks counts from the start of the buffer's stretch, so the output can send
-// it at pulse time + the clock's share at that offset × seconds per clock (see ClockFractionAt).
+// it at pulse time + the clock's share at that offset × seconds per clock (see ClockFractionAt). Either a short
+// message or a system exclusive message (message empty; its bytes in the buffer, MidiBuffer::SysExBytes).
 struct MidiBufferEvent {
     uint32_t offsetTicks = 0;
     uint16_t trackId = 0;
     MidiMessage message;
+    uint32_t sysExStart = 0;
+    uint32_t sysExSize = 0;
+
+    bool IsSysEx() const { return sysExSize > 0; }
 };
 
 // The MIDI events of one clock step, filled by the show control on the output's fill callback and played by
@@ -59,14 +64,22 @@ public:
     // Appends an event. Offsets never decrease within a buffer: an offset below the previous event's is
     // raised to it, so order in the buffer is order on the wire.
     void Add(uint32_t offsetTicks, uint16_t trackId, const MidiMessage& message);
+    // Appends a system exclusive message: its complete bytes, F0 to F7 (the caller checks them). Same offset
+    // rule as Add.
+    void AddSysEx(uint32_t offsetTicks, std::span<const uint8_t> bytes);
+    // The bytes of a system exclusive event of this buffer (empty for a short message).
+    std::span<const uint8_t> SysExBytes(const MidiBufferEvent& event) const {
+        return std::span<const uint8_t>(sysExBytes_).subspan(event.sysExStart, event.sysExSize);
+    }
     std::span<const MidiBufferEvent> GetEvents() const { return events_; }
     bool IsEmpty() const { return events_.empty(); }
     // The largest offset added so far (0 when empty).
     uint32_t GetLastOffset() const { return events_.empty() ? 0 : events_.back().offsetTicks; }
 
-    // Where each offset falls inside the clock when the tempo changes within it: the storage for the shares of
-    // the clock's time at offsets 0 to count - 1, for the fill to write (the storage is kept across Clear, so
-    // a buffer in steady use does not allocate). Without it the ticks of the clock are evenly spaced.
+    // Where each offset falls inside the clock when the tempo changes within it or the clock begins between
+    // ticks (a grid that 24 does not divide): the storage for the shares of the clock's time at offsets 0 to
+    // count - 1, for the fill to write (the storage is kept across Clear, so a buffer in steady use does not
+    // allocate). Without it the ticks of the clock are evenly spaced from its start.
     std::span<double> ClockFractionStorage(size_t count);
     // The share of the clock's time at offset: the stored share, else offset ÷ ticksPerClock.
     double ClockFractionAt(uint32_t offset, uint32_t ticksPerClock) const {
@@ -81,6 +94,7 @@ public:
 
 private:
     std::vector<MidiBufferEvent> events_;
+    std::vector<uint8_t> sysExBytes_;
     std::vector<double> fractions_;
     size_t fractionCount_ = 0;
     uint32_t tick_ = 0;

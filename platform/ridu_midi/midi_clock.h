@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ridu_midi/clock_grid.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,7 +13,7 @@ namespace ridu_midi {
 struct MidiClockPulse {
     uint32_t tick = 0;           // song tick the pulse plays (the clock's own count, moved by jumps)
     int clockNumber = 0;         // clocks counted from the arm point's clock number
-    uint32_t ticksPerClock = 1;  // ticks the pulse covers
+    uint32_t ticksPerClock = 1;  // whole ticks the pulse covers (its clock on the grid, ClockGrid::TicksInClockAt)
     double clockTime = 0;        // seconds per clock at this pulse (tempo and tempo scale applied)
     double time = 0;             // ideal time of the pulse, seconds on the clock's timeline
     bool downbeat = false;       // the pulse starts a click (clockNumber is a multiple of clocks per click)
@@ -96,17 +98,18 @@ public:
     MidiClock& operator=(const MidiClock&) = delete;
     virtual ~MidiClock();
 
-    virtual void SetTicksPerClock(uint32_t ticksPerClock) = 0;
+    // The song's clock grid: each pulse covers the ticks of one clock of it.
+    virtual void SetClockGrid(ClockGrid grid) = 0;
     virtual void SetClocksPerClick(int clocksPerClick, uint32_t tick) = 0;
     // secondsPerClock above 0 and finite, else MidiError.
     virtual void SetClockTime(double secondsPerClock, uint32_t tick) = 0;
     // A jump: when the clock reaches preJumpTick (the tick the buffer in which the jump happens would have
     // started at) it continues at tick with these values. A run-on into the next song is scheduled the same way,
     // with the new song's start as tick.
-    virtual void SetTickIndex(uint32_t tick, int clockNumber, uint32_t ticksPerClock, int clocksPerClick,
-                              double clockTime, uint32_t preJumpTick) = 0;
+    virtual void SetTickIndex(uint32_t tick, int clockNumber, ClockGrid grid, int clocksPerClick, double clockTime,
+                              uint32_t preJumpTick) = 0;
     virtual void SetCaesura(uint32_t tick, double resumeClockTime, int resumeValue) = 0;
-    virtual void ArmPlayback(uint32_t ticksPerClock, int clocksPerClick, double clockTime, uint32_t tick,
+    virtual void ArmPlayback(ClockGrid grid, int clocksPerClick, double clockTime, uint32_t tick,
                              int clockNumber) = 0;
     virtual void DisarmPlayback() = 0;
     virtual void ContinuousMode() = 0;

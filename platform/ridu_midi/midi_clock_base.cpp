@@ -34,8 +34,8 @@ void MidiClockBase::Change_(F&& change) {
     OnChanged_();
 }
 
-void MidiClockBase::SetTicksPerClock(uint32_t ticksPerClock) {
-    Change_([&](internal::ClockCore& core) { core.SetTicksPerClock(ticksPerClock); });
+void MidiClockBase::SetClockGrid(ClockGrid grid) {
+    Change_([&](internal::ClockCore& core) { core.SetClockGrid(grid); });
 }
 
 void MidiClockBase::SetClocksPerClick(int clocksPerClick, uint32_t tick) {
@@ -46,10 +46,10 @@ void MidiClockBase::SetClockTime(double secondsPerClock, uint32_t tick) {
     Change_([&](internal::ClockCore& core) { core.SetClockTime(secondsPerClock, tick); });
 }
 
-void MidiClockBase::SetTickIndex(uint32_t tick, int clockNumber, uint32_t ticksPerClock, int clocksPerClick,
+void MidiClockBase::SetTickIndex(uint32_t tick, int clockNumber, ClockGrid grid, int clocksPerClick,
                                  double clockTime, uint32_t preJumpTick) {
     Change_([&](internal::ClockCore& core) {
-        core.SetTickIndex(tick, clockNumber, ticksPerClock, clocksPerClick, clockTime, preJumpTick);
+        core.SetTickIndex(tick, clockNumber, grid, clocksPerClick, clockTime, preJumpTick);
     });
 }
 
@@ -57,9 +57,9 @@ void MidiClockBase::SetCaesura(uint32_t tick, double resumeClockTime, int resume
     Change_([&](internal::ClockCore& core) { core.SetCaesura(tick, resumeClockTime, resumeValue); });
 }
 
-void MidiClockBase::ArmPlayback(uint32_t ticksPerClock, int clocksPerClick, double clockTime, uint32_t tick,
+void MidiClockBase::ArmPlayback(ClockGrid grid, int clocksPerClick, double clockTime, uint32_t tick,
                                 int clockNumber) {
-    Change_([&](internal::ClockCore& core) { core.Arm(ticksPerClock, clocksPerClick, clockTime, tick, clockNumber); });
+    Change_([&](internal::ClockCore& core) { core.Arm(grid, clocksPerClick, clockTime, tick, clockNumber); });
 }
 
 void MidiClockBase::DisarmPlayback() {

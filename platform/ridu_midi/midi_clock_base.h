@@ -23,14 +23,13 @@ public:
     MidiClockBase();
     ~MidiClockBase() override;
 
-    void SetTicksPerClock(uint32_t ticksPerClock) override;
+    void SetClockGrid(ClockGrid grid) override;
     void SetClocksPerClick(int clocksPerClick, uint32_t tick) override;
     void SetClockTime(double secondsPerClock, uint32_t tick) override;
-    void SetTickIndex(uint32_t tick, int clockNumber, uint32_t ticksPerClock, int clocksPerClick, double clockTime,
+    void SetTickIndex(uint32_t tick, int clockNumber, ClockGrid grid, int clocksPerClick, double clockTime,
                       uint32_t preJumpTick) override;
     void SetCaesura(uint32_t tick, double resumeClockTime, int resumeValue) override;
-    void ArmPlayback(uint32_t ticksPerClock, int clocksPerClick, double clockTime, uint32_t tick,
-                     int clockNumber) override;
+    void ArmPlayback(ClockGrid grid, int clocksPerClick, double clockTime, uint32_t tick, int clockNumber) override;
     void DisarmPlayback() override;
     void ContinuousMode() override;
     void ConductBeat() override;

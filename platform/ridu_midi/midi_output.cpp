@@ -1,6 +1,7 @@
 #include "ridu_midi/midi_output.h"
 
 #include "ridu_midi/midi_error.h"
+#include "ridu_midi/midi_stream.h"
 
 #include <algorithm>
 #include <chrono>
@@ -390,10 +391,24 @@ void MidiOutput::OnMidiClockPulse(const MidiClockPulse& pulse, MidiClockTimer& t
                 return false;
             }
             lastTime_ = now;
+            bool afterSysEx = false;
             do {
-                Send_(events[next].message, events[next].trackId, now);
+                const MidiBufferEvent& event = events[next];
+                if (event.IsSysEx()) {
+                    SendSysEx_(playing_.SysExBytes(event), now);
+                    afterSysEx = true;
+                } else {
+                    if (afterSysEx) {
+                        ReplayMix_(now);
+                        afterSysEx = false;
+                    }
+                    Send_(event.message, event.trackId, now);
+                }
                 ++next;
             } while (next < events.size() && eventTime(next) <= groupEnd);
+            if (afterSysEx) {
+                ReplayMix_(now);
+            }
         }
         return true;
     };
@@ -560,6 +575,31 @@ void MidiOutput::SilenceTrack_(uint16_t trackId, double time) {
                 sink_->Send(MidiMessage::NoteOff(channel, note), time);
                 --soundingCount_;
             }
+        }
+    }
+}
+
+void MidiOutput::SendSysEx_(std::span<const uint8_t> message, double time) {
+    if (!MidiStream::IsSysExMessage(message)) {
+        return;
+    }
+    sink_->SendSysEx(message, time);
+}
+
+void MidiOutput::ReplayMix_(double time) {
+    // A system exclusive message may have reset the device (channel volumes, pans, drum channels): the mix is
+    // the mixer's, so it goes out again.
+    for (uint8_t channel = 0; channel < 16; ++channel) {
+        if (drum_[channel]) {
+            sink_->SetChannelIsDrum(channel, true);
+        }
+        sentVolume_[channel] = kUnset;
+        if (channelUsed_[channel] || mixerVolume_[channel] != kUnset) {
+            SendVolume_(channel, time);
+        }
+        if (mixerPan_[channel] != kUnset) {
+            sink_->Send(MidiMessage::ControlChange(channel, MidiMessage::kControllerPan, uint8_t(mixerPan_[channel])),
+                        time);
         }
     }
 }

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,16 +26,21 @@ namespace ridu_midi {
 // (Seek, then PrimeBuffers, under the buffer mutex) while the output is not active, then arms it. At each
 // pulse the armed output plays the front buffer — each event at pulse time + the clock's share at its offset
 // × clock time (MidiBuffer::ClockFractionAt: offset ÷ ticks per clock unless the tempo changes inside the
-// clock), events less than 0.25 ms after a wake's first one sent with it (one wake, none more than 0.25 ms
-// early) — and refills the queue through the fill callback. It stops by itself (disarms the clock, silences,
-// then calls outputStopped) when the buffer to play has no data, after the song's last buffer, when the clock
-// stops at a caesura outside conductor mode, and at the step after a buffer for which checkCaesura is true.
+// clock or the clock begins between ticks), events less than 0.25 ms after a wake's first one sent with it
+// (one wake, none more than 0.25 ms early) — and refills the queue through the fill callback. It stops by
+// itself (disarms the clock, silences, then calls outputStopped) when the buffer to play has no data, after the
+// song's last buffer, when the clock stops at a caesura outside conductor mode, and at the step after a buffer
+// for which checkCaesura is true.
 // A buffer whose tick does not follow the previous one (a jump, a run-on song) first silences the notes sounding.
 //
 // Notes: the output keeps a table of the notes it actually sent (per channel and note, with the track). Every
 // stop, DisarmPlayback, AllNotesOff and discontinuity ends them; SendAllNotesOff(track) ends one track's; a
 // note-off for a note not sounding is not sent. So the sink never keeps a stuck note and never receives an
 // unmatched note-off.
+//
+// System exclusive messages of a buffer go to the sink as they are; right after a run of them the output sends
+// the drum channels, the channel volumes and the mixer's pans again, so that a reset in a song cannot undo the
+// mix.
 //
 // Mix: SetTrackVolume/Pan/ProgramId send channel volume (CC 7), pan (CC 10) and programs on the track's channel
 // (SetTrackChannels; a track without an entry plays on channel = track id when below 16). A channel whose volume
@@ -159,6 +165,10 @@ private:
     uint8_t ChannelOf_(uint16_t trackId) const;
     void SendVolume_(uint8_t channel, double time);
     void ReplaySetup_(double time);
+    // A system exclusive message of a buffer (one that is not F0, data bytes, F7 is dropped).
+    void SendSysEx_(std::span<const uint8_t> message, double time);
+    // Drum channels, volumes and the mixer's pans again (after system exclusive messages).
+    void ReplayMix_(double time);
     double NowForImmediate_() const;
 
     // Callbacks and collaborators.

@@ -7,6 +7,11 @@ void MidiRecording::Add(double time, const MidiMessage& message) {
     messages_.push_back({time, message});
 }
 
+void MidiRecording::AddSysEx(double time, std::span<const uint8_t> message) {
+    std::lock_guard lock(mutex_);
+    messages_.push_back({time, MidiMessage(), std::vector<uint8_t>(message.begin(), message.end())});
+}
+
 void MidiRecording::SetChannelIsDrum(uint8_t channel, bool isDrum) {
     std::lock_guard lock(mutex_);
     if (channel < 16) {
@@ -24,7 +29,9 @@ std::vector<MidiMessage> MidiRecording::GetMidiMessages() const {
     std::vector<MidiMessage> messages;
     messages.reserve(messages_.size());
     for (const RecordedMidiMessage& recorded : messages_) {
-        messages.push_back(recorded.message);
+        if (recorded.sysEx.empty()) {
+            messages.push_back(recorded.message);
+        }
     }
     return messages;
 }

@@ -3,6 +3,8 @@
 namespace ridu_midi {
 
 MidiSink::~MidiSink() = default;
+
+void MidiSink::SendSysEx(std::span<const uint8_t>, double) {}
 NullMidiSink::~NullMidiSink() = default;
 
 }  // namespace ridu_midi

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace ridu_midi {
@@ -30,6 +31,9 @@ public:
     virtual std::string GetManufacturer() const = 0;
     // clockTime: seconds on the clock's timeline when the message is handed over.
     virtual void Send(const MidiMessage& message, double clockTime) = 0;
+    // A system exclusive message: its complete bytes, F0 to F7, data bytes below 0x80 (the output checks them).
+    // A device that cannot take one drops it (the default).
+    virtual void SendSysEx(std::span<const uint8_t> message, double clockTime);
     // Makes a channel play drum kits (notes are drum sounds) or melodic programs, where the device allows it.
     virtual void SetChannelIsDrum(uint8_t channel, bool isDrum) = 0;
 };
@@ -46,6 +50,9 @@ public:
     std::string GetName() const override { return "No MIDI output"; }
     std::string GetManufacturer() const override { return "none"; }
     void Send(const MidiMessage&, double) override { messageCount_.fetch_add(1, std::memory_order_relaxed); }
+    void SendSysEx(std::span<const uint8_t>, double) override {
+        messageCount_.fetch_add(1, std::memory_order_relaxed);
+    }
     void SetChannelIsDrum(uint8_t, bool) override {}
 
     uint64_t GetMessageCount() const { return messageCount_.load(std::memory_order_relaxed); }

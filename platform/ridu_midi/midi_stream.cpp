@@ -3,6 +3,7 @@
 #include "ridu_midi/midi_error.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 namespace ridu_midi {
@@ -21,9 +22,20 @@ bool IsChasedController(uint8_t controller) {
 
 }  // namespace
 
-MidiStream::MidiStream(std::vector<MidiTrackInfo> tracks, std::vector<MidiStreamEvent> events) {
+bool MidiStream::IsSysExMessage(std::span<const uint8_t> bytes) {
+    if (bytes.size() < 2 || bytes.front() != 0xF0 || bytes.back() != 0xF7) {
+        return false;
+    }
+    return std::all_of(bytes.begin() + 1, bytes.end() - 1, [](uint8_t byte) { return byte < 0x80; });
+}
+
+MidiStream::MidiStream(std::vector<MidiTrackInfo> tracks, std::vector<MidiStreamEvent> events,
+                       std::vector<MidiStreamSysEx> sysEx) {
     std::set<uint16_t> ids;
     for (MidiTrackInfo& track : tracks) {
+        if (track.trackId == kSysExTrackId) {
+            throw MidiError("track id " + std::to_string(kSysExTrackId) + " is kept for system exclusive messages");
+        }
         if (!ids.insert(track.trackId).second) {
             throw MidiError("two tracks have the id " + std::to_string(track.trackId));
         }
@@ -34,7 +46,18 @@ MidiStream::MidiStream(std::vector<MidiTrackInfo> tracks, std::vector<MidiStream
         tracks_.push_back({std::move(track), false, -1});
     }
     CheckEvents_(events);
+    for (const MidiStreamSysEx& message : sysEx) {
+        if (!IsSysExMessage(message.bytes)) {
+            throw MidiError("the system exclusive message at tick " + std::to_string(message.tick) +
+                            " does not run from F0 over data bytes to F7");
+        }
+    }
     events_ = std::move(events);
+    events_.reserve(events_.size() + sysEx.size());
+    for (MidiStreamSysEx& message : sysEx) {
+        events_.push_back({message.tick, kSysExTrackId, MidiMessage(), static_cast<int32_t>(sysEx_.size())});
+        sysEx_.push_back(std::move(message.bytes));
+    }
     SortEvents_();
 }
 
@@ -44,6 +67,7 @@ std::unique_ptr<MidiStream> MidiStream::FromSmf(const SmfFile& file) {
     std::array<bool, 16> used{};
     std::array<std::string, 16> names;
     std::vector<MidiStreamEvent> events;
+    std::vector<MidiStreamSysEx> sysEx;
     for (const SmfTrack& track : file.tracks) {
         std::string trackName;
         for (const SmfEvent& event : track.events) {
@@ -51,7 +75,24 @@ std::unique_ptr<MidiStream> MidiStream::FromSmf(const SmfFile& file) {
                 trackName.assign(event.data.begin(), event.data.end());
             }
         }
+        // A system exclusive message being assembled from an F0 event and the F7 packets that continue it.
+        std::optional<MidiStreamSysEx> pending;
         for (const SmfEvent& event : track.events) {
+            if (event.kind == SmfEvent::Kind::SysEx) {
+                if (!event.escape) {
+                    pending = MidiStreamSysEx{event.tick, {0xF0}};
+                } else if (!pending) {
+                    continue;  // escaped bytes of their own (not a continuation): not sent
+                }
+                pending->bytes.insert(pending->bytes.end(), event.data.begin(), event.data.end());
+                if (!pending->bytes.empty() && pending->bytes.back() == 0xF7) {
+                    if (IsSysExMessage(pending->bytes)) {
+                        sysEx.push_back(std::move(*pending));
+                    }
+                    pending.reset();
+                }
+                continue;
+            }
             if (event.kind != SmfEvent::Kind::Channel) {
                 continue;
             }
@@ -69,7 +110,7 @@ std::unique_ptr<MidiStream> MidiStream::FromSmf(const SmfFile& file) {
             tracks.push_back({channel, names[channel], channel, channel != kDrumChannel});
         }
     }
-    return std::make_unique<MidiStream>(std::move(tracks), std::move(events));
+    return std::make_unique<MidiStream>(std::move(tracks), std::move(events), std::move(sysEx));
 }
 
 void MidiStream::CheckEvents_(const std::vector<MidiStreamEvent>& events) const {
@@ -86,11 +127,15 @@ void MidiStream::CheckEvents_(const std::vector<MidiStreamEvent>& events) const 
 }
 
 void MidiStream::SortEvents_() {
-    std::stable_sort(events_.begin(), events_.end(), [](const MidiStreamEvent& a, const MidiStreamEvent& b) {
+    // Within a tick: system exclusive messages, note-offs, the rest.
+    auto rank = [](const MidiStreamEvent& event) {
+        return event.sysExIndex >= 0 ? 0 : event.message.IsNoteOff() ? 1 : 2;
+    };
+    std::stable_sort(events_.begin(), events_.end(), [&](const MidiStreamEvent& a, const MidiStreamEvent& b) {
         if (a.tick != b.tick) {
             return a.tick < b.tick;
         }
-        return a.message.IsNoteOff() && !b.message.IsNoteOff();
+        return rank(a) < rank(b);
     });
 }
 
@@ -153,6 +198,10 @@ int MidiStream::SentNote_(const TrackState* track, uint8_t note, int transpositi
 
 void MidiStream::EnqueueEvent_(const MidiStreamEvent& event, uint32_t offset, int transposition,
                                MidiBuffer& buffer) {
+    if (event.sysExIndex >= 0) {
+        buffer.AddSysEx(offset, sysEx_[static_cast<size_t>(event.sysExIndex)]);
+        return;
+    }
     const MidiMessage& message = event.message;
     const uint8_t channel = message.Channel();
     TrackState* track = FindTrack_(event.trackId);
@@ -318,6 +367,11 @@ void MidiStream::Chase_(MidiBuffer& buffer) {
     }
     for (size_t i = 0; i < next_; ++i) {
         const MidiStreamEvent& event = events_[i];
+        if (event.sysExIndex >= 0) {
+            // Before everything the chase sends: a reset among them must not undo the chased state.
+            buffer.AddSysEx(0, sysEx_[static_cast<size_t>(event.sysExIndex)]);
+            continue;
+        }
         const MidiMessage& message = event.message;
         ChannelState& channel = state[message.Channel()];
         switch (message.Type()) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,14 @@ struct MidiStreamEvent {
     uint32_t tick = 0;
     uint16_t trackId = 0;
     MidiMessage message;
+    // Inside the stream only: the index of one of its system exclusive messages (-1: the event is message).
+    int32_t sysExIndex = -1;
+};
+
+// One system exclusive message of a song: its complete bytes, F0, data bytes below 0x80, F7.
+struct MidiStreamSysEx {
+    uint32_t tick = 0;
+    std::vector<uint8_t> bytes;
 };
 
 // The events of one song and a play cursor over them. The show control moves the cursor (Seek) and has the
@@ -54,16 +63,27 @@ public:
     using ProgramReport = std::function<void(const std::map<uint16_t, uint8_t>& programsByTrack)>;
 
     // Events are ordered by tick (stable; at equal ticks note-offs come first so a note struck again on the
-    // same tick is not cut). Throws MidiError for an event of a track not listed, a message that is not a
-    // channel message, or two tracks with the same id.
-    MidiStream(std::vector<MidiTrackInfo> tracks, std::vector<MidiStreamEvent> events);
+    // same tick is not cut; system exclusive messages, in the order given, come before the channel messages of
+    // their tick, so that a reset never undoes what the song sets at the same tick).
+    // Throws MidiError for an event of a track not listed, a message that is not a channel message, two tracks
+    // with the same id, a track with the id kSysExTrackId or a system exclusive message that is not one
+    // (IsSysExMessage).
+    MidiStream(std::vector<MidiTrackInfo> tracks, std::vector<MidiStreamEvent> events,
+               std::vector<MidiStreamSysEx> sysEx = {});
     MidiStream(const MidiStream&) = delete;
     MidiStream& operator=(const MidiStream&) = delete;
     ~MidiStream();
 
+    // The track id of system exclusive events in buffers (they belong to no track).
+    static constexpr uint16_t kSysExTrackId = 0xFFFF;
+    // F0, data bytes below 0x80, F7.
+    static bool IsSysExMessage(std::span<const uint8_t> bytes);
+
     // A stream of every channel message of the file with track id = channel (the show format's rule), one
     // track per channel used, named by the track-name event of the first file track that plays on it; channel
-    // 9 (General MIDI drums) is not transposable.
+    // 9 (General MIDI drums) is not transposable. With the file's system exclusive messages: an F0 event, with
+    // the F7 packets that continue it in its track, is one message at the F0 event's tick; one that does not
+    // come out as F0, data bytes, F7 is left out, and so is an F7 packet that continues nothing.
     static std::unique_ptr<MidiStream> FromSmf(const SmfFile& file);
 
     std::vector<MidiTrackInfo> GetTracks() const;
@@ -77,9 +97,11 @@ public:
     // enqueue).
     void Seek(uint32_t tick);
 
-    // The first stretch after a seek: forgets notes it had sounding (the output silenced them), then the
-    // chased state at the cursor for each channel (bank, program — the user program where one is set —,
-    // controllers, pitch bend, pressure) at offset 0, then the events up to tick.
+    // The first stretch after a seek: forgets notes it had sounding (the output silenced them), then, at offset
+    // 0, the song's system exclusive messages before the cursor in file order, and the chased state at the
+    // cursor for each channel (bank, program — the user program where one is set —, controllers, pitch bend,
+    // pressure), then the events up to tick. System exclusive messages reached while playing are enqueued at
+    // their tick like the channel messages.
     void EnqueueInitialEvents(uint32_t tick, int transposition, MidiBuffer& buffer);
     // Events from the cursor up to tick (exclusive). transpositionChanged: sounding notes not at the new
     // transposition are ended and struck again at it (muted tracks' are only ended) before the events.
@@ -147,6 +169,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<TrackState> tracks_;
     std::vector<MidiStreamEvent> events_;
+    std::vector<std::vector<uint8_t>> sysEx_;
     size_t next_ = 0;
     uint32_t tick_ = 0;
     std::array<std::array<Sounding, 128>, 16> sounding_{};

@@ -14,6 +14,10 @@ RecordingMidiSink::~RecordingMidiSink() = default;
 
 void RecordingMidiSink::Send(const MidiMessage& message, double clockTime) { recording_->Add(clockTime, message); }
 
+void RecordingMidiSink::SendSysEx(std::span<const uint8_t> message, double clockTime) {
+    recording_->AddSysEx(clockTime, message);
+}
+
 void RecordingMidiSink::SetChannelIsDrum(uint8_t channel, bool isDrum) { recording_->SetChannelIsDrum(channel, isDrum); }
 
 }  // namespace ridu_midi

@@ -20,6 +20,7 @@ public:
     std::string GetName() const override { return "Recording"; }
     std::string GetManufacturer() const override { return "ridu_midi"; }
     void Send(const MidiMessage& message, double clockTime) override;
+    void SendSysEx(std::span<const uint8_t> message, double clockTime) override;
     void SetChannelIsDrum(uint8_t channel, bool isDrum) override;
 
     const std::shared_ptr<MidiRecording>& GetRecording() const { return recording_; }

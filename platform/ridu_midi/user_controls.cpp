@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace ridu_midi {
 namespace {
@@ -110,9 +111,9 @@ std::optional<uint8_t> UserControls::GetLearningCommand() const {
     return learning_;
 }
 
-void UserControls::CancelLearning() {
+std::optional<uint8_t> UserControls::CancelLearning() {
     std::lock_guard lock(mutex_);
-    learning_.reset();
+    return std::exchange(learning_, std::nullopt);
 }
 
 std::optional<LearnedCommand> UserControls::Bindable_(const MidiMessage& message) {

@@ -80,7 +80,8 @@ public:
     std::optional<uint8_t> LearnMidiCommand(uint8_t commandId);
     bool IsMidiCommandLearning(uint8_t commandId) const;
     std::optional<uint8_t> GetLearningCommand() const;
-    void CancelLearning();
+    // Ends learning; returns the command that was learning, if one was.
+    std::optional<uint8_t> CancelLearning();
 
     // An incoming message (MIDI input thread): binds it to the command under learning when its status is
     // allowed (a note-on with velocity 0 counts as note-off), else reports the command bound to it.

@@ -57,9 +57,13 @@ public:
     SfxCallback& operator=(const SfxCallback&) = delete;
     virtual ~SfxCallback();
 
+    // Stop calls StopAllEffects: every sounding effect fades out.
     virtual void StopAllEffects() = 0;
     virtual void StopAmbientEffects() = 0;
     virtual void StopPrimaryEffects() = 0;
+    // A song load calls it (with StopAmbientEffects): looping cues fade out, one-shots play on to their end, so
+    // a cue at a song that runs on into the next is not cut.
+    virtual void StopLoopingPrimaryEffects() = 0;
     virtual void TriggerSfx(CL::SfxAmbient& effect) = 0;
     virtual void TriggerSfx(CL::Sfx& effect) = 0;
     // An ambient effect that plays while song (read under its shared lock) stays the given one.

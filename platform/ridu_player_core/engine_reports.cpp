@@ -29,7 +29,7 @@ std::vector<ridu_midi::MidiStreamEvent> MakeClickTrack(const SongTiming& timing,
         return events;
     }
     const uint8_t channel = static_cast<uint8_t>(kClickTrackId);
-    const uint32_t length = std::max<uint32_t>(1, timing.GetTicksPerClock() * 2);
+    const uint32_t length = std::max<uint32_t>(1, timing.GetTicksPerQuarter() / 12u);  // two clocks
     const std::vector<TL::BarsBeats>& grid = timing.GetBeats(true);
     for (size_t i = 0; i < grid.size(); ++i) {
         const uint32_t tick = grid[i].tick();

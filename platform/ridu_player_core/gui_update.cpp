@@ -44,6 +44,7 @@ GuiUpdate::GuiUpdate(Player& player, PositionSource source) : player_(player), s
 GuiUpdate::~GuiUpdate() { Stop(); }
 
 void GuiUpdate::SendGuiUpdateWithTickIndex(uint32_t tick) {
+    Wake();
     std::lock_guard lock(queueMutex_);
     if (pendingTiming_ && tick < lastReported_) {
         // The output reached the song that runs on: what was queued belongs to the song before.
@@ -96,6 +97,7 @@ bool GuiUpdate::DefaultSource_(uint32_t* tick) {
 }
 
 void GuiUpdate::ResetAndSeekToTickIndex(uint32_t tick) {
+    Wake();
     std::lock_guard lock(queueMutex_);
     AdoptPendingTiming_();
     JumpTo_(tick);
@@ -103,6 +105,7 @@ void GuiUpdate::ResetAndSeekToTickIndex(uint32_t tick) {
 }
 
 void GuiUpdate::Reset() {
+    Wake();
     std::lock_guard lock(queueMutex_);
     AdoptPendingTiming_();
     queued_.reset();
@@ -111,6 +114,7 @@ void GuiUpdate::Reset() {
 }
 
 void GuiUpdate::Seek(uint32_t tick) {
+    Wake();
     std::lock_guard lock(queueMutex_);
     if (pendingTiming_ && tick == pendingTiming_->GetStartTick()) {
         return;  // the song that runs on is placed at its start: the display follows the output there
@@ -141,11 +145,13 @@ void GuiUpdate::ShowTickWithoutCaesura(uint32_t tick) {
 }
 
 void GuiUpdate::MarkCaesuraShown() {
+    Wake();
     std::lock_guard publish(publishMutex_);
     shown_.flow = ridu_engine::FlowStatus{"Caesura", 0, false};
 }
 
 void GuiUpdate::SetSongTiming(std::shared_ptr<const ridu_engine::SongTiming> timing, bool followOutput) {
+    Wake();
     std::lock_guard lock(queueMutex_);
     if (followOutput) {
         pendingTiming_ = std::move(timing);
@@ -163,6 +169,7 @@ std::shared_ptr<const ridu_engine::SongTiming> GuiUpdate::GetSongTiming() const 
 }
 
 void GuiUpdate::SetLoopStatuses(std::vector<ridu_engine::LoopStatus> loops) {
+    Wake();
     std::lock_guard lock(queueMutex_);
     loops_ = std::move(loops);
 }
@@ -320,17 +327,36 @@ bool GuiUpdate::IsRunning() const {
     return thread_.joinable() && !stop_;
 }
 
+void GuiUpdate::Wake() {
+    dirty_.store(true);
+    if (idle_.load()) {
+        // The poll thread sleeps (or is about to: it set idle_ before it last looked at dirty_), so under its
+        // lock the notification cannot come before its wait.
+        std::lock_guard lock(threadMutex_);
+        wake_.notify_all();
+    }
+}
+
 void GuiUpdate::Run_(unsigned periodMs) {
     const auto period = std::chrono::milliseconds(periodMs);
-    auto next = std::chrono::steady_clock::now() + period;
+    auto next = std::chrono::steady_clock::now();
     for (;;) {
         {
             std::unique_lock lock(threadMutex_);
-            wake_.wait_until(lock, next, [this] { return stop_; });
+            if (player_.IsPlaying()) {
+                wake_.wait_until(lock, next, [this] { return stop_; });
+            } else {
+                idle_.store(true);
+                wake_.wait(lock, [this] { return stop_ || dirty_.load() || player_.IsPlaying(); });
+                idle_.store(false);
+                next = std::chrono::steady_clock::now();
+            }
             if (stop_) {
                 return;
             }
         }
+        // Cleared before the poll: a change while it runs gives one more.
+        dirty_.store(false);
         next += period;
         const auto now = std::chrono::steady_clock::now();
         if (next < now) {
@@ -341,6 +367,7 @@ void GuiUpdate::Run_(unsigned periodMs) {
         } catch (const std::exception& e) {
             std::cerr << "GUI update failed: " << e.what() << std::endl;
         }
+        polls_.fetch_add(1);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -31,6 +32,10 @@ namespace gui {
 // The show control tells the updater the current song's timing (SetSongTiming) and the loop states
 // (SetLoopStatuses); every show-control seek and song load moves it (Seek / ResetAndSeekToTickIndex), so
 // that the position reads the new place at once.
+//
+// The poll thread polls every period while the player plays. While it does not play, nothing moves by itself:
+// the thread sleeps until something the display shows may have changed (Wake: every setter here, a reported
+// tick, the player's state, tempo scale and transposition), then polls once at once.
 //
 // Threads: SendGuiUpdateWithTickIndex on the output thread; the rest from any thread. Two leaf locks: the
 // queue lock (queue, last tick, flags, timing) and the publish lock (what was last sent; held while sending,
@@ -78,9 +83,16 @@ public:
     std::shared_ptr<const ridu_engine::SongTiming> GetSongTiming() const;
     void SetLoopStatuses(std::vector<ridu_engine::LoopStatus> loops);
 
-    // Polls every periodMs on a thread of its own until Stop (idempotent). Poll only after the owner is built:
-    // the position source may call the owner's virtual functions.
+    // Polls every periodMs on a thread of its own while the player plays, and once after each Wake while it
+    // does not, until Stop (idempotent). Poll only after the owner is built: the position source may call the
+    // owner's virtual functions.
     void Start(unsigned periodMs);
+    // Something the display shows may have changed: a poll thread asleep for want of playback polls once.
+    // Cheap and lock-free unless the thread sleeps (the output thread calls it at every reported tick).
+    void Wake();
+    // Polls the poll thread has made, and whether it sleeps until a Wake (tests).
+    uint64_t GetPollCount() const { return polls_.load(); }
+    bool IsAsleep() const { return idle_.load(); }
     // Stops and joins the poll thread; safe from inside a poll (it then only asks it to end).
     void Stop();
     bool IsRunning() const;
@@ -137,6 +149,10 @@ private:
     std::condition_variable wake_;
     std::thread thread_;
     bool stop_ = false;
+    // Set by Wake, cleared by the poll thread before each poll; idle_: the thread sleeps until a Wake.
+    std::atomic<bool> dirty_{true};
+    std::atomic<bool> idle_{false};
+    std::atomic<uint64_t> polls_{0};
 };
 
 // The process-wide updater. SetGuiUpdate takes ownership and deletes the one installed before (unless it is

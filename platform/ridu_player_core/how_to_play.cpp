@@ -12,7 +12,7 @@ constexpr double kDefaultSecondsPerQuarter = 0.5;
 }  // namespace
 
 HowToPlay::HowToPlay(const ridu_midi::ShowData& show, ridu_midi::UserControls* userControls)
-    : ticksPerClock_(std::max<uint32_t>(1, show.GetTicksPerClock())), userControls_(userControls) {}
+    : grid_(show.GetClockGrid()), userControls_(userControls) {}
 
 HowToPlay::~HowToPlay() = default;
 
@@ -34,24 +34,18 @@ void HowToPlay::OnSeek(uint32_t tick) {
     lastSeekClockTime_ = GetClockTime();
 }
 
-uint32_t HowToPlay::GetTicksPerClock() const { return ticksPerClock_; }
+uint32_t HowToPlay::GetTicksPerClock() const { return std::max<uint32_t>(1, grid_.GetNominalTicksPerClock()); }
 
-uint32_t HowToPlay::RoundDownToNearestClock(uint32_t tick) const { return tick - tick % ticksPerClock_; }
+uint32_t HowToPlay::RoundDownToNearestClock(uint32_t tick) const { return grid_.RoundDown(tick); }
 
-std::pair<bool, uint32_t> HowToPlay::GetNextClockTickIndex(uint32_t tick) const {
-    const uint32_t rem = tick % ticksPerClock_;
-    if (rem == 0) {
-        return {true, tick};
-    }
-    return {false, tick + (ticksPerClock_ - rem)};
-}
+std::pair<bool, uint32_t> HowToPlay::GetNextClockTickIndex(uint32_t tick) const { return grid_.NextClockTick(tick); }
 
 int HowToPlay::GetClockNumberAtTickIndex(uint32_t tick) const {
     if (!timing_) {
-        return static_cast<int>((tick / ticksPerClock_) % 24);
+        return static_cast<int>(grid_.ClocksBetween(0, tick) % 24);
     }
     const uint32_t start = timing_->ClickStartAt(tick);
-    return static_cast<int>((tick >= start ? tick - start : 0) / ticksPerClock_);
+    return static_cast<int>(grid_.ClocksBetween(start, tick));
 }
 
 int HowToPlay::GetClocksPerClickAtTickIndex(uint32_t tick) const {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "ridu_midi/clock_grid.h"
 #include "ridu_player_core/song_timing.h"
 
 namespace ridu_midi {
@@ -16,9 +17,10 @@ class UserControls;
 // transposition and (with a clock) the clock's rate. The show control moves it along with its own position
 // (SetTickIndex), so that it can follow tempo, click and transposition changes as the position reaches them.
 //
-// Units: ticks of the current song; a clock is ticksPerClock ticks; clock time is seconds per MIDI clock with
-// the tempo map, the changelog's tempo scales and the user's tempo scale applied; clock numbers count clocks
-// from the start of the click (beat) a tick lies in, 0 on the click.
+// Units: ticks of the current song; clocks are those of the show's clock grid (24 per quarter note, exact at any
+// ticks per quarter: ridu_midi::ClockGrid); clock time is seconds per MIDI clock with the tempo map, the
+// changelog's tempo scales and the user's tempo scale applied; clock numbers count clocks from the start of the
+// click (beat) a tick lies in, 0 on the click.
 //
 // Threads: called under the show-control lock only (the show control serialises all use); not itself locked.
 class HowToPlay {
@@ -43,7 +45,9 @@ public:
     // are taken (clocks per click, clock time).
     virtual void OnSeek(uint32_t tick);
 
+    // Ticks per quarter ÷ 24, rounded down (the grid's shorter clocks).
     uint32_t GetTicksPerClock() const;
+    const ridu_midi::ClockGrid& GetClockGrid() const { return grid_; }
     uint32_t RoundDownToNearestClock(uint32_t tick) const;
     // (true, tick) when tick is on a clock boundary; else (false, the next boundary).
     std::pair<bool, uint32_t> GetNextClockTickIndex(uint32_t tick) const;
@@ -84,7 +88,7 @@ protected:
     const ridu_engine::SongTiming* Timing_() const { return timing_.get(); }
 
 private:
-    uint32_t ticksPerClock_;
+    ridu_midi::ClockGrid grid_;
     ridu_midi::UserControls* userControls_;
     std::shared_ptr<const ridu_engine::SongTiming> timing_;
     uint32_t tick_ = 0;

@@ -281,6 +281,16 @@ void Interface::LoadSong(const std::string& songNumber) {
     }
 }
 
+void Interface::SeekToSongStart() {
+    if (shutDown_) {
+        return;
+    }
+    Player& player = GetPlayer();
+    std::lock_guard lock(player.GetTransportLock());
+    player.Seek(player.GetShowControl().GetStartTickIndex());
+    player.GetShowControl().EnqueueStartCues();
+}
+
 void Interface::LoadSongAtTime(const std::string& songNumber, uint32_t tick) {
     if (shutDown_) {
         return;
@@ -664,6 +674,8 @@ std::string Interface::GetInvertedLoopEventDescription() const {
 
 std::string Interface::GetRefusedEventNotices() const { return ridu_engine::JoinNotices(notices_.refusedEvents); }
 
+std::string Interface::GetShowLoadNotices() const { return ridu_engine::JoinNotices(show_.notices); }
+
 std::string Interface::GetChangelogLoadFailure() const { return changelogLoadFailure_; }
 
 int Interface::GetInvertedLoopEventCount() const { return static_cast<int>(notices_.invertedLoopEvents.size()); }
@@ -724,6 +736,12 @@ std::vector<int> Interface::GetAllowedCommandStatuses() { return ridu_midi::User
 void Interface::LearnMidiCommand(uint8_t commandId) {
     const std::optional<uint8_t> cancelled = commands_.LearnMidiCommand(commandId);
     if (cancelled && *cancelled != commandId) {
+        notify::guiDispatcher.SendMIDICommandCanceled(*cancelled);
+    }
+}
+
+void Interface::CancelMidiCommandLearning() {
+    if (const std::optional<uint8_t> cancelled = commands_.CancelLearning()) {
         notify::guiDispatcher.SendMIDICommandCanceled(*cancelled);
     }
 }

@@ -129,6 +129,10 @@ public:
     bool NextSong();
     void PrevSong();
     void LoadSong(const std::string& songNumber);
+    // Puts the current song back at its start as loading it does: a seek to the start and, while not playing,
+    // the OSC cues up to the start held for the next Play (PlayerOscCallback::EnqueueEvent), without loading the
+    // song again.
+    void SeekToSongStart();
     void LoadSongAtTime(const std::string& songNumber, uint32_t tick);
     void Fade(std::function<void()> done, float seconds);
     void FadeTo(std::function<void()> done, float seconds, float level);
@@ -214,6 +218,8 @@ public:
     // two caesuras at one tick, ...): per event its song, id and the rule, and what playback does instead.
     // They stay in the changelog, where the editor lists them for the user to mend.
     std::string GetRefusedEventNotices() const;
+    // What the show's files made the loader leave out or change (per song; empty: nothing to tell).
+    std::string GetShowLoadNotices() const;
     // When the newest changelog file(s) could not be read at opening: which ones, why, and which file is open
     // instead (the next older readable one, or none). Empty when the newest one opened.
     std::string GetChangelogLoadFailure() const;
@@ -235,6 +241,8 @@ public:
     // The next incoming message binds the command (event 16 and "midiCommandLearned"); a second request
     // cancels the first (event 17 for it).
     void LearnMidiCommand(uint8_t commandId);
+    // Ends any learning under way (event 17 for the command that was learning); nothing else changes.
+    void CancelMidiCommandLearning();
     bool IsMidiCommandLearning(uint8_t commandId);
     void SetMidiCommand(uint8_t commandId, uint8_t status, uint8_t channel, uint8_t note);
 

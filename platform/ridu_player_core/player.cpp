@@ -80,6 +80,10 @@ uint32_t Player::GetShownTick_() {
 
 void Player::SetState(PlayerState state) {
     const int previous = state_.exchange(state);
+    // The poll thread sleeps while nothing plays: playback starting wakes it, and a stop gets one more poll.
+    if (gui::GuiUpdate* gui = ownGui_ ? ownGui_.get() : gui::FindGuiUpdate()) {
+        gui->Wake();
+    }
     GetShowControl().SetPlayerIsPlaying(state == Playing);
     if (state == Stopped && previous != Stopped) {
         GetShowControl().OnPlaybackStopped();

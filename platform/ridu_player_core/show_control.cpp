@@ -117,6 +117,7 @@ void ShowControl::LoadSong() {
     if (auto sfx = targets.GetSfxCallback()) {
         try {
             sfx->StopAmbientEffects();
+            sfx->StopLoopingPrimaryEffects();
             ambientEffects_.assign(timing->GetAmbientCues().begin(), timing->GetAmbientCues().end());
             for (CL::SfxAmbient& effect : ambientEffects_) {
                 sfx->AddAmbientPlayer(effect, targets.GetCurrentSong());
@@ -564,13 +565,14 @@ std::pair<double, double> ShowControl::GetTimeCodeSecondsPair(uint32_t tick) {
         return {0.0, 0.0};
     }
     const double scale = GetHowToPlay().GetUserTempoScale();
-    return {timing_->SecondsAt(tick, scale), timing_->SecondsAt(tick + timing_->GetTicksPerClock(), scale)};
+    return {timing_->SecondsAt(tick, scale), timing_->SecondsAt(timing_->GetClockGrid().Advance(tick), scale)};
 }
 
 void ShowControl::SetClockFractions(uint32_t tick, ridu_midi::MidiBuffer& buffer) {
     std::lock_guard lock(lock_);
     if (timing_ && timing_->TempoChangesInsideClock(tick)) {
-        timing_->ClockFractions(tick, buffer.ClockFractionStorage(timing_->GetTicksPerClock() + 1));
+        const ridu_midi::ClockGrid& grid = timing_->GetClockGrid();
+        timing_->ClockFractions(tick, buffer.ClockFractionStorage(grid.Advance(tick) - tick + 1));
     }
 }
 
@@ -647,10 +649,29 @@ void ShowControl::OnPlaybackStopped() {
     targets.GetSfxCueThread().DropPending();
     if (auto sfx = targets.GetSfxCallback()) {
         try {
-            sfx->StopAmbientEffects();
+            sfx->StopAllEffects();
         } catch (const std::exception& e) {
-            std::cerr << "Stopping ambient sound effects failed: " << e.what() << std::endl;
+            std::cerr << "Stopping sound effects failed: " << e.what() << std::endl;
         }
+    }
+}
+
+void ShowControl::EnqueueStartCues() {
+    uint32_t at = 0;
+    uint32_t start = 0;
+    {
+        std::lock_guard lock(lock_);
+        at = lastSeekTick_;  // the position itself may be ahead: buffers were filled from there
+        start = startTick_;
+    }
+    if (playerIsPlaying_.load() || at > start) {
+        return;
+    }
+    if (at > 0) {
+        EnqueueCuesAt_(0, at - 1);
+    }
+    if (start > at) {
+        EnqueueCuesAt_(at + 1, start);
     }
 }
 

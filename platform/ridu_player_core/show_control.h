@@ -150,8 +150,9 @@ public:
     // --- Time codes, cues, song state ---
     // Seconds of the song at tick and at the next clock (tempo map, tempo scales, the user's tempo scale).
     std::pair<double, double> GetTimeCodeSecondsPair(uint32_t tick);
-    // When the tempo changes inside the clock starting at tick, stores in the buffer where each of its ticks
-    // falls in the clock's time, so the output places every event at its tempo-map time.
+    // When the tempo changes inside the clock starting at tick, or the clock begins between ticks (a grid that
+    // 24 does not divide), stores in the buffer where each of its ticks falls in the clock's time, so the output
+    // places every event at its tempo-map time.
     void SetClockFractions(uint32_t tick, ridu_midi::MidiBuffer& buffer);
     // Cues are to be triggered at fill time: OSC processing is on with a callback given, or a sound-effect
     // callback is installed.
@@ -170,6 +171,10 @@ public:
     // Playback stopped (Stop, or the song's end; not a pause): the sound-effect calls not yet made are dropped
     // and the ambient effects stop.
     void OnPlaybackStopped();
+
+    // While the player does not play, after a seek to the song's start: holds the other OSC cues a load of the
+    // song holds, those from tick 0 up to the song's start tick (the seek held those at its own tick).
+    void EnqueueStartCues();
 
     // Whether the player plays (the player sets it with its state): cues at a seek's tick are held while not.
     void SetPlayerIsPlaying(bool playing) { playerIsPlaying_.store(playing); }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ridu_core/tl_timeline.h"
+#include "ridu_midi/clock_grid.h"
 #include "ridu_midi/smf_file.h"
 #include "ridu_player_core/cue_targets.h"
 #include "utilo/ptr_map.h"
@@ -109,6 +110,8 @@ public:
     uint16_t GetTicksPerQuarterNote() const { return ticksPerQuarterNote_; }
     // Ticks per MIDI clock (a 24th of a quarter note), integer division: 480 gives 20, 100 gives 4.
     uint32_t GetTicksPerClock() const { return ticksPerQuarterNote_ / 24u; }
+    // The MIDI clock grid of the show's songs (exact at any ticks per quarter: at 100, clocks of 4 and 5 ticks).
+    ClockGrid GetClockGrid() const { return ClockGrid(ticksPerQuarterNote_); }
 
     // In show order.
     const std::vector<std::unique_ptr<SongData>>& GetSongs() const { return songs_; }

@@ -39,8 +39,25 @@ std::string ReadManifestText(const std::string& path) {
     return text.str();
 }
 
+bool IsNoteMessage(const ridu_midi::MidiMessage& message) {
+    return message.Type() == ridu_midi::MidiMessage::kNoteOn || message.Type() == ridu_midi::MidiMessage::kNoteOff;
+}
+
+// Takes the channel messages other than notes off the click's channel (a sequencer's set-up for a sixteenth
+// part: programs, controllers, pitch bend); returns how many.
+size_t LeaveOutClickChannelSetup(ridu_midi::SmfFile& smf) {
+    size_t leftOut = 0;
+    for (ridu_midi::SmfTrack& track : smf.tracks) {
+        leftOut += std::erase_if(track.events, [](const ridu_midi::SmfEvent& event) {
+            return event.kind == ridu_midi::SmfEvent::Kind::Channel && event.message.IsChannelMessage() &&
+                   event.message.Channel() == kClickChannel && !IsNoteMessage(event.message);
+        });
+    }
+    return leftOut;
+}
+
 std::unique_ptr<ridu_midi::SongData> LoadSong(const std::string& folder, const ManifestSong& song,
-                                              uint16_t ticksPerQuarter) {
+                                              uint16_t ticksPerQuarter, std::vector<std::string>& notices) {
     const std::string where = "Song " + song.number + ": ";
     const std::string path = utilo::path::Join(folder, song.midiFile);
     ridu_midi::SmfFile smf;
@@ -58,6 +75,11 @@ std::unique_ptr<ridu_midi::SongData> LoadSong(const std::string& folder, const M
         throw ShowLoadError(where + "the MIDI file \"" + song.midiFile + "\" has " +
                             std::to_string(smf.ticksPerQuarterNote) + " ticks per quarter note; the show uses " +
                             std::to_string(ticksPerQuarter) + ".");
+    }
+    if (const size_t leftOut = LeaveOutClickChannelSetup(smf); leftOut > 0) {
+        notices.push_back(where + std::to_string(leftOut) + " set-up message" + (leftOut == 1 ? "" : "s") +
+                          " on channel " + std::to_string(kClickChannel + 1) + " of the MIDI file \"" +
+                          song.midiFile + "\" " + (leftOut == 1 ? "was" : "were") + " left out: the click uses it.");
     }
     std::set<uint16_t> listed;
     for (const ManifestTrack& t : song.tracks) {
@@ -134,7 +156,7 @@ LoadedShow LoadShowFolder(const std::string& showDirectory, const ridu_sec::Show
 
     std::vector<std::unique_ptr<ridu_midi::SongData>> songs;
     for (const ManifestSong& song : show.manifest.songs) {
-        songs.push_back(LoadSong(showDirectory, song, show.manifest.ticksPerQuarter));
+        songs.push_back(LoadSong(showDirectory, song, show.manifest.ticksPerQuarter, show.notices));
     }
 
     show.score = ReadScoreArchiveInfo(utilo::path::Join(showDirectory, show.manifest.scoreArchive), keys.first);

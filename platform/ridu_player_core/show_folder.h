@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ridu_player_core/score_archive.h"
 #include "ridu_player_core/show_data.h"
@@ -19,12 +20,16 @@ struct LoadedShow {
     ShowManifest manifest;
     std::unique_ptr<ridu_midi::ShowData> data;
     ScoreArchiveInfo score;
+    // What the user is told about the show as it loaded: one line each, starting with "Song <number>: ".
+    std::vector<std::string> notices;
 };
 
 // Reads and checks everything; any fault throws ShowLoadError naming the file and the fault: a missing or
 // unreadable file, a malformed manifest, a malformed or truncated MIDI file, a MIDI file whose division is
-// not the show's, a song that plays on a channel its manifest entry does not list (or on the click channel),
-// a score archive that does not open with keys.first, a page the archive does not have.
+// not the show's, a song that plays on a channel its manifest entry does not list (notes on the click's
+// channel included), a score archive that does not open with keys.first, a page the archive does not have.
+// Channel messages other than notes on the click's channel (a sequencer's set-up: programs, controllers,
+// pitch bend) are left out of the song, with one notice per file that counts them.
 LoadedShow LoadShowFolder(const std::string& showDirectory, const ridu_sec::ShowKeyData& keys);
 
 // The tempo, meter and key maps of a MIDI file, each starting at tick 0 (120 bpm, 4/4, C major are filled in

@@ -71,7 +71,7 @@ std::shared_ptr<const SongTiming> SongTiming::Build(const ridu_midi::ShowData& s
     t->songNumber_ = song.GetSongNumber();
     t->title_ = song.GetTitle();
     t->ticksPerQuarter_ = show.GetTicksPerQuarterNote();
-    t->ticksPerClock_ = std::max<uint32_t>(1, show.GetTicksPerClock());
+    t->grid_ = show.GetClockGrid();
     t->startTick_ = song.GetStartTick();
     t->songLength_ = song.GetEndTick();
     t->endTick_ = song.GetPlaybackEndTick();
@@ -190,9 +190,7 @@ std::shared_ptr<const SongTiming> SongTiming::Build(const ridu_midi::ShowData& s
                                                  std::to_string(fixed) + " clicks.");
                 clicks = fixed;
             }
-            const uint32_t length = end - s;
-            if (length % static_cast<uint32_t>(clicks) != 0 ||
-                (length / static_cast<uint32_t>(clicks)) % t->ticksPerClock_ != 0) {
+            if (!t->ClicksFitClocks_(s, end, static_cast<uint32_t>(clicks))) {
                 t->notices_.clickEdits.push_back(where(s) + std::to_string(clicks) +
                                                  " clicks do not divide the span into whole MIDI clocks; each "
                                                  "click was moved to the MIDI clock before it.");
@@ -213,7 +211,7 @@ std::shared_ptr<const SongTiming> SongTiming::Build(const ridu_midi::ShowData& s
                                                  : "It plays " + std::to_string(count) + " times.");
                 }
                 s = t->RoundDownToClock(s);
-                end = std::max(t->RoundDownToClock(end), s + t->ticksPerClock_);
+                end = std::max(t->RoundDownToClock(end), t->grid_.Advance(s));
                 t->flow_.spans.push_back(
                     FlowSpan{kind, s, end, static_cast<uint32_t>(std::max(0, count)), e->EventId()});
             }
@@ -361,12 +359,23 @@ void SongTiming::BuildGrid_() {
     }
 }
 
-std::pair<bool, uint32_t> SongTiming::NextClockTick(uint32_t tick) const {
-    const uint32_t rem = tick % ticksPerClock_;
-    if (rem == 0) {
-        return {true, tick};
+std::pair<bool, uint32_t> SongTiming::NextClockTick(uint32_t tick) const { return grid_.NextClockTick(tick); }
+
+bool SongTiming::ClicksFitClocks_(uint32_t start, uint32_t end, uint32_t clicks) const {
+    const uint32_t length = end > start ? end - start : 0;
+    if (clicks == 0 || length % clicks != 0) {
+        return false;
     }
-    return {false, tick + (ticksPerClock_ - rem)};
+    const uint32_t step = length / clicks;
+    if (grid_.IsUniform()) {
+        return step % grid_.GetNominalTicksPerClock() == 0;
+    }
+    for (uint32_t k = 0; k < clicks; ++k) {
+        if (!grid_.IsOnGrid(start + k * step)) {
+            return false;
+        }
+    }
+    return step > 0;
 }
 
 TL::BarsBeats SongTiming::BarBeatAt(uint32_t tick, bool applyClicks, bool atOrBefore) const {
@@ -450,9 +459,8 @@ std::vector<int> SongTiming::GetClickValues(uint32_t start, uint32_t end) const 
     if (end <= start) {
         return values;
     }
-    const uint32_t length = end - start;
     for (uint32_t n = 1; n <= 32; ++n) {
-        if (length % n == 0 && (length / n) % ticksPerClock_ == 0) {
+        if (ClicksFitClocks_(start, end, n)) {
             values.push_back(static_cast<int>(n));
         }
     }
@@ -463,8 +471,9 @@ uint32_t SongTiming::ClickStartAt(uint32_t tick) const { return BarBeatAt(tick, 
 
 int SongTiming::ClocksPerClickAt(uint32_t tick) const {
     const uint32_t start = ClickStartAt(tick);
-    const uint32_t next = NextBeatTick(std::max(tick, start), true).value_or(std::max(songLength_, start + ticksPerClock_));
-    return static_cast<int>(std::max<uint32_t>(1, (next - start) / ticksPerClock_));
+    const uint32_t next =
+        NextBeatTick(std::max(tick, start), true).value_or(std::max(songLength_, grid_.Advance(start)));
+    return static_cast<int>(std::max<uint64_t>(1, grid_.ClocksBetween(start, next)));
 }
 
 uint32_t SongTiming::MicrosecondsPerQuarterAt(uint32_t tick) const {
@@ -486,21 +495,38 @@ double SongTiming::ClockTimeAt(uint32_t tick, double userScale) const {
     if (!(userScale > 0) || !std::isfinite(userScale)) {
         userScale = 1.0;
     }
-    return (SecondsAt(tick + ticksPerClock_, 1.0) - SecondsAt(tick, 1.0)) / userScale;
+    if (grid_.IsUniform()) {
+        return (SecondsAt(grid_.Advance(tick), 1.0) - SecondsAt(tick, 1.0)) / userScale;
+    }
+    const uint64_t clock = grid_.ClockAt(tick);
+    return (PlainSecondsAt_(grid_.ClockRealStart(clock + 1)) - PlainSecondsAt_(grid_.ClockRealStart(clock))) /
+           userScale;
 }
 
 bool SongTiming::TempoChangesInsideClock(uint32_t tick) const {
     auto it = std::upper_bound(segments_.begin(), segments_.end(), tick,
                                [](uint32_t t, const TimeSegment& segment) { return t < segment.tick; });
-    return it != segments_.end() && it->tick < tick + ticksPerClock_;
+    return (it != segments_.end() && it->tick < grid_.Advance(tick)) || grid_.ClockLead24(tick) != 0;
 }
 
 void SongTiming::ClockFractions(uint32_t tick, std::span<double> out) const {
-    const double start = SecondsAt(tick, 1.0);
-    const double length = SecondsAt(tick + ticksPerClock_, 1.0) - start;
+    double start = 0;
+    double length = 0;
+    double ticks = 0;
+    if (grid_.IsUniform()) {
+        start = SecondsAt(tick, 1.0);
+        length = SecondsAt(grid_.Advance(tick), 1.0) - start;
+        ticks = grid_.GetNominalTicksPerClock();
+    } else {
+        const uint64_t clock = grid_.ClockAt(tick);
+        start = PlainSecondsAt_(grid_.ClockRealStart(clock));
+        length = PlainSecondsAt_(grid_.ClockRealStart(clock + 1)) - start;
+        ticks = grid_.RealTicksPerClock();
+    }
+    const double lead = double(grid_.ClockLead24(tick)) / 24.0;
     for (size_t k = 0; k < out.size(); ++k) {
         out[k] = length > 0 ? (SecondsAt(tick + static_cast<uint32_t>(k), 1.0) - start) / length
-                            : double(k) / ticksPerClock_;
+                            : (double(k) + lead) / ticks;
     }
 }
 
@@ -538,6 +564,23 @@ double SongTiming::SecondsAt(uint32_t tick, double userScale) const {
     }
     --it;
     return (it->secondsAtStart + (tick - it->tick) * it->secondsPerTick) / userScale;
+}
+
+double SongTiming::PlainSecondsAt_(double tick) const {
+    auto it = std::upper_bound(segments_.begin(), segments_.end(), tick,
+                               [](double t, const TimeSegment& segment) { return t < double(segment.tick); });
+    if (it == segments_.begin()) {
+        return 0.0;
+    }
+    --it;
+    return it->secondsAtStart + (tick - double(it->tick)) * it->secondsPerTick;
+}
+
+double SongTiming::SecondsAtPosition(double tick, double userScale) const {
+    if (!(userScale > 0) || !std::isfinite(userScale)) {
+        userScale = 1.0;
+    }
+    return PlainSecondsAt_(tick) / userScale;
 }
 
 int SongTiming::EventTranspositionAt(uint32_t tick) const {

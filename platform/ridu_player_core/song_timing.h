@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "ridu_core/ridu_event.h"
 #include "ridu_core/tl_bars_beats.h"
 #include "ridu_core/tl_timeline.h"
+#include "ridu_midi/clock_grid.h"
 #include "ridu_player_core/flow_model.h"
 #include "ridu_player_core/show_data.h"
 
@@ -48,9 +50,10 @@ struct TimingNotices {
 // Everything about one song's timing and flow that playback and the views need, built from the song's data
 // and its changelog log, immutable afterwards (shared between threads as std::shared_ptr<const SongTiming>).
 //
-// Units: ticks of the song; seconds; a "clock" is a MIDI clock of ticksPerClock ticks (a 24th of a quarter
-// note, integer division). The beat grid is each bar's beats (the meter's denominator note) from its bar line;
-// the click-adjusted grid replaces the beats inside each click span by that span's evenly spaced clicks.
+// Units: ticks of the song; seconds; a "clock" is a MIDI clock of the show's clock grid (a 24th of a quarter
+// note, exact at any ticks per quarter: ridu_midi::ClockGrid). The beat grid is each bar's beats (the meter's
+// denominator note) from its bar line; the click-adjusted grid replaces the beats inside each click span by that
+// span's evenly spaced clicks.
 class SongTiming {
 public:
     // log may be null (a song without edits). Flow spans, caesuras and every boundary are aligned down to the
@@ -61,12 +64,14 @@ public:
     const std::string& GetSongNumber() const { return songNumber_; }
     const std::string& GetTitle() const { return title_; }
     uint16_t GetTicksPerQuarter() const { return ticksPerQuarter_; }
-    uint32_t GetTicksPerClock() const { return ticksPerClock_; }
+    // Ticks per quarter ÷ 24, rounded down (the grid's shorter clocks).
+    uint32_t GetTicksPerClock() const { return std::max<uint32_t>(1, grid_.GetNominalTicksPerClock()); }
+    const ridu_midi::ClockGrid& GetClockGrid() const { return grid_; }
     uint32_t GetStartTick() const { return startTick_; }
     uint32_t GetEndTick() const { return endTick_; }  // where playback ends (length or audio end)
     uint32_t GetSongLength() const { return songLength_; }
 
-    uint32_t RoundDownToClock(uint32_t tick) const { return tick - tick % ticksPerClock_; }
+    uint32_t RoundDownToClock(uint32_t tick) const { return grid_.RoundDown(tick); }
     // The tick itself when it is on a clock boundary (true), else the next boundary (false).
     std::pair<bool, uint32_t> NextClockTick(uint32_t tick) const;
 
@@ -95,19 +100,22 @@ public:
     // Tempo.
     uint32_t MicrosecondsPerQuarterAt(uint32_t tick) const;
     double EventTempoScaleAt(uint32_t tick) const;  // 1 outside tempo-scale spans
-    // Seconds the clock starting at tick lasts under a user tempo scale: the exact time of the ticks it covers
-    // over the tempo map and the tempo-scale spans, also when they change inside the clock. No allocation.
+    // Seconds the clock starting at tick lasts under a user tempo scale: the exact time of the stretch it covers
+    // (its real positions on the grid, a 24th of a quarter) over the tempo map and the tempo-scale spans, also
+    // when they change inside the clock. No allocation.
     double ClockTimeAt(uint32_t tick, double userScale) const;
-    // True when the tempo or a tempo scale changes strictly inside the clock starting at tick, so its ticks
-    // are not evenly spaced in time.
+    // True when the ticks of the clock starting at tick are not evenly spaced in its time from offset 0: the
+    // tempo or a tempo scale changes strictly inside it, or the grid's clock begins between ticks.
     bool TempoChangesInsideClock(uint32_t tick) const;
     // For the clock starting at tick: out[k] = the share of the clock's time elapsed at tick + k, for k from 0
-    // to out.size() - 1 (0 at k = 0, 1 at k = ticks per clock, more beyond). Independent of the user's scale,
-    // which stretches every tick alike. No allocation.
+    // to out.size() - 1 (from the clock's real start: 0 at k = 0 on a uniform grid; 1 at the next clock's real
+    // start, more beyond). Independent of the user's scale, which stretches every tick alike. No allocation.
     void ClockFractions(uint32_t tick, std::span<double> out) const;
     // Seconds from tick 0 to tick under a user tempo scale (tempo map and tempo-scale spans). No allocation:
     // the fill calls it every clock.
     double SecondsAt(uint32_t tick, double userScale) const;
+    // The same at a position between ticks (the real start of a clock).
+    double SecondsAtPosition(double tick, double userScale) const;
     // Transposition of the changelog's spans at tick.
     int EventTranspositionAt(uint32_t tick) const;
 
@@ -137,12 +145,16 @@ private:
 
     SongTiming() = default;
     void BuildGrid_();
+    // Whether clicks evenly spaced over [start, end) each start a clock.
+    bool ClicksFitClocks_(uint32_t start, uint32_t end, uint32_t clicks) const;
+    // Seconds at user scale 1 at a position (ticks, possibly between ticks).
+    double PlainSecondsAt_(double tick) const;
     void BuildTimeSegments_();
 
     std::string songNumber_;
     std::string title_;
     uint16_t ticksPerQuarter_ = 480;
-    uint32_t ticksPerClock_ = 20;
+    ridu_midi::ClockGrid grid_;
     uint32_t startTick_ = 0;
     uint32_t endTick_ = 0;
     uint32_t songLength_ = 0;

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "ridu_core/notify_callback_dispatcher.h"
@@ -80,6 +85,51 @@ TEST_F(TempoDifferenceTest, NoReportReachesItAfterItIsGone) {
     recorder_.Clear();
     Report(notify::names::reportTargetTempo, 90);
     EXPECT_EQ(recorder_.EventsOfKind(EventKind::StatusTargetTempo).size(), 1u);
+}
+
+TEST_F(TempoDifferenceTest, StatusesLeaveInTheOrderTheValuesWereSet) {
+    // A target report is held inside its first status while an actual report comes on another thread. The
+    // actual report's statuses must follow the target's, so the last difference shown is the last pair's.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false;
+    bool release = false;
+    auto gate = gui_.Attach([&](int kind, int, const char*) {
+        if (kind != static_cast<int>(EventKind::StatusTargetTempo)) {
+            return;
+        }
+        std::unique_lock lock(mutex);
+        held = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+    });
+    gate->Subscribe(static_cast<int>(EventKind::StatusTargetTempo));
+    recorder_.Clear();
+
+    std::thread target([&] { Report(notify::names::reportTargetTempo, 100); });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return held; });
+    }
+    std::atomic<bool> actualDone{false};
+    std::thread actual([&] {
+        Report(notify::names::reportActualTempo, 126);
+        actualDone = true;
+    });
+    // Time for the actual report to overtake, if it could; it has to wait for the target's statuses instead.
+    for (int i = 0; i < 100 && !actualDone; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    changed.notify_all();
+    target.join();
+    actual.join();
+    gate.reset();
+    EXPECT_EQ(recorder_.Events(), (std::vector<RecordedEvent>{Target(100), Difference(20), Difference(26),
+                                                               Actual(126), Difference(26)}));
 }
 
 TEST(TempoDifferenceRounding, HalvesGoAwayFromZeroAndExtremesClamp) {

@@ -106,6 +106,14 @@ int main(int argc, char** argv) {
             track.endTick = 0;
         }
         WriteBytes(out / "smf" / "song-1-start.mid", ridu_midi::WriteSmf(smf));
+        // System exclusive messages: whole, in two packets, one with a status byte inside, an escape alone.
+        smf.tracks[0].events.insert(
+            smf.tracks[0].events.begin(),
+            {ridu_midi::SmfEvent::SysEx(0, {0x7E, 0x7F, 0x09, 0x01, 0xF7}),
+             ridu_midi::SmfEvent::SysEx(0, {0x41, 0x10, 0x42}),
+             ridu_midi::SmfEvent::SysEx(0, {0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7}, true),
+             ridu_midi::SmfEvent::SysEx(0, {0x43, 0x90, 0xF7}), ridu_midi::SmfEvent::SysEx(0, {0xF8}, true)});
+        WriteBytes(out / "smf" / "song-1-sysex.mid", ridu_midi::WriteSmf(smf));
 
         // Score archive, plain: header and tar of two small pages.
         std::vector<ridu_engine::ScorePage> pages = {{"page1.png", std::vector<uint8_t>(40, 0x89)},

@@ -20,6 +20,10 @@ class OscDemoFactory : public ridu::qt::PalladoPlayerFactory {
 }  // namespace
 
 int main(int argc, char** argv) {
-  { ridu::qt::MusicalApp app(argc, argv, std::make_unique<OscDemoFactory>()); }
-  return 0;
+  int exitCode = 0;
+  {
+    ridu::qt::MusicalApp app(argc, argv, std::make_unique<OscDemoFactory>());
+    exitCode = app.ExitCode();
+  }
+  return exitCode;
 }

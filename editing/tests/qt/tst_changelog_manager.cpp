@@ -191,7 +191,10 @@ class ChangelogManagerTest : public QObject {
     auto offline = Make();
     StreamCapture out(std::cout);
     offline->LoadServerLogs_();
-    QCOMPARE(out.Text(), std::string("Networking Issue: "));
+    const std::string said = out.Text();
+    QVERIFY2(said.rfind("Networking Issue: ", 0) == 0 && said.size() > 19 && said.back() == '\n' &&
+                 said.find('\n') == said.size() - 1,
+             said.c_str());
   }
 
   void pruneKeepsTheNewestPerVersionAndNeverTheFilesInUse_data() {

@@ -1,6 +1,7 @@
 // The sound-effect cue tools through the main window over the demo show and its effect library: the effect
 // lists of the two catalogue readers, a catalogue without ambient effects, the demo's cues opened with their
-// records, OK without changes (levels that the sliders cannot show exactly, a cue between beats), a change
+// records, OK without changes (levels that the sliders cannot show exactly, a cue between beats; no undo step
+// and nothing to save or share), a change
 // that keeps fades and repeats, output paths and effects that are gone or moved, Escape on both windows, and the
 // main window's rows.
 
@@ -143,6 +144,9 @@ class SfxCueToolsTest : public EditToolsFixture {
       Edit().RefreshAfterEdit_({});
     }
     const cmn::RiduEvent before = *Stored(bell.EventId());
+    // As after a save and share: nothing to offer.
+    Edit().GetEditModel().SetNeedsSave(false);
+    Edit().GetEditModel().SetNeedsUpload(false);
 
     controller.onEditButton(PanelEvent(bell.EventId()));
     QObject* window = ToolWindow(ToolSlot::kPrimarySfx);
@@ -162,6 +166,8 @@ class SfxCueToolsTest : public EditToolsFixture {
     QVERIFY2(DialogTitle().isEmpty(), qPrintable(DialogText()));
     test_support::FlushDeletes();
     QVERIFY(*Stored(bell.EventId()) == before);
+    QVERIFY(!Edit().GetEditModel().GetNeedsSave());
+    QVERIFY(!Edit().GetEditModel().GetNeedsUpload());
     // No undo step: the next undo takes back the test's own change.
     Edit().UndoRequested();
     QVERIFY(!(*Stored(bell.EventId()) == before));
@@ -248,6 +254,7 @@ class SfxCueToolsTest : public EditToolsFixture {
     const cmn::RiduEvent rain = *StoredOfCode(codes::kSfxAmbient);
     // The event list lists it; a double click opens it.
     Edit().GetEditModel().SetSelectedEvent(PanelEvent(rain.EventId()));
+    QVERIFY(!Edit().GetEditModel().GetNeedsSave());
     controller.onEditDoubleClicked();
     QObject* window = ToolWindow(ToolSlot::kAmbientSfx);
     QVERIFY(window != nullptr);
@@ -261,6 +268,8 @@ class SfxCueToolsTest : public EditToolsFixture {
     test_support::FlushDeletes();
     QVERIFY(*Stored(rain.EventId()) == rain);
     QVERIFY(!Editor().CanUndo());
+    QVERIFY(!Edit().GetEditModel().GetNeedsSave());
+    QVERIFY(!Edit().GetEditModel().GetNeedsUpload());
   }
 
   // --- Escape ---

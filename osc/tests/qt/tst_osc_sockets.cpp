@@ -6,10 +6,12 @@
 #include <QtNetwork/QUdpSocket>
 #include <QtTest/QtTest>
 
+#include <atomic>
 #include <iostream>
 #include <memory>
 #include <sstream>
 
+#include "osc/osc_error_lines.h"
 #include "osc/osc_server.h"
 #include "osc/osc_udp_client.h"
 #include "recording_receiver.h"
@@ -45,12 +47,38 @@ class CerrCapture {
   std::streambuf* previous_;
 };
 
+QByteArray Padded(QByteArray text) {
+  text.append('\0');
+  while (text.size() % 4 != 0) text.append('\0');
+  return text;
+}
+
+// Counts the plays; errors go to the default report (standard error).
+class PlayCounter : public ridu::osc::OscProcInterface {
+ public:
+  explicit PlayCounter(std::shared_ptr<std::atomic<int>> plays) : plays_(std::move(plays)) {}
+  void PlaySong(std::string, std::string) override { ++*plays_; }
+
+ private:
+  std::shared_ptr<std::atomic<int>> plays_;
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
 }  // namespace
 
 class TestOscSockets : public QObject {
   Q_OBJECT
 
  private slots:
+  // Each test reads standard error from a fresh second of error lines.
+  void init() { ridu::osc::OscErrorLines::ProcessWide().Reset(); }
+
   void clientWritesExactDatagrams() {
     QUdpSocket listener;
     QVERIFY(listener.bind(QHostAddress::LocalHost, 0));
@@ -90,6 +118,38 @@ class TestOscSockets : public QObject {
     sender.writeDatagram(QByteArray("/ridu/play\0\0,\0\0\0", 16), QHostAddress::LocalHost, server.localPort());
     QTRY_VERIFY_WITH_TIMEOUT(record->Calls() == std::vector<std::string>{"PlaySong(,)"}, 5000);
     QVERIFY(cerr.Text().find("OSC Bundle detected.") != std::string::npos);
+  }
+
+  void errorLinesAreBoundedEscapedAndLimitedInRate() {
+    auto plays = std::make_shared<std::atomic<int>>(0);
+    OscServer server(0, std::make_unique<PlayCounter>(plays));
+    QUdpSocket sender;
+    CerrCapture cerr;
+    // A datagram of 65,000 bytes whose unknown address part starts with a terminal escape, then a flood of
+    // unknown addresses and undecodable datagrams, then a good command.
+    const QByteArray big = Padded("/ridu/\x1b[2J" + QByteArray(64990, 'x') + "/play");
+    QVERIFY(big.size() >= 65000);
+    sender.writeDatagram(big, QHostAddress::LocalHost, server.localPort());
+    for (int i = 0; i < 300; ++i) {
+      sender.writeDatagram(Padded("/ridu/foo" + QByteArray::number(i) + "/play"), QHostAddress::LocalHost,
+                           server.localPort());
+      sender.writeDatagram(QByteArray(100, '\x1b'), QHostAddress::LocalHost, server.localPort());
+    }
+    sender.writeDatagram(Padded("/ridu/play"), QHostAddress::LocalHost, server.localPort());
+    QTRY_VERIFY_WITH_TIMEOUT(*plays == 1, 5000);
+
+    const std::string text = cerr.Text();
+    const std::vector<std::string> lines = Lines(text);
+    QVERIFY2(lines.size() <= 2 * ridu::osc::OscErrorLines::kLinesPerSecond + 1, text.c_str());
+    for (const std::string& line : lines) {
+      QVERIFY2(line.size() <= 300, line.c_str());
+      for (const char c : line) QVERIFY2(c >= 0x20 && c < 0x7F, line.c_str());
+    }
+    QVERIFY2(text.rfind("Unable to process OSC command: Unknown OSC command part: \\x1B[2Jxxx", 0) == 0, text.c_str());
+    QVERIFY2(text.find("... (64994 bytes)") != std::string::npos, text.c_str());
+    // Once their second is over, one line counts the lines left out.
+    QTRY_VERIFY_WITH_TIMEOUT(cerr.Text().find("more OSC error lines were left out.") != std::string::npos, 5000);
+    QVERIFY(Lines(cerr.Text()).size() <= lines.size() + 1);
   }
 
   void secondServerOnTheSamePortFails() {

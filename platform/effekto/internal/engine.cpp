@@ -162,7 +162,7 @@ void Engine::Refresh() {
 void Engine::Queue_(const std::string& path) {
   if (failed_.count(path) != 0 || std::find(loadQueue_.begin(), loadQueue_.end(), path) != loadQueue_.end()) return;
   loadQueue_.push_back(path);
-  if (!loader_.joinable()) loader_ = std::thread([this] { LoaderLoop_(); });
+  if (!loader_.joinable()) loader_ = std::thread([self = shared_from_this()] { self->LoaderLoop_(); });
   loaderWake_.notify_all();
 }
 
@@ -176,6 +176,7 @@ void Engine::LoaderLoop_() {
     loadQueue_.pop_front();
     if (cache_.count(path) != 0) continue;
     loading_ = true;
+    loadingPath_ = path;
     lock.unlock();
     std::string error;
     std::shared_ptr<SfxSample> sample = backend_->Load(path, error);
@@ -184,6 +185,16 @@ void Engine::LoaderLoop_() {
     }
     lock.lock();
     loading_ = false;
+    loadingPath_.clear();
+    if (stopLoader_) {
+      // Shut down while this file was decoded: the file goes, and the backend closes here when Shutdown left
+      // that to the loader.
+      const bool close = closeByLoader_;
+      lock.unlock();
+      sample.reset();
+      if (close) backend_->Close();
+      return;
+    }
     if (sample) {
       cache_[path] = std::move(sample);
       lock.unlock();
@@ -255,41 +266,64 @@ int Engine::PickChannel_() {
   }
 }
 
+std::string Engine::SilentReason_(const sfx::SfxDto& dto) const {
+  if (!open_.load()) return "there is no audio output";
+  const std::string& path = dto.effectPath();
+  if (path.empty()) return "it has no file";
+  if (cache_.count(path) != 0) return {};
+  if (failed_.count(path) != 0) return "its file " + path + " could not be loaded";
+  if (loadingPath_ == path || std::find(loadQueue_.begin(), loadQueue_.end(), path) != loadQueue_.end()) {
+    return "its file " + path + " is still loading";
+  }
+  return "its file " + path + " is not loaded";
+}
+
 uint64_t Engine::StartVoice(const sfx::SfxDto& dto, int output) {
   uint64_t handle = 0;
+  std::string silent;
+  bool report = false;
+  const std::string& key = dto.eventId().empty() ? dto.effectPath() : dto.eventId();
   {
     std::lock_guard lock(mutex_);
-    if (shutDown_ || !open_.load()) return 0;
-    const auto cached = cache_.find(dto.effectPath());
-    if (cached == cache_.end()) return 0;
-    const int channel = PickChannel_();
-    if (channel < 0) return 0;
-    Voice& voice = voices_[channel];
-    if (voice.active) {
-      // The voice that played here ended and the GUI thread has not drained it yet.
-      endedBeforeDrain_.push_back(voice.eventId);
-    }
-    voice.handle = ++nextHandle_;
-    voice.generation = generation_[channel].fetch_add(1, std::memory_order_acq_rel) + 1;
-    voice.active = true;
-    voice.eventId = dto.eventId();
-    voice.sample = cached->second;
+    if (shutDown_) return 0;
+    silent = SilentReason_(dto);
+    const int channel = silent.empty() ? PickChannel_() : -1;
+    if (silent.empty() && channel < 0) silent = "every channel is busy";
+    if (silent.empty()) {
+      Voice& voice = voices_[channel];
+      if (voice.active) {
+        // The voice that played here ended and the GUI thread has not drained it yet.
+        endedBeforeDrain_.push_back(voice.eventId);
+      }
+      voice.handle = ++nextHandle_;
+      voice.generation = generation_[channel].fetch_add(1, std::memory_order_acq_rel) + 1;
+      voice.active = true;
+      voice.eventId = dto.eventId();
+      voice.sample = cache_.find(dto.effectPath())->second;
 
-    VoiceSettings settings;
-    settings.gain = ClampGain(dto.volume());
-    settings.pan = ClampPan(dto.pan());
-    settings.loops = dto.repeats() < 0 ? -1 : dto.repeats();
-    settings.fadeInMs = dto.fadeIn();
-    if (const std::string pathId = PathIdOf(output); !pathId.empty()) {
-      if (const auto route = routes_.find(pathId); route != routes_.end()) settings.device = route->second;
+      VoiceSettings settings;
+      settings.gain = ClampGain(dto.volume());
+      settings.pan = ClampPan(dto.pan());
+      settings.loops = dto.repeats() < 0 ? -1 : dto.repeats();
+      settings.fadeInMs = dto.fadeIn();
+      if (const std::string pathId = PathIdOf(output); !pathId.empty()) {
+        if (const auto route = routes_.find(pathId); route != routes_.end()) settings.device = route->second;
+      }
+      if (backend_->Start(channel, voice.sample, settings)) {
+        handle = voice.handle;
+      } else {
+        voice = Voice{};
+        busy_[channel].store(false, std::memory_order_release);
+        silent = "the output did not start it";
+      }
     }
-    if (!backend_->Start(channel, voice.sample, settings)) {
-      voice = Voice{};
-      busy_[channel].store(false, std::memory_order_release);
-      return 0;
+    if (handle != 0) {
+      silentReported_.erase(key);
+    } else {
+      report = silentReported_.insert(key).second;
     }
-    handle = voice.handle;
   }
+  if (report) std::cerr << "Sound effect \"" << key << "\" did not sound: " << silent << "." << std::endl;
   return handle;
 }
 
@@ -432,12 +466,15 @@ void Engine::Shutdown() {
     shutDown_ = true;
     stopLoader_ = true;
     loaderWake_.notify_all();
+    loaderIdle_.notify_all();
   }
-  if (loader_.joinable()) loader_.join();
   std::map<std::string, std::shared_ptr<SfxSample>> cache;
   {
     std::lock_guard lock(mutex_);
-    if (open_.load()) backend_->Halt(-1);
+    if (open_.load()) {
+      backend_->Halt(-1);
+      backend_->SetRoutedDevices({});
+    }
     for (Voice& voice : voices_) voice = Voice{};
     cache.swap(cache_);
     repository_.reset();
@@ -446,7 +483,21 @@ void Engine::Shutdown() {
   players_.clear();
   delete notifier_;
   notifier_ = nullptr;
-  if (open_.load() || openTried_) backend_->Close();
+  // A loader still decoding a file is not waited for: it closes the backend once that file is done.
+  bool loaderCloses = false;
+  {
+    std::lock_guard lock(mutex_);
+    loaderCloses = loading_ && (open_.load() || openTried_);
+    closeByLoader_ = loaderCloses;
+  }
+  if (loader_.joinable()) {
+    if (loaderCloses || loader_.get_id() == std::this_thread::get_id()) {
+      loader_.detach();
+    } else {
+      loader_.join();
+    }
+  }
+  if (!loaderCloses && (open_.load() || openTried_)) backend_->Close();
   open_.store(false);
   delete controller_;
   controller_ = nullptr;

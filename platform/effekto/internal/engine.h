@@ -34,9 +34,17 @@ namespace ridu::audio::internal {
 // Threads: Qt objects (controller, players, the finished notifier) live on the GUI thread, which opens the
 // backend lazily at the first call that needs sound. Voices start and stop from any thread under mutex_,
 // which the audio thread never takes: it only clears a channel's busy flag and pushes the channel into the
-// finished queue. The loader thread "sfx-load" decodes files without the lock and stores them under it.
+// finished queue. The loader thread "sfx-load" decodes files without the lock and stores them under it; it
+// keeps the engine alive (a shared pointer) until Shutdown stops it, and Shutdown never waits for a file being
+// decoded: the loader then finishes that file, drops it and closes the backend itself.
 // Lock order: mutex_, then the backend's (SDL's audio lock). No callback runs under mutex_.
-class Engine : public SfxCueTarget, private SfxFinishedSink {
+//
+// A voice that does not sound (no output, its file still loading or refused, no free channel) is reported on
+// standard error, one line per event id until that event sounds again:
+//   Sound effect "<event id>" did not sound: its file <path> is still loading.
+//
+// Always owned by a std::shared_ptr (SfxPlayerController makes it).
+class Engine : public SfxCueTarget, private SfxFinishedSink, public std::enable_shared_from_this<Engine> {
  public:
   static constexpr int kMaxChannels = 256;
 
@@ -91,8 +99,9 @@ class Engine : public SfxCueTarget, private SfxFinishedSink {
   void RemoveRoute(const std::string& pathId);
   std::string RouteOf(const std::string& pathId) const;
 
-  // GUI thread: joins the loader, halts every voice, frees the files and the Qt objects, closes the backend.
-  // Every later call is a no-op.
+  // GUI thread: stops the loader (joined unless it is decoding a file; then it closes the backend when that
+  // file is done), halts every voice, frees the files and the Qt objects, closes the backend. Every later
+  // call is a no-op.
   void Shutdown();
 
   // Tests: waits until the loader has nothing queued or in progress; drains ended voices now (GUI thread).
@@ -114,6 +123,8 @@ class Engine : public SfxCueTarget, private SfxFinishedSink {
   // Under mutex_, GUI thread: the backend's devices follow the route table.
   void RoutedDevicesChanged_();
   void LoaderLoop_();
+  // Under mutex_: why a voice of dto cannot start now ("" when it can, as far as the files tell).
+  std::string SilentReason_(const sfx::SfxDto& dto) const;
   int PickChannel_();  // under mutex_; -1 when none
   void Emit_(const std::vector<std::string>& eventIds);
 
@@ -144,8 +155,11 @@ class Engine : public SfxCueTarget, private SfxFinishedSink {
   std::condition_variable loaderWake_;
   std::condition_variable loaderIdle_;
   std::deque<std::string> loadQueue_;
+  std::string loadingPath_;  // the file being decoded; "" when none
   bool loading_ = false;
   bool stopLoader_ = false;
+  bool closeByLoader_ = false;  // Shutdown left the backend's closing to the loader
+  std::set<std::string> silentReported_;  // event ids reported as not sounding, until they sound
 };
 
 }  // namespace ridu::audio::internal

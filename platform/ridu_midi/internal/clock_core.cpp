@@ -15,11 +15,11 @@ void ClockCore::CheckClockTime(double secondsPerClock) {
     }
 }
 
-void ClockCore::SetTicksPerClock(uint32_t ticksPerClock) {
-    if (ticksPerClock == 0) {
-        throw MidiError("a MIDI clock must cover at least one tick");
+void ClockCore::SetClockGrid(ClockGrid grid) {
+    if (grid.GetNominalTicksPerClock() == 0) {
+        throw MidiError("a MIDI clock must cover at least one tick (24 ticks per quarter note or more)");
     }
-    ticksPerClock_ = ticksPerClock;
+    grid_ = grid;
     Changed_();
 }
 
@@ -68,17 +68,17 @@ void ClockCore::SetRate_(double secondsPerClock) {
     Changed_();
 }
 
-void ClockCore::SetTickIndex(uint32_t tick, int clockNumber, uint32_t ticksPerClock, int clocksPerClick,
+void ClockCore::SetTickIndex(uint32_t tick, int clockNumber, ClockGrid grid, int clocksPerClick,
                              double clockTime, uint32_t preJumpTick) {
     CheckClockTime(clockTime);
-    if (ticksPerClock == 0 || clocksPerClick <= 0) {
+    if (grid.GetNominalTicksPerClock() == 0 || clocksPerClick <= 0) {
         throw MidiError("a jump needs ticks per clock and clocks per click above 0");
     }
     Scheduled item{Scheduled::Kind::Jump};
     item.tick = preJumpTick;
     item.target = tick;
     item.clockNumber = clockNumber;
-    item.ticksPerClock = ticksPerClock;
+    item.grid = grid;
     item.value = clocksPerClick;
     item.clockTime = clockTime;
     schedule_.push_back(item);
@@ -94,14 +94,14 @@ void ClockCore::SetCaesura(uint32_t tick, double resumeClockTime, int resumeValu
     Changed_();
 }
 
-void ClockCore::Arm(uint32_t ticksPerClock, int clocksPerClick, double clockTime, uint32_t tick, int clockNumber) {
+void ClockCore::Arm(ClockGrid grid, int clocksPerClick, double clockTime, uint32_t tick, int clockNumber) {
     CheckClockTime(clockTime);
-    if (ticksPerClock == 0 || clocksPerClick <= 0) {
+    if (grid.GetNominalTicksPerClock() == 0 || clocksPerClick <= 0) {
         throw MidiError("arming needs ticks per clock and clocks per click above 0");
     }
     armed_ = true;
     mode_ = Mode::Waiting;
-    ticksPerClock_ = ticksPerClock;
+    grid_ = grid;
     clocksPerClick_ = clocksPerClick;
     clockTime_ = clockTime;
     tick_ = tick;
@@ -276,7 +276,7 @@ ClockStep ClockCore::Step(int64_t deadlineNs) {
             case Scheduled::Kind::Jump:
                 tick_ = item.target;
                 clockNumber_ = item.clockNumber;
-                ticksPerClock_ = item.ticksPerClock;
+                grid_ = item.grid;
                 clocksPerClick_ = item.value;
                 clockTime_ = item.clockTime;
                 break;
@@ -306,7 +306,7 @@ ClockStep ClockCore::Step(int64_t deadlineNs) {
     MidiClockPulse& pulse = step.pulse;
     pulse.tick = tick_;
     pulse.clockNumber = clockNumber_;
-    pulse.ticksPerClock = ticksPerClock_;
+    pulse.ticksPerClock = grid_.Advance(tick_) - tick_;
     pulse.clockTime = clockTime_;
     pulse.time = double(deadlineNs) * 1e-9;
     pulse.downbeat = clockNumber_ % ClocksPerClick_() == 0;
@@ -314,8 +314,7 @@ ClockStep ClockCore::Step(int64_t deadlineNs) {
     step.downbeat = pulse.downbeat;
     beatFirstPulse_ = false;
 
-    tick_ = tick_ > std::numeric_limits<uint32_t>::max() - ticksPerClock_ ? std::numeric_limits<uint32_t>::max()
-                                                                          : tick_ + ticksPerClock_;
+    tick_ = grid_.Advance(tick_);
     ++clockNumber_;
     ++n_;
     lastDeadlineNs_ = deadlineNs;

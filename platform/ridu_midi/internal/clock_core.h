@@ -30,13 +30,13 @@ struct ClockStep {
 // Not synchronised: the owning clock calls it under its lock.
 class ClockCore {
 public:
-    void SetTicksPerClock(uint32_t ticksPerClock);
+    void SetClockGrid(ClockGrid grid);
     void SetClocksPerClick(int clocksPerClick, uint32_t tick);
     void SetClockTime(double secondsPerClock, uint32_t tick);
-    void SetTickIndex(uint32_t tick, int clockNumber, uint32_t ticksPerClock, int clocksPerClick, double clockTime,
+    void SetTickIndex(uint32_t tick, int clockNumber, ClockGrid grid, int clocksPerClick, double clockTime,
                       uint32_t preJumpTick);
     void SetCaesura(uint32_t tick, double resumeClockTime, int resumeValue);
-    void Arm(uint32_t ticksPerClock, int clocksPerClick, double clockTime, uint32_t tick, int clockNumber);
+    void Arm(ClockGrid grid, int clocksPerClick, double clockTime, uint32_t tick, int clockNumber);
     void Disarm();
     void ClearSchedule();
     void Continuous(int64_t nowNs);
@@ -65,7 +65,7 @@ private:
         int value = 0;  // clocks per click, or the caesura's resume value
         uint32_t target = 0;
         int clockNumber = 0;
-        uint32_t ticksPerClock = 0;
+        ClockGrid grid;
     };
     struct Resume {
         bool valid = false;
@@ -90,7 +90,7 @@ private:
     Mode mode_ = Mode::Waiting;
     uint32_t tick_ = 0;
     int clockNumber_ = 0;
-    uint32_t ticksPerClock_ = 20;
+    ClockGrid grid_;
     int clocksPerClick_ = 24;
     double clockTime_ = 0.5 / 24;
     int64_t anchorNs_ = 0;

@@ -41,7 +41,7 @@ TEST(ManualMidiClock, DeliversNothingUntilArmedAndStarted) {
     ManualMidiClock clock;
     PulseLog log(clock);
     EXPECT_EQ(clock.Pulse(5), 0);
-    clock.ArmPlayback(20, 24, kClock120, 0, 0);
+    clock.ArmPlayback(ClockGrid::Uniform(20), 24, kClock120, 0, 0);
     EXPECT_TRUE(clock.GetPlaybackIsArmed());
     EXPECT_EQ(clock.Pulse(5), 0) << "armed but neither continuous nor conducted";
     clock.ContinuousMode();
@@ -56,7 +56,7 @@ TEST(ManualMidiClock, PulseTimesAreAnchorPlusMultiplesOfThePeriodWithoutDrift) {
     ManualMidiClock clock;
     PulseLog log(clock);
     const double period = 60.0 / (137.0 * 24);  // not representable exactly
-    clock.ArmPlayback(20, 24, period, 0, 0);
+    clock.ArmPlayback(ClockGrid::Uniform(20), 24, period, 0, 0);
     clock.ContinuousMode();
     ASSERT_EQ(clock.Pulse(100000), 100000);
     for (size_t n : {size_t(1), size_t(999), size_t(50000), size_t(99999)}) {
@@ -68,7 +68,7 @@ TEST(ManualMidiClock, PulseTimesAreAnchorPlusMultiplesOfThePeriodWithoutDrift) {
 TEST(ManualMidiClock, ScheduledChangesApplyWhenTheClockReachesTheirTick) {
     ManualMidiClock clock;
     PulseLog log(clock);
-    clock.ArmPlayback(20, 24, 0.02, 0, 0);
+    clock.ArmPlayback(ClockGrid::Uniform(20), 24, 0.02, 0, 0);
     clock.SetClockTime(0.01, 60);
     clock.SetClocksPerClick(12, 60);
     clock.ContinuousMode();
@@ -85,7 +85,7 @@ TEST(ManualMidiClock, ScheduledChangesApplyWhenTheClockReachesTheirTick) {
 TEST(ManualMidiClock, ImmediateRateChangeStartsFromTheLastPulseAndScalesQueuedRates) {
     ManualMidiClock clock;
     PulseLog log(clock);
-    clock.ArmPlayback(20, 24, 0.02, 0, 0);
+    clock.ArmPlayback(ClockGrid::Uniform(20), 24, 0.02, 0, 0);
     clock.SetClockTime(0.04, 100);  // a tempo change ahead, written at the old scale
     clock.ContinuousMode();
     ASSERT_EQ(clock.Pulse(2), 2);     // 0, 0.02
@@ -99,8 +99,8 @@ TEST(ManualMidiClock, ImmediateRateChangeStartsFromTheLastPulseAndScalesQueuedRa
 TEST(ManualMidiClock, JumpMovesTheTickWhenThePreJumpTickIsReached) {
     ManualMidiClock clock;
     PulseLog log(clock);
-    clock.ArmPlayback(20, 24, 0.02, 0, 0);
-    clock.SetTickIndex(400, 100, 20, 24, 0.02, 60);
+    clock.ArmPlayback(ClockGrid::Uniform(20), 24, 0.02, 0, 0);
+    clock.SetTickIndex(400, 100, ClockGrid::Uniform(20), 24, 0.02, 60);
     clock.ContinuousMode();
     ASSERT_EQ(clock.Pulse(5), 5);
     EXPECT_EQ(log.Ticks(), (std::vector<uint32_t>{0, 20, 40, 400, 420}));
@@ -114,7 +114,7 @@ TEST(ManualMidiClock, StopsAtACaesuraAndResumesAfterTheCountIn) {
     int downbeats = 0;
     clock.SetHitCaesuraCallback([&](uint32_t tick) { hits.push_back(tick); });
     clock.SetDownbeatTimerCallback([&] { ++downbeats; });
-    clock.ArmPlayback(20, 2, 0.02, 0, 0);
+    clock.ArmPlayback(ClockGrid::Uniform(20), 2, 0.02, 0, 0);
     clock.SetCaesura(60, 0.03, 1);
     clock.ContinuousMode();
     EXPECT_EQ(clock.Pulse(10), 3);
@@ -127,7 +127,7 @@ TEST(ManualMidiClock, StopsAtACaesuraAndResumesAfterTheCountIn) {
     const double resumedAt = clock.Now() + 1.0;
     clock.AdvanceTime(1.0);
     downbeats = 0;
-    clock.ArmPlayback(20, 2, 0.02, 60, 3);
+    clock.ArmPlayback(ClockGrid::Uniform(20), 2, 0.02, 60, 3);
     clock.ContinuousMode();
     ASSERT_EQ(clock.Pulse(1), 1);
     EXPECT_EQ(log.pulses.back().tick, 60u);
@@ -143,7 +143,7 @@ TEST(ManualMidiClock, ArmingDropsStaleEntriesAndDoesNotStopAtItsOwnTick) {
     clock.SetCaesura(40, 0, 0);        // left from an earlier position
     clock.SetClockTime(0.05, 20);      // stale as well
     clock.SetCaesura(100, 0, 0);       // where the priming fill met a caesura at the start
-    clock.ArmPlayback(20, 24, 0.02, 100, 0);
+    clock.ArmPlayback(ClockGrid::Uniform(20), 24, 0.02, 100, 0);
     clock.ContinuousMode();
     ASSERT_EQ(clock.Pulse(2), 2);
     EXPECT_EQ(log.Ticks(), (std::vector<uint32_t>{100, 120}));
@@ -154,12 +154,12 @@ TEST(ManualMidiClock, ArmingDropsStaleEntriesAndDoesNotStopAtItsOwnTick) {
 TEST(ManualMidiClock, DisarmAndClearScheduleDropQueuedEntries) {
     ManualMidiClock clock;
     PulseLog log(clock);
-    clock.ArmPlayback(20, 24, 0.02, 0, 0);
+    clock.ArmPlayback(ClockGrid::Uniform(20), 24, 0.02, 0, 0);
     clock.SetCaesura(40, 0, 0);
     clock.ClearSchedule();
-    clock.SetTickIndex(1000, 0, 20, 24, 0.02, 20);
+    clock.SetTickIndex(1000, 0, ClockGrid::Uniform(20), 24, 0.02, 20);
     clock.DisarmPlayback();
-    clock.ArmPlayback(20, 24, 0.02, 0, 0);
+    clock.ArmPlayback(ClockGrid::Uniform(20), 24, 0.02, 0, 0);
     clock.ContinuousMode();
     ASSERT_EQ(clock.Pulse(3), 3);
     EXPECT_EQ(log.Ticks(), (std::vector<uint32_t>{0, 20, 40}));
@@ -170,7 +170,7 @@ TEST(ManualMidiClock, EachConductedBeatReleasesOneClick) {
     PulseLog log(clock);
     int clicksUsedUp = 0;
     clock.SetConductorClickTimerCallback([&] { ++clicksUsedUp; });
-    clock.ArmPlayback(20, 6, 0.02, 0, 0);
+    clock.ArmPlayback(ClockGrid::Uniform(20), 6, 0.02, 0, 0);
     EXPECT_EQ(clock.Pulse(100), 0) << "waits for the conductor";
     clock.ConductBeat();
     EXPECT_EQ(clock.Pulse(100), 6);
@@ -185,7 +185,7 @@ TEST(ManualMidiClock, EachConductedBeatReleasesOneClick) {
 TEST(ManualMidiClock, ABeatOffTheClickGridReleasesUpToTheNextClick) {
     ManualMidiClock clock;
     PulseLog log(clock);
-    clock.ArmPlayback(20, 6, 0.02, 0, 4);  // clock 4 of a 6-clock click
+    clock.ArmPlayback(ClockGrid::Uniform(20), 6, 0.02, 0, 4);  // clock 4 of a 6-clock click
     clock.ConductBeat();
     EXPECT_EQ(clock.Pulse(100), 2);
 }
@@ -193,7 +193,7 @@ TEST(ManualMidiClock, ABeatOffTheClickGridReleasesUpToTheNextClick) {
 TEST(ManualMidiClock, AnEarlyBeatSendsTheLeftoverPulsesAtOnce) {
     ManualMidiClock clock;
     PulseLog log(clock);
-    clock.ArmPlayback(20, 4, 0.02, 0, 0);
+    clock.ArmPlayback(ClockGrid::Uniform(20), 4, 0.02, 0, 0);
     clock.ConductBeat();
     ASSERT_EQ(clock.Pulse(1), 1);
     clock.AdvanceTime(0.005);
@@ -213,7 +213,7 @@ TEST(ManualMidiClock, ConductorStopsAtACaesuraRightAfterABeatAndTheNextBeatResum
         SCOPED_TRACE(int(c));
         ManualMidiClock clock;
         PulseLog log(clock);
-        clock.ArmPlayback(20, 2, 0.02, 0, 0);
+        clock.ArmPlayback(ClockGrid::Uniform(20), 2, 0.02, 0, 0);
         if (c != Case::CaesuraQueuedAfterTheBeat) {
             clock.SetCaesura(40, 0.01, 2);
         }
@@ -250,7 +250,7 @@ TEST(ManualMidiClock, StatusPulseFollowsEveryPulse) {
         ++statusPulses;
         EXPECT_EQ(size_t(statusPulses), log.pulses.size()) << "sent after the receiver has the pulse";
     });
-    clock.ArmPlayback(20, 24, 0.02, 0, 0);
+    clock.ArmPlayback(ClockGrid::Uniform(20), 24, 0.02, 0, 0);
     clock.ContinuousMode();
     clock.Pulse(7);
     EXPECT_EQ(statusPulses, 7);
@@ -259,7 +259,7 @@ TEST(ManualMidiClock, StatusPulseFollowsEveryPulse) {
 TEST(ManualMidiClock, AdvanceTimeDeliversThePulsesDueInThatTime) {
     ManualMidiClock clock;
     PulseLog log(clock);
-    clock.ArmPlayback(20, 24, 0.02, 0, 0);
+    clock.ArmPlayback(ClockGrid::Uniform(20), 24, 0.02, 0, 0);
     clock.ContinuousMode();
     EXPECT_EQ(clock.AdvanceTime(0.1), 6);  // 0, 0.02, ..., 0.1
     EXPECT_NEAR(clock.Now(), 0.1, 1e-9);
@@ -267,19 +267,19 @@ TEST(ManualMidiClock, AdvanceTimeDeliversThePulsesDueInThatTime) {
 
 TEST(ManualMidiClock, RefusesValuesThatWouldStallIt) {
     ManualMidiClock clock;
-    EXPECT_THROW(clock.SetTicksPerClock(0), MidiError);
+    EXPECT_THROW(clock.SetClockGrid(ClockGrid(12)), MidiError);
     EXPECT_THROW(clock.SetClockTime(0, 0), MidiError);
     EXPECT_THROW(clock.SetClockTime(std::nan(""), 10), MidiError);
     EXPECT_THROW(clock.SetClocksPerClick(0, 0), MidiError);
-    EXPECT_THROW(clock.ArmPlayback(0, 24, 0.02, 0, 0), MidiError);
-    EXPECT_THROW(clock.SetTickIndex(0, 0, 20, 24, -1, 0), MidiError);
+    EXPECT_THROW(clock.ArmPlayback(ClockGrid(12), 24, 0.02, 0, 0), MidiError);
+    EXPECT_THROW(clock.SetTickIndex(0, 0, ClockGrid::Uniform(20), 24, -1, 0), MidiError);
 }
 
 TEST(ManualMidiClock, AThrowingCallbackIsLoggedAndTheClockGoesOn) {
     ManualMidiClock clock;
     PulseLog log(clock);
     clock.SetStatusPulseCallback([] { throw std::runtime_error("bus handler failed"); });
-    clock.ArmPlayback(20, 24, 0.02, 0, 0);
+    clock.ArmPlayback(ClockGrid::Uniform(20), 24, 0.02, 0, 0);
     clock.ContinuousMode();
     EXPECT_EQ(clock.Pulse(3), 3);
 }

@@ -189,7 +189,7 @@ TEST(StandardMidiClockImpl, DeliversOnItsThreadUntilStopped) {
     clock.StartClock();
     EXPECT_TRUE(clock.IsClockThreadRunning());
     clock.SetClockTimer(0.001);
-    clock.ArmPlayback(20, 24, 0.001, 0, 0);
+    clock.ArmPlayback(ClockGrid::Uniform(20), 24, 0.001, 0, 0);
     clock.ContinuousMode();
     {
         std::unique_lock lock(receiver.mutex);

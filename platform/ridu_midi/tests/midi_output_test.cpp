@@ -61,7 +61,7 @@ protected:
             output->PrimeBuffers(lock);
         }
         output->ArmPlayback();
-        clock.ArmPlayback(kTicksPerClock, 24, kClockTime, tick, 0);
+        clock.ArmPlayback(ClockGrid::Uniform(kTicksPerClock), 24, kClockTime, tick, 0);
         clock.ContinuousMode();
     }
 
@@ -126,7 +126,7 @@ TEST_F(OutputTest, SendsWithinAQuarterMillisecondShareOneWake) {
         output->PrimeBuffers(lock);
     }
     output->ArmPlayback();
-    clock.ArmPlayback(kTicksPerClock, 24, 0.002, 0, 0);
+    clock.ArmPlayback(ClockGrid::Uniform(kTicksPerClock), 24, 0.002, 0, 0);
     clock.ContinuousMode();
     const double start = clock.Now();
     ASSERT_EQ(clock.Pulse(1), 1);
@@ -248,7 +248,7 @@ TEST_F(OutputTest, DisarmSilencesDropsTheQueueAndArmPrimesAgain) {
     firstFlags.clear();
     FillClocks(500);
     output->ArmPlayback();
-    clock.ArmPlayback(kTicksPerClock, 24, kClockTime, 500, 0);
+    clock.ArmPlayback(ClockGrid::Uniform(kTicksPerClock), 24, kClockTime, 500, 0);
     clock.ContinuousMode();
     EXPECT_EQ(firstFlags.size(), 4u) << "the queue the disarm left was dropped and primed anew";
     clock.Pulse(1);
@@ -304,6 +304,39 @@ TEST_F(OutputTest, TheMixerOwnsVolumeAndPanAndTheGainScalesVolumes) {
                                                 MidiMessage::ControlChange(3, 7, 50), MidiMessage::ProgramChange(3, 127)}));
     EXPECT_THROW(output->SetOutputGain(-1), MidiError);
     EXPECT_THROW(output->SetTrackChannels({{1, 16}}), MidiError);
+}
+
+TEST_F(OutputTest, AfterSystemExclusiveMessagesTheMixGoesOutAgain) {
+    output->SetTrackVolume(4, 100);
+    output->SetTrackPan(4, 20);
+    const std::vector<uint8_t> reset = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+    const std::vector<uint8_t> reverb = {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x01, 0x30, 0x04, 0x0B, 0xF7};
+    fill = [&](MidiBuffer& buffer) {
+        buffer.SetTickIndex(nextTick);
+        if (nextTick == 0) {
+            buffer.AddSysEx(0, reset);
+            buffer.AddSysEx(0, std::vector<uint8_t>{0xF0, 0x43, 0x90, 0xF7});  // a status byte inside: dropped
+            buffer.AddSysEx(0, reverb);
+            buffer.Add(0, 4, MidiMessage::ProgramChange(4, 10));
+            buffer.Add(0, 4, MidiMessage::ControlChange(4, 7, 30));  // the song's own volume stays dropped
+            buffer.Add(3, 4, MidiMessage::NoteOn(4, 60, 90));
+        }
+        buffer.SetHasData(true);
+        nextTick += kTicksPerClock;
+    };
+    recording->Clear();
+    Start(0);
+    clock.Pulse(2);
+    std::vector<RecordedMidiMessage> sent = recording->GetMessages();
+    ASSERT_GE(sent.size(), 6u);
+    EXPECT_EQ(sent[0].sysEx, reset);
+    EXPECT_EQ(sent[1].sysEx, reverb);
+    EXPECT_EQ(sent[2].message, MidiMessage::ControlChange(4, 7, 100));
+    EXPECT_EQ(sent[3].message, MidiMessage::ControlChange(4, 10, 20));
+    EXPECT_EQ(sent[4].message, MidiMessage::ProgramChange(4, 10));
+    EXPECT_EQ(sent[5].message, MidiMessage::NoteOn(4, 60, 90));
+    EXPECT_EQ(sent.size(), 6u);
+    EXPECT_DOUBLE_EQ(sent[0].time, sent[4].time) << "the mix goes out with the messages, at the pulse";
 }
 
 TEST_F(OutputTest, AnUnavailableDeviceFallsBackToTheNullSink) {
@@ -377,7 +410,7 @@ TEST_F(OutputTest, ConductedPulsesEndTheConductorIdleAndTimeCodesAreReported) {
         output->PrimeBuffers(lock);
     }
     output->ArmPlayback();
-    clock.ArmPlayback(kTicksPerClock, 2, kClockTime, 0, 0);
+    clock.ArmPlayback(ClockGrid::Uniform(kTicksPerClock), 2, kClockTime, 0, 0);
     clock.ConductBeat();
     EXPECT_EQ(clock.Pulse(10), 2);
     EXPECT_EQ(idleOff, 1);
@@ -426,7 +459,7 @@ public:
         if (jumpTo_) {
             tick_ = *jumpTo_;
             stream_.Seek(tick_);
-            clock_.SetTickIndex(tick_, 0, kTicksPerClock, 24, kClockTime, start);
+            clock_.SetTickIndex(tick_, 0, ClockGrid::Uniform(kTicksPerClock), 24, kClockTime, start);
             stream_.EnqueueEventsWithPersistence(tick_ + kTicksPerClock, transposition_, transposition_, buffer, true);
             jumpTo_.reset();
         } else if (buffer.GetIsFirstBuffer()) {

@@ -71,7 +71,7 @@ TEST(OutputOnTheRealTimeClock, ControlCallsWhilePlayingLeaveNoStuckNotes) {
             output.PrimeBuffers(lock);
         }
         output.ArmPlayback();
-        clock.ArmPlayback(kTicksPerClock, 24, kClockTime, to, 0);
+        clock.ArmPlayback(ClockGrid::Uniform(kTicksPerClock), 24, kClockTime, to, 0);
         clock.ContinuousMode();
     };
     auto waitForPlayed = [&](uint64_t count) {

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace ridu_midi {
@@ -200,6 +202,84 @@ TEST(MidiStream, FromSmfMakesOneTrackPerChannel) {
     EXPECT_EQ(stream->GetTrackNamesByTrackId(), (std::map<uint16_t, std::string>{{2, "Bass"}, {9, "Drum Kit"}}));
     EXPECT_FALSE(stream->GetTracks()[1].transposable);
     EXPECT_EQ(stream->GetLastEventTick(), 10u);
+}
+
+// The system exclusive messages of a buffer, in order, and where the short messages came among them ("msg").
+std::vector<std::string> SysExAndMessages(const MidiBuffer& buffer) {
+    std::vector<std::string> items;
+    for (const MidiBufferEvent& event : buffer.GetEvents()) {
+        if (!event.IsSysEx()) {
+            items.push_back(event.message.ToString());
+            continue;
+        }
+        std::string text = "sysex";
+        for (const uint8_t byte : buffer.SysExBytes(event)) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, " %02X", byte);
+            text += hex;
+        }
+        items.push_back(text);
+    }
+    return items;
+}
+
+TEST(MidiStream, FromSmfKeepsWholeSystemExclusiveMessagesOnly) {
+    SmfFile file;
+    SmfTrack setup, music;
+    setup.events = {
+        SmfEvent::SysEx(0, {0x7E, 0x7F, 0x09, 0x01, 0xF7}),                    // GM system on
+        SmfEvent::SysEx(0, {0x41, 0x10, 0x42}),                                // a GS message in two packets...
+        SmfEvent::SysEx(0, {0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7}, true),  // ...ended by its continuation
+        SmfEvent::SysEx(5, {0x01, 0x02}, true),                                // escaped bytes continuing nothing
+        SmfEvent::SysEx(6, {0x43, 0x90, 0xF7}),                                // a status byte inside: not one
+        SmfEvent::SysEx(7, {0x7F}),                                            // never ended...
+        SmfEvent::SysEx(8, {0x7E, 0x00, 0xF7}),                                // ...and left for the next one
+    };
+    music.events = {SmfEvent::Channel(0, MidiMessage::ProgramChange(0, 5)),
+                    SmfEvent::Channel(8, MidiMessage::NoteOn(0, 60, 90)),
+                    SmfEvent::Channel(9, MidiMessage::NoteOff(0, 60))};
+    // The channel messages come first in the file; at their tick the system exclusive messages go first.
+    file.tracks = {music, setup};
+    auto stream = MidiStream::FromSmf(file);
+    MidiBuffer buffer;
+    stream->EnqueueEvents(10, 0, buffer, false);
+    EXPECT_EQ(SysExAndMessages(buffer),
+              (std::vector<std::string>{"sysex F0 7E 7F 09 01 F7", "sysex F0 41 10 42 12 40 00 7F 00 41 F7", "C0 05",
+                                        "sysex F0 7E 00 F7", "90 3C 5A", "80 3C 00"}));
+    EXPECT_EQ(stream->GetTrackNamesByTrackId().size(), 1u) << "system exclusive messages belong to no track";
+    EXPECT_THROW(MidiStream({}, {}, {MidiStreamSysEx{0, {0xF0, 0x80, 0xF7}}}), MidiError);
+    EXPECT_THROW(MidiStream({{MidiStream::kSysExTrackId, "X", 0, true}}, {}), MidiError);
+}
+
+TEST(MidiStream, ChasingSendsTheSystemExclusiveMessagesBeforeThePositionFirst) {
+    const std::vector<uint8_t> reset = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+    const std::vector<uint8_t> reverb = {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x01, 0x30, 0x04, 0x0B, 0xF7};
+    const std::vector<uint8_t> late = {0xF0, 0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7};
+    MidiStream stream({{0, "Piano", 0, true}},
+                      {{0, 0, MidiMessage::ProgramChange(0, 4)}, {0, 0, MidiMessage::ControlChange(0, 7, 90)},
+                       {20, 0, MidiMessage::NoteOn(0, 60, 90)}, {30, 0, MidiMessage::NoteOff(0, 60)}},
+                      {{0, reset}, {10, reverb}, {40, late}});
+    MidiBuffer chased;
+    stream.Seek(25);
+    stream.EnqueueInitialEvents(35, 0, chased);
+    EXPECT_EQ(SysExAndMessages(chased),
+              (std::vector<std::string>{"sysex F0 7E 7F 09 01 F7", "sysex F0 41 10 42 12 40 01 30 04 0B F7", "C0 04",
+                                        "B0 07 5A"}))
+        << "the note struck before the position is not chased; its note-off has nothing to end";
+    // Played up to: at its tick, at its offset.
+    MidiBuffer played;
+    stream.EnqueueEvents(45, 0, played, false);
+    ASSERT_EQ(played.GetEvents().size(), 1u);
+    EXPECT_EQ(played.GetEvents()[0].offsetTicks, 5u);
+    EXPECT_EQ(std::vector<uint8_t>(played.SysExBytes(played.GetEvents()[0]).begin(),
+                                   played.SysExBytes(played.GetEvents()[0]).end()),
+              late);
+    // A song without system exclusive messages chases none.
+    auto plain = PianoAndDrums();
+    MidiBuffer none;
+    plain->Seek(45);
+    plain->EnqueueInitialEvents(60, 0, none);
+    for (const MidiBufferEvent& event : none.GetEvents()) EXPECT_FALSE(event.IsSysEx());
 }
 
 // Random stretches, transposition changes, mutes and jumps: whatever is enqueued, closed by AllNotesOff, pairs

@@ -8,6 +8,8 @@
 #include "ridu_core/notify_event_recorder.h"
 #include "ridu_core/notify_names.h"
 #include "ridu_midi/midi_message.h"
+#include "ridu_midi/smf_reader.h"
+#include "ridu_midi/smf_writer.h"
 #include "ridu_midi_app_core/mixer_settings_file.h"
 
 namespace pallado_test {
@@ -61,6 +63,92 @@ TEST_F(Mixer, ASongStartsWithInstrumentsOnAndVocalPartsMuted) {
     iface.Stop();
     EXPECT_GT(NoteOnsOn(kPiano), 0u);
     EXPECT_EQ(NoteOnsOn(kVocal), 0u);
+}
+
+// A sequencer's GM/GS set-up: GM system on, GS reset, reverb and chorus macros and each part's receive channel,
+// 19 messages as a file carries them (the bytes after F0).
+std::vector<std::vector<uint8_t>> GsSetup() {
+    auto gs = [](std::vector<uint8_t> addressAndData) {
+        int sum = 0;
+        for (const uint8_t byte : addressAndData) sum += byte;
+        std::vector<uint8_t> bytes = {0x41, 0x10, 0x42, 0x12};
+        bytes.insert(bytes.end(), addressAndData.begin(), addressAndData.end());
+        bytes.push_back(static_cast<uint8_t>((128 - sum % 128) % 128));
+        bytes.push_back(0xF7);
+        return bytes;
+    };
+    std::vector<std::vector<uint8_t>> setup = {{0x7E, 0x7F, 0x09, 0x01, 0xF7}, gs({0x40, 0x00, 0x7F, 0x00}),
+                                               gs({0x40, 0x01, 0x30, 0x04}), gs({0x40, 0x01, 0x38, 0x02})};
+    for (uint8_t part = 1; part <= 15; ++part) {
+        setup.push_back(gs({0x40, static_cast<uint8_t>(0x10 + part), 0x02, part}));
+    }
+    return setup;
+}
+
+TEST_F(Mixer, TheSongsSystemExclusiveMessagesGoOutBeforeItsProgramsAndTheMix) {
+    const std::filesystem::path file = std::filesystem::path(record_.GetShowFolder()) / "song-1.mid";
+    ridu_midi::SmfFile smf = ridu_midi::ReadSmfFile(file);
+    const std::vector<std::vector<uint8_t>> setup = GsSetup();
+    ASSERT_EQ(setup.size(), 19u);
+    for (size_t i = 0; i < setup.size(); ++i) {
+        smf.tracks[0].events.insert(smf.tracks[0].events.begin() + static_cast<long>(i),
+                                    ridu_midi::SmfEvent::SysEx(0, setup[i]));
+    }
+    ridu_midi::WriteSmfFile(file, smf);
+    ridu::Pallado2Interface& iface = Open();
+    iface.SetTrackVolume(kGuitar, 100);
+    iface.SetTrackPan(kGuitar, 20);
+
+    // The sent system exclusive messages (without F0), and whether the guitar's volume and pan came after the
+    // last of them and before the first program change.
+    auto check = [&](const char* what) {
+        SCOPED_TRACE(what);
+        const std::vector<ridu_midi::RecordedMidiMessage> sent = rig_.recording->GetMessages();
+        std::vector<std::vector<uint8_t>> sysEx;
+        size_t lastSysEx = 0;
+        size_t firstProgram = sent.size();
+        size_t volume = sent.size();
+        size_t pan = sent.size();
+        for (size_t i = 0; i < sent.size(); ++i) {
+            if (!sent[i].sysEx.empty()) {
+                sysEx.emplace_back(sent[i].sysEx.begin() + 1, sent[i].sysEx.end());
+                lastSysEx = i;
+            } else if (sent[i].message.IsProgramChange()) {
+                firstProgram = std::min(firstProgram, i);
+            } else if (sent[i].message == MidiMessage::ControlChange(kGuitar, 7, 100)) {
+                volume = std::min(volume, i);
+            } else if (sent[i].message == MidiMessage::ControlChange(kGuitar, 10, 20)) {
+                pan = std::min(pan, i);
+            }
+        }
+        EXPECT_EQ(sysEx, setup);
+        EXPECT_GT(volume, lastSysEx);
+        EXPECT_GT(pan, lastSysEx);
+        EXPECT_LT(volume, firstProgram);
+        EXPECT_LT(pan, firstProgram);
+        EXPECT_LT(firstProgram, sent.size());
+    };
+    rig_.recording->Clear();
+    iface.Play();
+    Advance(4);
+    check("from the start");
+    iface.Stop();
+    rig_.recording->Clear();
+    iface.Seek(Bar("1", "3"));
+    iface.Play();
+    Advance(4);
+    check("after a seek");
+    iface.Stop();
+
+    // A song without any sends none.
+    iface.LoadSong("2");
+    rig_.recording->Clear();
+    iface.Play();
+    Advance(50);
+    iface.Stop();
+    for (const ridu_midi::RecordedMidiMessage& message : rig_.recording->GetMessages()) {
+        EXPECT_TRUE(message.sysEx.empty());
+    }
 }
 
 TEST_F(Mixer, VolumePanAndProgramReachTheOutputOnTheTracksChannel) {

@@ -1,9 +1,15 @@
+#include <chrono>
+#include <string>
 #include <thread>
 
 #include "pallado_fixture.h"
+#include "ridu_core/notify_event_recorder.h"
+#include "ridu_player_core/gui_update.h"
 
 namespace pallado_test {
 namespace {
+
+using Kind = notify::EventKind;
 
 // The real-time clock plays while another thread works the mixer and seeks, and this one polls the GUI and
 // changes the tempo: every lock order holds (ThreadSanitizer run) and no note is left sounding.
@@ -44,6 +50,68 @@ TEST_F(PalladoTest, MixerCallsAndSeeksFromAnotherThreadWhileTheRealTimeClockPlay
     iface.reset();
     const auto balance = ridu_midi::CheckNoteBalance(rig.recording->GetMessages());
     EXPECT_TRUE(balance.IsBalanced()) << balance.Describe();
+}
+
+// Waits (bounded) until cond holds; false when it did not within five seconds.
+template <class Condition>
+bool WaitFor(Condition cond) {
+    for (int i = 0; i < 5000; ++i) {
+        if (cond()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return cond();
+}
+
+TEST_F(PalladoTest, TheGuiPollSleepsWhileNothingPlaysAndWakesForWhatChanges) {
+    rig_ = Rig{};
+    ridu::PlayerOptions options = rig_.Options();
+    options.guiUpdatePeriodMs = 2;
+    iface_ = std::make_unique<ridu::Pallado2Interface>(record_.GetShowFolder(), data_.string(), nullptr, options);
+    ridu::Pallado2Interface& iface = *iface_;
+    gui::GuiUpdate& gui = iface.GetPalladoPlayer().GetGuiUpdate();
+    notify::EventRecorder events;
+    auto latest = [&](Kind kind) {
+        const auto of = events.EventsOfKind(kind);
+        return of.empty() ? std::string("(none)") : of.back().text;
+    };
+    // Asleep, and no poll comes on its own.
+    auto settled = [&] {
+        if (!WaitFor([&] { return gui.IsAsleep(); })) {
+            return false;
+        }
+        const uint64_t polls = gui.GetPollCount();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return gui.IsAsleep() && gui.GetPollCount() == polls;
+    };
+    ASSERT_TRUE(WaitFor(settled));
+    const uint64_t asleep = gui.GetPollCount();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(gui.GetPollCount(), asleep) << "polls while stopped, with nothing changed";
+
+    // What changes while stopped reaches the window without anyone polling by hand.
+    iface.SetTempoScale(1.25);
+    EXPECT_TRUE(WaitFor([&] { return latest(Kind::TempoScale) == "1.25"; })) << latest(Kind::TempoScale);
+    iface.SetTransposition(-2);
+    EXPECT_TRUE(WaitFor([&] {
+        const auto of = events.EventsOfKind(Kind::Transposition);
+        return !of.empty() && of.back().value == -2;
+    }));
+    iface.LoadSong("3");
+    EXPECT_TRUE(WaitFor([&] { return latest(Kind::Meter) == "6/8"; })) << latest(Kind::Meter);
+    iface.Seek(Bar("3", "5"));
+    EXPECT_TRUE(WaitFor([&] {
+        const auto of = events.EventsOfKind(Kind::Playhead);
+        return !of.empty() && static_cast<uint32_t>(of.back().value) == Bar("3", "5");
+    }));
+
+    // Playing, it polls by itself (the manual clock does not move); stopped, it sleeps again.
+    iface.Play();
+    const uint64_t playing = gui.GetPollCount();
+    EXPECT_TRUE(WaitFor([&] { return gui.GetPollCount() >= playing + 5; }));
+    iface.Stop();
+    EXPECT_TRUE(WaitFor(settled));
 }
 
 TEST_F(PalladoTest, AGuiPollShowsTheNewestPositionHoweverLateItComes) {

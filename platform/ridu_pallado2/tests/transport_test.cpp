@@ -47,18 +47,33 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TransportCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PalladoTest, PreviousSongGoesBackOnlyWithinTheFirstFourQuarters) {
-    struct Row {
-        uint32_t intoSong;
-        const char* song;
-    };
-    ridu::Pallado2Interface& iface = Open();
-    for (const Row row : {Row{1920, "1"}, Row{1940, "2"}, Row{0, "1"}}) {
-        iface.LoadSong("2");
-        const uint32_t start = iface.GetCurrentStartTickIndex();
-        iface.Seek(start + row.intoSong);
-        iface.PrevSong();
-        EXPECT_EQ(iface.GetCurrentSongNumber(), row.song) << row.intoSong;
-        EXPECT_EQ(iface.GetTickIndex(), iface.GetCurrentStartTickIndex()) << row.intoSong;
+    // Four quarters are 4 x ticks per quarter of the show: up to there the previous song loads, one clock
+    // further the song goes back to its own start.
+    for (const uint16_t ticksPerQuarter : {uint16_t(96), uint16_t(384), uint16_t(480)}) {
+        SCOPED_TRACE(ticksPerQuarter);
+        ridu_demo::DemoOptions options;
+        options.ticksPerQuarter = ticksPerQuarter;
+        const std::string data = (data_ / ("tpq" + std::to_string(ticksPerQuarter))).string();
+        const ShowRecord show = ridu_demo::CreateDemoShow(data, options);
+        iface_.reset();
+        rig_ = Rig{};
+        iface_ = std::make_unique<ridu::Pallado2Interface>(show.GetShowFolder(), data, nullptr, rig_.Options());
+        ridu::Pallado2Interface& iface = *iface_;
+        const uint32_t fourQuarters = 4u * ticksPerQuarter;
+        const uint32_t clock = ticksPerQuarter / 24u;
+        struct Row {
+            uint32_t intoSong;
+            const char* song;
+        };
+        for (const Row row : {Row{fourQuarters, "1"}, Row{fourQuarters + clock, "2"}, Row{0, "1"}}) {
+            iface.LoadSong("2");
+            const uint32_t start = iface.GetCurrentStartTickIndex();
+            iface.Seek(start + row.intoSong);
+            ASSERT_EQ(iface.GetTickIndex(), start + row.intoSong);
+            iface.PrevSong();
+            EXPECT_EQ(iface.GetCurrentSongNumber(), row.song) << row.intoSong;
+            EXPECT_EQ(iface.GetTickIndex(), iface.GetCurrentStartTickIndex()) << row.intoSong;
+        }
     }
 }
 

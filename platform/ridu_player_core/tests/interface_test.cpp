@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <thread>
 
 #include "engine_fixture.h"
@@ -360,6 +361,21 @@ TEST_F(EngineTest, LearnedMidiCommandsDriveThePlayer) {
 
     iface.SetMidiCommand(Interface::kCommandConductBeat, 0x90, 9, 36);
     EXPECT_TRUE(iface.GetHasConductBeat());
+    // Learning that is cancelled binds nothing: the next message does its own command, and the cancelled
+    // command is reported once.
+    iface.LearnMidiCommand(Interface::kCommandNextSong);
+    iface.CancelMidiCommandLearning();
+    EXPECT_FALSE(iface.IsMidiCommandLearning(Interface::kCommandNextSong));
+    ASSERT_EQ(events.EventsOfKind(Kind::MIDICommandCanceled).size(), 2u);
+    EXPECT_EQ(events.EventsOfKind(Kind::MIDICommandCanceled)[1].value, Interface::kCommandNextSong);
+    iface.CancelMidiCommandLearning();
+    EXPECT_EQ(events.EventsOfKind(Kind::MIDICommandCanceled).size(), 2u);
+    input->Inject(pad, ridu_midi::MidiMessage::NoteOn(1, 60, 90));
+    EXPECT_EQ(iface.GetLearnedCommands().count(Interface::kCommandNextSong), 0u);
+    EXPECT_EQ(events.EventsOfKind(Kind::LearnedMIDICommand).size(), 1u);
+    EXPECT_TRUE(iface.GetIsPlaying());
+    iface.Stop();
+
     iface.SetMidiSource(7);  // no such source: disconnected, no error
     EXPECT_FALSE(iface.HasMidiSource());
     EXPECT_FALSE(iface.GetHasConductBeat());
@@ -452,6 +468,27 @@ TEST_F(EngineTest, OscCuesAreHeldAtLoadAndSentAsPlaybackReachesThem) {
     iface.LoadSong("3");  // its cue sits in the lead-in
     ASSERT_EQ(osc->enqueued.size(), 1u);
     EXPECT_EQ(osc->enqueued[0].first, "/lights/preset 3");
+
+    // Back to the song's start from the middle of it, stopped or playing: the load's start cue is held again,
+    // once, for the next Play; a plain seek to the start does not hold the lead-in's cue.
+    for (const bool playing : {false, true}) {
+        SCOPED_TRACE(playing);
+        iface.Seek(Bar("3", "7"));
+        if (playing) {
+            iface.Play();
+            Advance(2);
+        }
+        iface.Stop();
+        osc->enqueued.clear();
+        iface.Seek(iface.GetCurrentStartTickIndex());
+        EXPECT_TRUE(osc->enqueued.empty());
+        iface.Seek(Bar("3", "7"));
+        iface.SeekToSongStart();
+        EXPECT_EQ(iface.GetTickIndex(), iface.GetCurrentStartTickIndex());
+        ASSERT_EQ(osc->enqueued.size(), 1u);
+        EXPECT_EQ(osc->enqueued[0].first, "/lights/preset 3");
+    }
+    osc->enqueued.clear();
 
     iface.LoadSong("2");  // a cue at bar 2: sent while playing, with the time until it sounds
     iface.Play();
@@ -732,6 +769,7 @@ TEST_F(EngineTest, SoundEffectCuesReachTheSfxCallback) {
         void StopAllEffects() override {}
         void StopAmbientEffects() override {}
         void StopPrimaryEffects() override {}
+        void StopLoopingPrimaryEffects() override {}
         void TriggerSfx(CL::SfxAmbient&) override {}
         void TriggerSfx(CL::Sfx& cue) override {
             std::lock_guard lock(mutex);
@@ -782,7 +820,9 @@ TEST_F(EngineTest, SoundEffectCuesReachTheSfxCallback) {
     EXPECT_GT(sfx->ambientCalls, 90);
 }
 
-TEST_F(EngineTest, AmbientEffectsStopWithPlaybackAndPendingCuesDrop) {
+// Stop fades every effect out (looping cues too); a song load fades the ambient effects and the looping cues
+// only, so a one-shot cue at a song that runs on is not cut; pause leaves them; pending cues drop.
+TEST_F(EngineTest, EffectsStopWithPlaybackLoopsAtSongLoadsAndPendingCuesDrop) {
     struct Recorder : ridu::SfxCallback {
         std::mutex mutex;
         std::vector<std::string> calls;
@@ -797,6 +837,7 @@ TEST_F(EngineTest, AmbientEffectsStopWithPlaybackAndPendingCuesDrop) {
         void StopAllEffects() override { Log("StopAll"); }
         void StopAmbientEffects() override { Log("StopAmbient"); }
         void StopPrimaryEffects() override { Log("StopPrimary"); }
+        void StopLoopingPrimaryEffects() override { Log("StopLooping"); }
         void TriggerSfx(CL::SfxAmbient&) override { Log("TriggerAmbient"); }
         void TriggerSfx(CL::Sfx& cue) override { Log("Trigger " + cue.sfx_properties().effectId); }
         void AddAmbientPlayer(CL::SfxAmbient& effect, ridu::LockedText& song) override {
@@ -823,9 +864,9 @@ TEST_F(EngineTest, AmbientEffectsStopWithPlaybackAndPendingCuesDrop) {
     iface.Pause(false);
     iface.Continue();
     Advance(10);
+    EXPECT_EQ(sfx->Calls(), std::vector<std::string>{"Add rain-1@4"});
     iface.Stop();
-    const std::vector<std::string> calls = sfx->Calls();
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "StopAmbient"), 1);
+    EXPECT_EQ(sfx->Calls(), (std::vector<std::string>{"Add rain-1@4", "StopAll"}));
 
     // A cue in the buffers filled at a seek waits for Play and then for its tick (three clocks, about 60 ms,
     // after the seek's): stopped before, it is never made.
@@ -836,6 +877,8 @@ TEST_F(EngineTest, AmbientEffectsStopWithPlaybackAndPendingCuesDrop) {
     editor.AddEvent(CL::Sfx(Bar("4", "2") + beat / 8, "", knock));
     iface.LoadNewChangeLog();
     iface.LoadSong("4");
+    EXPECT_EQ(sfx->Calls(),
+              (std::vector<std::string>{"Add rain-1@4", "StopAll", "StopAmbient", "StopLooping", "Add rain-1@4"}));
     iface.Seek(Bar("4", "2"));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     std::vector<std::string> after = sfx->Calls();
@@ -857,39 +900,50 @@ TEST_F(EngineTest, AmbientEffectsStopWithPlaybackAndPendingCuesDrop) {
     EXPECT_EQ(std::count(after.begin(), after.end(), "Trigger knock-1"), 1);
 }
 
+// Order and bounds only, so that a loaded machine cannot fail it: a call never runs before its delay has passed;
+// calls due together run in the order given; a call due much later waits behind them until it is dropped.
 TEST(SfxCueThread, RunsCallsWhenDueInOrderAndDropsThemOnRequest) {
     ridu_engine::SfxCueThread thread;
     std::mutex mutex;
     std::vector<std::string> ran;
+    std::map<std::string, std::chrono::steady_clock::time_point> ranAt;
     std::condition_variable cv;
     auto log = [&](std::string name) {
         return [&, name] {
             std::lock_guard lock(mutex);
             ran.push_back(name);
+            ranAt[name] = std::chrono::steady_clock::now();
             cv.notify_all();
         };
     };
-    const auto start = std::chrono::steady_clock::now();
-    thread.Schedule(60, log("late"));
-    thread.Schedule(20, log("early"));
-    thread.Schedule(20, log("early-second"));
-    {
+    auto waitFor = [&](size_t count) {
         std::unique_lock lock(mutex);
-        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return ran.size() == 3; }));
+        return cv.wait_for(lock, std::chrono::seconds(30), [&] { return ran.size() >= count; });
+    };
+    const auto start = std::chrono::steady_clock::now();
+    thread.Schedule(600000, log("late"));
+    thread.Schedule(40, log("early"));
+    thread.Schedule(40, log("early-second"));
+    ASSERT_TRUE(waitFor(2));
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(ran, (std::vector<std::string>{"early", "early-second"}));
+        EXPECT_GE(ranAt["early"] - start, std::chrono::milliseconds(40));
     }
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(60));
-    EXPECT_EQ(ran, (std::vector<std::string>{"early", "early-second", "late"}));
-
-    thread.Schedule(10000, log("dropped"));
     EXPECT_EQ(thread.PendingCount(), 1u);
     thread.DropPending();
     EXPECT_EQ(thread.PendingCount(), 0u);
-    thread.Schedule(5000, log("dropped at shutdown"));
+
+    thread.Hold(0, log("held"));
+    thread.Schedule(600000, log("dropped at shutdown"));
+    EXPECT_EQ(thread.PendingCount(), 2u);
+    thread.ReleaseHeld();
+    ASSERT_TRUE(waitFor(3));
     thread.Shutdown();
     thread.Schedule(0, log("after shutdown"));
     EXPECT_EQ(thread.PendingCount(), 0u);
     std::lock_guard lock(mutex);
-    EXPECT_EQ(ran.size(), 3u);
+    EXPECT_EQ(ran, (std::vector<std::string>{"early", "early-second", "held"}));
 }
 
 TEST(SongOrder, SkipsSkippedSongsAndKnowsBothEnds) {

@@ -288,6 +288,65 @@ INSTANTIATE_TEST_SUITE_P(
                      "should hold 7 pages but holds 6"}),
     [](const ::testing::TestParamInfo<BrokenFolder>& info) { return std::string(info.param.name); });
 
+// A sequencer's "System Setup" track for a sixteenth part: 22 messages on channel 16 and no note.
+ridu_midi::SmfTrack SystemSetupTrack() {
+    using ridu_midi::MidiMessage;
+    using ridu_midi::SmfEvent;
+    constexpr uint8_t kChannel16 = 15;
+    ridu_midi::SmfTrack track;
+    track.events.push_back(SmfEvent::MetaText(0, ridu_midi::smf_meta::kTrackName, "System Setup"));
+    for (const auto [controller, value] : std::vector<std::pair<uint8_t, uint8_t>>{
+             {121, 0}, {0, 0}, {32, 0}, {7, 100}, {10, 64}, {91, 40}, {11, 127}, {1, 0},
+             {101, 0}, {100, 0}, {6, 2}, {38, 0}, {101, 127}, {100, 127}}) {
+        track.events.push_back(SmfEvent::Channel(0, MidiMessage::ControlChange(kChannel16, controller, value)));
+    }
+    track.events.push_back(SmfEvent::Channel(0, MidiMessage::ProgramChange(kChannel16, 48)));
+    track.events.push_back(SmfEvent::Channel(0, MidiMessage::PitchBend(kChannel16, 8192)));
+    track.events.push_back(SmfEvent::Channel(1, MidiMessage::ChannelPressure(kChannel16, 0)));
+    track.events.push_back(SmfEvent::Channel(1, MidiMessage::PolyPressure(kChannel16, 60, 0)));
+    for (const uint8_t controller : {uint8_t(64), uint8_t(66), uint8_t(67), uint8_t(123)}) {
+        track.events.push_back(SmfEvent::Channel(2, MidiMessage::ControlChange(kChannel16, controller, 0)));
+    }
+    track.endTick = 2;
+    return track;
+}
+
+TEST_F(ShowFolderTest, SetUpMessagesOnTheClickChannelAreLeftOutWithOneNotice) {
+    ridu_midi::SmfFile smf = ridu_midi::ReadSmfFile(folder_ / "song-1.mid");
+    const ridu_engine::LoadedShow before = LoadShowFolder(folder_.string(), keys_);
+    EXPECT_TRUE(before.notices.empty());
+    smf.tracks.insert(smf.tracks.begin() + 1, SystemSetupTrack());
+    ridu_midi::WriteSmfFile(folder_ / "song-1.mid", smf);
+
+    const ridu_engine::LoadedShow show = LoadShowFolder(folder_.string(), keys_);
+    EXPECT_EQ(show.notices, std::vector<std::string>{"Song 1: 22 set-up messages on channel 16 of the MIDI file "
+                                                     "\"song-1.mid\" were left out: the click uses it."});
+    // Nothing of channel 16 is left in the song; everything else is as the file had it.
+    const ridu_midi::SmfFile& loaded = show.data->GetSong("1").GetSmf();
+    const ridu_midi::SmfFile& original = before.data->GetSong("1").GetSmf();
+    ASSERT_EQ(loaded.tracks.size(), original.tracks.size() + 1);
+    EXPECT_EQ(loaded.tracks[0], original.tracks[0]);
+    EXPECT_EQ(loaded.tracks[1].events.size(), 1u);  // the track name
+    for (size_t i = 1; i < original.tracks.size(); ++i) {
+        EXPECT_EQ(loaded.tracks[i + 1], original.tracks[i]);
+    }
+
+    // A note on the click's channel is still refused.
+    smf.tracks[1].events.push_back(
+        ridu_midi::SmfEvent::Channel(2, ridu_midi::MidiMessage::NoteOn(15, 60, 100)));
+    smf.tracks[1].events.push_back(ridu_midi::SmfEvent::Channel(3, ridu_midi::MidiMessage::NoteOff(15, 60)));
+    smf.tracks[1].endTick = 3;
+    ridu_midi::WriteSmfFile(folder_ / "song-1.mid", smf);
+    try {
+        LoadShowFolder(folder_.string(), keys_);
+        FAIL() << "a note on the click's channel was accepted";
+    } catch (const ShowLoadError& e) {
+        EXPECT_NE(std::string(e.what()).find("Song 1: the MIDI file \"song-1.mid\" plays on channel 16"),
+                  std::string::npos)
+            << e.what();
+    }
+}
+
 TEST_F(ShowFolderTest, EveryCutOfAMidiFileIsRefusedWithoutACrash) {
     const fs::path path = folder_ / "song-4.mid";
     const std::vector<uint8_t> whole = ReadBytes(path);

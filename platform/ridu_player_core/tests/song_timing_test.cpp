@@ -204,10 +204,11 @@ struct ClockCase {
     double secondsPerClockAt120;
 };
 
-// A clock's time is ticksPerClock x seconds per tick: at 100 ticks per quarter a clock is 4 ticks, so it runs
-// 4 % long against a 24th of a quarter note, and the song's time stays right.
-TEST(SongTiming, ClockTimeFollowsTheIntegerClockGrid) {
-    for (const ClockCase& c : {ClockCase{480, 20, 0.5 / 24}, ClockCase{96, 4, 0.5 / 24}, ClockCase{100, 4, 0.02}}) {
+// A clock is a 24th of a quarter note at any division: at 100 ticks per quarter its ticks are 4 or 5 (4 by
+// integer division), but its time is a 24th of the quarter's, and the song's time stays right.
+TEST(SongTiming, AClockIsA24thOfAQuarterNoteAtAnyDivision) {
+    for (const ClockCase& c : {ClockCase{480, 20, 0.5 / 24}, ClockCase{96, 4, 0.5 / 24}, ClockCase{100, 4, 0.5 / 24},
+                               ClockCase{128, 5, 0.5 / 24}}) {
         SongShape shape;
         shape.tpq = c.tpq;
         const Show show = MakeShow(shape);

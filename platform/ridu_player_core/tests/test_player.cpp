@@ -44,7 +44,7 @@ void TestShowControl::LoadSong() {
     ShowControl::Seek(GetStartTickIndex());
 }
 
-void TestShowControl::FinishLoadingSongLog_() { clock_.SetTicksPerClock(howToPlay_.GetTicksPerClock()); }
+void TestShowControl::FinishLoadingSongLog_() { clock_.SetClockGrid(howToPlay_.GetClockGrid()); }
 
 void TestShowControl::OnPositionSet_(uint32_t tick) {
     if (stream_) {
@@ -73,7 +73,7 @@ void TestShowControl::SetJump(uint32_t tick, const utilo::LockInterface& lock, b
     const int clockNumber = howToPlay_.GetClockNumberAtTickIndex(tick);
     const uint32_t preJump = GetPreJumpTickIndex();
     lock.Unlock();
-    clock_.SetTickIndex(tick, clockNumber, howToPlay_.GetTicksPerClock(), clocksPerClick, clockTime, preJump);
+    clock_.SetTickIndex(tick, clockNumber, howToPlay_.GetClockGrid(), clocksPerClick, clockTime, preJump);
     lock.Lock();
 }
 
@@ -91,7 +91,7 @@ uint32_t TestShowControl::ProcessCaesura(uint32_t tick) {
 }
 
 bool TestShowControl::AdvanceClock(uint32_t step) {
-    const uint32_t ticksPerClock = howToPlay_.GetTicksPerClock();
+    const ridu_midi::ClockGrid grid = howToPlay_.GetClockGrid();
     for (int iteration = 0;; ++iteration) {
         if (iteration > 10000) {
             throw std::logic_error("The advance found no end.");
@@ -106,7 +106,7 @@ bool TestShowControl::AdvanceClock(uint32_t step) {
             howToPlay_.SetTickIndex(after);
             return false;
         }
-        uint32_t target = current + (step ? step : ticksPerClock);
+        uint32_t target = step ? current + step : grid.Advance(current);
         LoopEventList& loops = GetLoopEventList();
         if (!loops.IsEmpty()) {
             LoopEvent& first = loops.GetFirstLoopEvent();
@@ -132,7 +132,7 @@ bool TestShowControl::AdvanceClock(uint32_t step) {
                     lock.lock();
                     if (GetPostExpiryFlag()) {
                         current = GetTickIndex();
-                        target = current + (step ? step : ticksPerClock);
+                        target = step ? current + step : grid.Advance(current);
                     }
                 }
             }
@@ -262,7 +262,7 @@ void TestShowControl::ArmPlayback() {
         clockTime = howToPlay_.GetClockTimeAtTickIndex(tick);
         clockNumber = howToPlay_.GetClockNumberAtTickIndex(tick);
     }
-    clock_.ArmPlayback(howToPlay_.GetTicksPerClock(), clocksPerClick, clockTime, tick, clockNumber);
+    clock_.ArmPlayback(howToPlay_.GetClockGrid(), clocksPerClick, clockTime, tick, clockNumber);
 }
 
 // --- TestPlayer ---

@@ -394,6 +394,13 @@ void TestOutputPaths::windowSignalsReachTheController() {
   QCOMPARE(tool->property("pathDevice").toString(), QString("USB Out"));
   QCOMPARE(tool->property("isEdit").toBool(), true);
   tool->setProperty("visible", false);
+  // A path without a device of this machine opens on "(default)", as the list shows it, whatever the dialog
+  // showed before.
+  window->setProperty("currentIndex", 1);
+  QVERIFY(QMetaObject::invokeMethod(window, "openEditPath"));
+  QCOMPARE(tool->property("pathName").toString(), QString("Lobby"));
+  QCOMPARE(tool->property("pathDevice").toString(), QString("(default)"));
+  tool->setProperty("visible", false);
   window->setProperty("currentIndex", 2);
   QVERIFY(QMetaObject::invokeMethod(window, "deleteOutputPath"));
   QCOMPARE(removed.size(), 1);

@@ -4,16 +4,22 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 
+#include <algorithm>
 #include <fstream>
 
 #include "effekto/internal/engine.h"
 #include "effekto/recording_backend.h"
 #include "effekto/sfx_player_controller.h"
+#include "gated_backend.h"
 #include "ridu_core/ridu_event.h"
 #include "sfx/sfx_callback_impl.h"
+#include "stderr_capture.h"
 
 using ridu::audio::RecordingBackend;
 using ridu::audio::SfxPlayerController;
+using ridu::audio::testing::GatedBackend;
+using ridu::audio::testing::LoadGate;
+using ridu::audio::testing::StderrCapture;
 
 namespace {
 
@@ -23,8 +29,8 @@ struct Rig {
   std::unique_ptr<SfxPlayerController> owner;
   std::string manifest;
 
-  Rig() {
-    auto recording = std::make_unique<RecordingBackend>();
+  explicit Rig(std::unique_ptr<RecordingBackend> recording = nullptr) {
+    if (!recording) recording = std::make_unique<RecordingBackend>();
     backend = recording.get();
     owner = std::make_unique<SfxPlayerController>(std::move(recording), nullptr);
     for (const char* name : {"knock.wav", "bell.wav", "rain.wav"}) std::ofstream(File(name)) << "RIFF";
@@ -45,12 +51,14 @@ struct Rig {
   }
 };
 
-CL::SfxProperties Record(const std::string& effectId, const std::string& outputPath = {}, float volume = 1.0f) {
+CL::SfxProperties Record(const std::string& effectId, const std::string& outputPath = {}, float volume = 1.0f,
+                         int repeats = 0) {
   CL::SfxProperties properties;
   properties.effectId = effectId;
   properties.outputPath = outputPath;
   properties.volume = volume;
   properties.fadeOut = 300;
+  properties.repeats = repeats;
   return properties;
 }
 
@@ -65,6 +73,8 @@ class TestSfxCallback : public QObject {
   void ambientPlayerAddedTwiceIsOnePlayer();
   void ambientPlayersFollowTheirSongAndSpan();
   void stopsReachTheirKindOnly();
+  void loopingCueFadesAtStopAndAtASongChangeOneShotsPlayOn();
+  void bedWhoseFileIsStillLoadingStartsOnceItIsReady();
 };
 
 void TestSfxCallback::cueMakesItsPlayerAndPlaysAtEveryTrigger() {
@@ -173,6 +183,78 @@ void TestSfxCallback::stopsReachTheirKindOnly() {
   rig.backend->ClearCalls();
   bridge.reset();
   QCOMPARE(rig.Calls("fadeout").size(), size_t{2});
+}
+
+// The show control calls StopLoopingPrimaryEffects at a song load and StopAllEffects at Stop: a looping cue
+// fades with its stored fade-out at both, a one-shot only at Stop.
+void TestSfxCallback::loopingCueFadesAtStopAndAtASongChangeOneShotsPlayOn() {
+  Rig rig;
+  ridu::SfxCallbackImpl bridge(rig.manifest);
+  CL::SfxProperties loopRecord = Record("bell", "", 1.0f, -1);
+  loopRecord.fadeOut = 1500;
+  CL::Sfx loop(0, "cue.loop", loopRecord);
+  CL::Sfx once(960, "cue.once", Record("knock"));
+  bridge.TriggerSfx(loop);
+  bridge.TriggerSfx(once);
+  rig.Loaded();
+  bridge.StopAllEffects();  // whatever the first triggers started before the files were in
+  rig.backend->ClearCalls();
+  bridge.TriggerSfx(loop);
+  bridge.TriggerSfx(once);
+  QCOMPARE(rig.Calls("start").size(), size_t{2});
+  QVERIFY(QString::fromStdString(rig.Calls("start")[0]).contains("bell.wav gain 1 pan 0.5 loops -1"));
+  const int loopId = bridge.Manager().FindPlayer("cue.loop");
+  const int onceId = bridge.Manager().FindPlayer("cue.once");
+
+  // A song change: the loop fades over its 1.5 s, the one-shot plays on.
+  bridge.StopAmbientEffects();
+  bridge.StopLoopingPrimaryEffects();
+  QCOMPARE(rig.Calls("fadeout").size(), size_t{1});
+  QVERIFY(rig.Calls("fadeout")[0].ends_with(" 1500"));
+  QVERIFY(!bridge.Manager().IsPlaying(loopId));
+  QVERIFY(bridge.Manager().IsPlaying(onceId));
+
+  // Stop: every voice that sounds fades with its own fade-out.
+  bridge.TriggerSfx(loop);
+  bridge.StopAllEffects();
+  std::vector<std::string> fadeouts = rig.Calls("fadeout");
+  QCOMPARE(fadeouts.size(), size_t{3});
+  std::sort(fadeouts.begin() + 1, fadeouts.end(), [](const std::string& a, const std::string& b) {
+    return a.substr(a.rfind(' ')) < b.substr(b.rfind(' '));
+  });
+  QVERIFY(fadeouts[1].ends_with(" 1500"));
+  QVERIFY(fadeouts[2].ends_with(" 300"));
+  QVERIFY(!bridge.Manager().IsPlaying(loopId));
+  QVERIFY(!bridge.Manager().IsPlaying(onceId));
+}
+
+// The bed of a song entered right after a show load: its file is still decoded while the span has begun. The
+// calls at every buffer start nothing and say so once; the first call after the file is in starts the bed.
+void TestSfxCallback::bedWhoseFileIsStillLoadingStartsOnceItIsReady() {
+  auto gate = std::make_shared<LoadGate>();
+  Rig rig(std::make_unique<GatedBackend>(gate));
+  ridu::SfxCallbackImpl bridge(rig.manifest);
+  CL::SfxAmbient rain(0, 7680, "amb.1", Record("rain"));
+  ridu::LockedText song;
+  song.Write("3");
+  StderrCapture errors;
+  bridge.AddAmbientPlayer(rain, song);
+  QVERIFY(gate->WaitUntil([](const LoadGate& g) { return g.waiting == 1; }));
+  const int id = bridge.Manager().FindPlayer("amb.1");
+  for (unsigned tick = 0; tick < 800; tick += 80) {
+    bridge.ProcessAmbientEvents(tick, tick + 80, "3");
+    QVERIFY(!bridge.Manager().IsPlaying(id));
+  }
+  QVERIFY(rig.Calls("start").empty());
+  gate->Open();
+  rig.Loaded();
+  bridge.ProcessAmbientEvents(800, 880, "3");
+  bridge.ProcessAmbientEvents(880, 960, "3");
+  QCOMPARE(rig.Calls("start").size(), size_t{1});
+  QVERIFY(bridge.Manager().IsPlaying(id));
+  QCOMPARE(errors.LinesWith("did not sound"),
+           std::vector<std::string>{"Sound effect \"amb.1\" did not sound: its file " + rig.File("rain.wav") +
+                                    " is still loading."});
 }
 
 QTEST_GUILESS_MAIN(TestSfxCallback)

@@ -16,7 +16,9 @@
 #include "effekto/sfx_player_controller.h"
 #include "effekto/sfx_player_controller_impl.h"
 #include "effekto/sfx_player_interface.h"
+#include "gated_backend.h"
 #include "ridu_core/cl_active_changelog.h"
+#include "stderr_capture.h"
 
 using ridu::audio::AudioDevice;
 using ridu::audio::FixedSfxRepository;
@@ -28,6 +30,9 @@ using ridu::audio::SfxPlayerControllerImpl;
 using ridu::audio::SfxRepository;
 using ridu::audio::SfxType;
 using ridu::audio::sfx::SfxDto;
+using ridu::audio::testing::GatedBackend;
+using ridu::audio::testing::LoadGate;
+using ridu::audio::testing::StderrCapture;
 
 namespace {
 
@@ -38,8 +43,8 @@ struct Rig {
   FixedSfxRepository* repository = nullptr;
   std::unique_ptr<SfxPlayerController> owner;
 
-  explicit Rig(const std::vector<SfxDto>& entries = {}) {
-    auto recording = std::make_unique<RecordingBackend>();
+  explicit Rig(const std::vector<SfxDto>& entries = {}, std::unique_ptr<RecordingBackend> recording = nullptr) {
+    if (!recording) recording = std::make_unique<RecordingBackend>();
     backend = recording.get();
     auto fixed = std::make_unique<FixedSfxRepository>(entries);
     repository = fixed.get();
@@ -96,6 +101,11 @@ class TestEngine : public QObject {
   void managerReplacesThePlayerOfARepeatedEventId();
   void managerPlaysOnTheRoutedDevice();
   void changelogRepositoryListsInstancesAndCuesOfTheLibrary();
+  void ambientBedStartsOnceItsFileIsReady();
+  void managerStopsFadeTheirKindWithTheStoredFade_data();
+  void managerStopsFadeTheirKindWithTheStoredFade();
+  void aStartThatDoesNotSoundSaysWhyOncePerEventId();
+  void shutdownDoesNotWaitForAFileBeingDecoded();
 };
 
 void TestEngine::nothingOpensBeforeTheFirstCallThatNeedsSound() {
@@ -399,6 +409,140 @@ void TestEngine::changelogRepositoryListsInstancesAndCuesOfTheLibrary() {
   ActiveChangeLogShared::Set(nullptr);
   repository.Rebuild();
   QVERIFY(repository.Entries().empty());
+}
+
+// A bed whose file is still being decoded when its span begins: every Play before the file is in starts
+// nothing and leaves the player not playing, the first Play after starts it; a voice that ended (a refresh
+// halted it) is started again by the next Play. A primary cue that did not start is not playing either.
+void TestEngine::ambientBedStartsOnceItsFileIsReady() {
+  auto gate = std::make_shared<LoadGate>();
+  Rig rig({}, std::make_unique<GatedBackend>(gate));
+  rig.Refresh();
+  SfxManager manager("");
+  const int rain = manager.AddPlayer(rig.Dto("amb.1", "rain.wav", 1.0f, 0.5f, -1, SfxType::Ambient));
+  const int knock = manager.AddPlayer(rig.Dto("cue.1", "knock.wav"));
+  QVERIFY(gate->WaitUntil([](const LoadGate& g) { return g.waiting == 1; }));
+  for (int call = 0; call < 5; ++call) {
+    manager.Play(rain, 0);
+    manager.Play(knock, 0);
+    QVERIFY(!manager.IsPlaying(rain));
+    QVERIFY(!manager.IsPlaying(knock));
+  }
+  QVERIFY(rig.Starts().empty());
+  gate->Open();
+  ridu::audio::internal::Engine::Current()->WaitForLoads();
+  manager.Play(rain, 0);
+  manager.Play(rain, 0);
+  QCOMPARE(rig.Starts().size(), size_t{1});
+  QVERIFY(rig.Starts()[0].find("rain.wav gain 1 pan 0.5 loops -1") != std::string::npos);
+  QVERIFY(manager.IsPlaying(rain));
+  // A refresh halted the bed: the next Play starts it again.
+  rig.backend->Finish(0);
+  QVERIFY(!manager.IsPlaying(rain));
+  manager.Play(rain, 0);
+  QCOMPARE(rig.Starts().size(), size_t{2});
+  QVERIFY(manager.IsPlaying(rain));
+}
+
+void TestEngine::managerStopsFadeTheirKindWithTheStoredFade_data() {
+  QTest::addColumn<QString>("stop");
+  QTest::addColumn<QStringList>("fadeouts");
+  // Channels: 0 the bed, 1 the looping cue, 2 the one-shot.
+  QTest::newRow("all") << "all" << QStringList{"fadeout 0 250", "fadeout 1 300", "fadeout 2 400"};
+  QTest::newRow("primary") << "primary" << QStringList{"fadeout 1 300", "fadeout 2 400"};
+  QTest::newRow("looping primary") << "looping" << QStringList{"fadeout 1 300"};
+  QTest::newRow("ambient") << "ambient" << QStringList{"fadeout 0 250"};
+}
+
+void TestEngine::managerStopsFadeTheirKindWithTheStoredFade() {
+  QFETCH(QString, stop);
+  QFETCH(QStringList, fadeouts);
+  Rig rig;
+  rig.Refresh();
+  SfxManager manager("");
+  const auto cue = [&](const char* id, const char* file, int repeats, uint16_t fadeOut) {
+    return SfxDto::builder().eventId(id).effectPath(rig.File(file)).repeats(repeats).fadeOut(fadeOut).build();
+  };
+  const int bed = manager.AddPlayer(rig.Dto("amb.1", "rain.wav", 1.0f, 0.5f, -1, SfxType::Ambient));
+  const int loop = manager.AddPlayer(cue("cue.loop", "bell.wav", -1, 300));
+  const int once = manager.AddPlayer(cue("cue.once", "knock.wav", 2, 400));
+  ridu::audio::internal::Engine::Current()->WaitForLoads();
+  for (int id : {bed, loop, once}) manager.Play(id, 0);
+  QCOMPARE(rig.Starts().size(), size_t{3});
+  rig.backend->ClearCalls();
+  if (stop == "all") manager.StopAllEffects();
+  if (stop == "primary") manager.StopPrimaryEffects();
+  if (stop == "looping") manager.StopLoopingPrimaryEffects();
+  if (stop == "ambient") manager.StopAmbientEffects();
+  QStringList calls;
+  for (const std::string& call : rig.backend->Calls()) calls << QString::fromStdString(call);
+  QCOMPARE(calls, fadeouts);
+  // A stopped player is not playing; the others play on.
+  QCOMPARE(manager.IsPlaying(loop), !fadeouts.contains("fadeout 1 300"));
+  QCOMPARE(manager.IsPlaying(once), !fadeouts.contains("fadeout 2 400"));
+}
+
+// One line per event id that does not sound, saying why, until it sounds again.
+void TestEngine::aStartThatDoesNotSoundSaysWhyOncePerEventId() {
+  auto gate = std::make_shared<LoadGate>();
+  auto gated = std::make_unique<GatedBackend>(gate);
+  gated->SetChannelLimit(64);
+  Rig rig({}, std::move(gated));
+  const SfxDto loading = rig.Dto("cue.loading", "bell.wav");
+  const SfxDto broken = rig.Dto("cue.broken", "broken.wav");
+  const SfxDto knock = rig.Dto("cue.knock", "knock.wav");
+  rig.repository->Set({loading, broken, knock});
+  std::ofstream(rig.File("broken.wav")) << "RIFF";
+  rig.backend->SetFailingFiles({rig.File("broken.wav")});
+  auto engine = ridu::audio::internal::Engine::Current();
+
+  StderrCapture errors;
+  // Before the output opens (a cue from another thread): no audio output.
+  uint64_t early = 1;
+  std::thread([&] { early = engine->StartVoice(knock, 0); }).join();
+  QCOMPARE(early, uint64_t{0});
+  SfxPlayerConnectionMediator::instance()->onSoundEffectsChanged();
+  QCoreApplication::processEvents();
+  QVERIFY(gate->WaitUntil([](const LoadGate& g) { return g.waiting == 1; }));
+  for (int call = 0; call < 3; ++call) QCOMPARE(engine->StartVoice(loading, 0), uint64_t{0});
+  gate->Open();
+  engine->WaitForLoads();
+  QCOMPARE(engine->StartVoice(broken, 0), uint64_t{0});
+  QCOMPARE(engine->StartVoice(broken, 0), uint64_t{0});
+  // Sounding clears the report: the next failure of that id is told again.
+  QVERIFY(engine->StartVoice(knock, 0) != 0);
+  for (int channel = 1; channel < 64; ++channel) QVERIFY(engine->StartVoice(loading, 0) != 0);
+  QCOMPARE(engine->StartVoice(knock, 0), uint64_t{0});
+  QCOMPARE(engine->StartVoice(knock, 0), uint64_t{0});
+  const std::vector<std::string> lines = errors.LinesWith("did not sound");
+  const std::vector<std::string> expected = {
+      "Sound effect \"cue.knock\" did not sound: there is no audio output.",
+      "Sound effect \"cue.loading\" did not sound: its file " + rig.File("bell.wav") + " is still loading.",
+      "Sound effect \"cue.broken\" did not sound: its file " + rig.File("broken.wav") + " could not be loaded.",
+      "Sound effect \"cue.knock\" did not sound: every channel is busy.",
+  };
+  QCOMPARE(lines, expected);
+}
+
+// A file being decoded at shutdown: Shutdown returns without waiting for it, and the loader closes the backend
+// once the file is done.
+void TestEngine::shutdownDoesNotWaitForAFileBeingDecoded() {
+  auto gate = std::make_shared<LoadGate>();
+  Rig rig({}, std::make_unique<GatedBackend>(gate));
+  rig.repository->Set({rig.Dto("amb.1", "rain.wav")});
+  SfxPlayerConnectionMediator::instance()->onSoundEffectsChanged();
+  QCoreApplication::processEvents();
+  QVERIFY(gate->WaitUntil([](const LoadGate& g) { return g.waiting == 1; }));
+  rig.owner.reset();
+  rig.backend = nullptr;
+  {
+    std::lock_guard lock(gate->mutex);
+    QCOMPARE(gate->waiting, 1);
+    QVERIFY(!gate->closed);
+  }
+  gate->Open();
+  QVERIFY(gate->WaitUntil([](const LoadGate& g) { return g.destroyed; }));
+  QVERIFY(gate->closed);
 }
 
 QTEST_GUILESS_MAIN(TestEngine)

@@ -1,14 +1,18 @@
 // SDL2_mixer under the engine, on SDL's disk driver (what it mixes lands in a file that the test reads) and
-// on its dummy driver (silent, real time). A generated 0.5 s sine is the effect.
+// on its dummy driver (silent, real time). A generated 0.5 s sine is the effect. The carry to a second device
+// is tested with two real output streams in tst_pulse_devices.cpp.
 
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <vector>
 
@@ -17,39 +21,49 @@
 #include "effekto/sdl_output_devices.h"
 #include "effekto/sfx_player_controller.h"
 #include "effekto/sfx_player_interface.h"
+#include "stderr_capture.h"
 
 using ridu::audio::FixedSfxRepository;
 using ridu::audio::SdlMixerBackend;
 using ridu::audio::SfxPlayerController;
 using ridu::audio::sfx::SfxDto;
+using ridu::audio::testing::StderrCapture;
 
 namespace {
 
 constexpr int kRate = 48000;
 constexpr double kAmplitude = 0.5;
 
-void WriteSine(const std::string& path, double seconds, int rate) {
+// A mono PCM WAV of bits 16 (a sine at kAmplitude) or 8 (a quiet tone).
+void WriteSine(const std::string& path, double seconds, int rate, int bits = 16) {
   const int frames = static_cast<int>(seconds * rate);
-  std::vector<int16_t> samples(static_cast<size_t>(frames));
+  const int bytesPerSample = bits / 8;
+  std::vector<char> data(static_cast<size_t>(frames * bytesPerSample));
   for (int i = 0; i < frames; ++i) {
-    samples[static_cast<size_t>(i)] = static_cast<int16_t>(std::lround(kAmplitude * 32767.0 * std::sin(2 * M_PI * 1000.0 * i / rate)));
+    const double value = kAmplitude * std::sin(2 * M_PI * 1000.0 * i / rate);
+    if (bits == 16) {
+      const auto sample = static_cast<int16_t>(std::lround(value * 32767.0));
+      std::memcpy(&data[static_cast<size_t>(2 * i)], &sample, 2);
+    } else {
+      data[static_cast<size_t>(i)] = static_cast<char>(128 + std::lround(value * 20.0));
+    }
   }
   std::ofstream out(path, std::ios::binary);
   auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
   auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
   out.write("RIFF", 4);
-  u32(36 + frames * 2);
+  u32(static_cast<uint32_t>(36 + data.size()));
   out.write("WAVEfmt ", 8);
   u32(16);
   u16(1);
   u16(1);
   u32(static_cast<uint32_t>(rate));
-  u32(static_cast<uint32_t>(rate * 2));
-  u16(2);
-  u16(16);
+  u32(static_cast<uint32_t>(rate * bytesPerSample));
+  u16(static_cast<uint16_t>(bytesPerSample));
+  u16(static_cast<uint16_t>(bits));
   out.write("data", 4);
-  u32(static_cast<uint32_t>(frames * 2));
-  out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size() * 2));
+  u32(static_cast<uint32_t>(data.size()));
+  out.write(data.data(), static_cast<std::streamsize>(data.size()));
 }
 
 // What the disk driver wrote: float stereo frames.
@@ -69,6 +83,25 @@ struct Capture {
   double Seconds() const {
     const auto [first, last] = Span();
     return first < 0 ? 0.0 : static_cast<double>(last - first + 1) / kRate;
+  }
+  // Seconds of sound, wherever they lie: frames louder than a whisper, with the few quiet frames of a wave's
+  // zero crossings (gaps under a quarter of a millisecond) counted in.
+  double SoundingSeconds() const {
+    constexpr size_t kCrossing = 12;
+    size_t count = 0;
+    size_t quiet = 0;
+    bool sounding = false;
+    for (size_t i = 0; i < left.size(); ++i) {
+      if (std::fabs(left[i]) > 1e-3f || std::fabs(right[i]) > 1e-3f) {
+        if (sounding && quiet < kCrossing) count += quiet;
+        count += 1;
+        quiet = 0;
+        sounding = true;
+      } else {
+        ++quiet;
+      }
+    }
+    return static_cast<double>(count) / kRate;
   }
   static float Peak(const std::vector<float>& channel) {
     float peak = 0.0f;
@@ -137,7 +170,10 @@ class TestSdlBackend : public QObject {
   void effectPlaysOutAtItsLevelAndEndsOnTheGuiThread();
   void loopRunsUntilStoppedAndFadesOut();
   void withoutADeviceEffectsAreSilentButStillEnd();
-  void aVoiceRoutedToASecondDeviceIsCarriedThere();
+  void aRouteToTheMainDeviceIsTheMainDevice();
+  void manyVoicesStayWithinFullScale();
+  void theMixerSleepsWhileNothingSounds();
+  void filesThatCannotBeEffectsAreRefusedWithoutBlocking();
 };
 
 void TestSdlBackend::effectPlaysOutAtItsLevelAndEndsOnTheGuiThread_data() {
@@ -149,6 +185,8 @@ void TestSdlBackend::effectPlaysOutAtItsLevelAndEndsOnTheGuiThread_data() {
   QTest::newRow("-6 dB") << 0.5011872f << 0.5f << kAmplitude * 0.5011872 << kAmplitude * 0.5011872;
   QTest::newRow("pan 0.1") << 1.0f << 0.1f << kAmplitude << kAmplitude * 0.2;
   QTest::newRow("pan 0.75, gain 1.5") << 1.5f << 0.75f << kAmplitude * 1.5 * 0.5 << kAmplitude * 1.5;
+  // Twice full scale before the limiter: full scale after it.
+  QTest::newRow("gain 4, limited") << 4.0f << 0.5f << 1.0 << 1.0;
 }
 
 void TestSdlBackend::effectPlaysOutAtItsLevelAndEndsOnTheGuiThread() {
@@ -166,6 +204,7 @@ void TestSdlBackend::effectPlaysOutAtItsLevelAndEndsOnTheGuiThread() {
   QVERIFY2(std::fabs(capture.Seconds() - 0.5) < 0.01, std::to_string(capture.Seconds()).c_str());
   QVERIFY2(std::fabs(Capture::Peak(capture.left) - left) < 0.01, std::to_string(Capture::Peak(capture.left)).c_str());
   QVERIFY2(std::fabs(Capture::Peak(capture.right) - right) < 0.01, std::to_string(Capture::Peak(capture.right)).c_str());
+  QVERIFY(Capture::Peak(capture.left) <= 1.0f && Capture::Peak(capture.right) <= 1.0f);
 }
 
 void TestSdlBackend::loopRunsUntilStoppedAndFadesOut() {
@@ -221,31 +260,97 @@ void TestSdlBackend::withoutADeviceEffectsAreSilentButStillEnd() {
   QVERIFY(finished.wait(5000));
 }
 
-void TestSdlBackend::aVoiceRoutedToASecondDeviceIsCarriedThere() {
-  // The disk driver reads its file name when a device opens: the main device writes mixed.raw, the second,
-  // opened after the name changed, a file of its own.
+// SDL's disk driver lists one device, the one the main output writes to. A path routed there plays on the
+// main output: no second stream is opened (which would replace the main one's file), and what the main output
+// played before stays.
+void TestSdlBackend::aRouteToTheMainDeviceIsTheMainDevice() {
   const SfxDto routed = SfxDto::builder().eventId("sfx.1").volume(1.0f).pan(0.5f).outputPath("path-lobby").build();
   DiskRig rig({routed, Entry("sfx.2", 1.0f, 0.5f)});
-  const std::string second = rig.folder.filePath("lobby.raw").toStdString();
-  qputenv("SDL_DISKAUDIOFILE", QByteArray::fromStdString(second));
   const std::vector<ridu::audio::AudioDevice> devices = ridu::audio::SdlOutputDevices();
-  QVERIFY(!devices.empty());
+  QCOMPARE(devices.size(), size_t{1});
   SfxPlayerController handle;
+  QSignalSpy mainFinished(rig.Player("sfx.2"), &ridu::audio::SfxPlayerInterface::sfxFinished);
+  QVERIFY(handle.play("sfx.2") != 0);
+  QVERIFY(mainFinished.wait(5000));
   handle.SetOutputPathDevice("path-lobby", devices.front().id);
-  QCOMPARE(SdlMixerBackend::OpenSecondaryDevices(), size_t{1});
-  QSignalSpy finished(rig.Player("sfx.1"), &ridu::audio::SfxPlayerInterface::sfxFinished);
-  QVERIFY(handle.play("sfx.1") != 0);
-  QVERIFY(finished.wait(5000));
-  QTest::qWait(200);  // the ring's last frames reach the second device
-  handle.RemoveOutputPath("path-lobby");
+  QCOMPARE(ridu::audio::internal::Engine::Current()->RouteOf("path-lobby"), devices.front().id);
   QCOMPARE(SdlMixerBackend::OpenSecondaryDevices(), size_t{0});
-  const Capture onMain = rig.Finish();
-  const Capture onSecond = ReadCapture(second);
-  QVERIFY2(Capture::Peak(onMain.left) < 1e-3f, std::to_string(Capture::Peak(onMain.left)).c_str());
-  // Under load the ring may run dry (silence inside the sound) or drop frames; the sound still gets there whole.
-  QVERIFY2(onSecond.Seconds() > 0.4 && onSecond.Seconds() < 1.5, std::to_string(onSecond.Seconds()).c_str());
-  QVERIFY2(std::fabs(Capture::Peak(onSecond.left) - kAmplitude) < 0.01, std::to_string(Capture::Peak(onSecond.left)).c_str());
-  QVERIFY2(std::fabs(Capture::Peak(onSecond.right) - kAmplitude) < 0.01, std::to_string(Capture::Peak(onSecond.right)).c_str());
+  QSignalSpy routedFinished(rig.Player("sfx.1"), &ridu::audio::SfxPlayerInterface::sfxFinished);
+  QVERIFY(handle.play("sfx.1") != 0);
+  QVERIFY(routedFinished.wait(5000));
+  const Capture capture = rig.Finish();
+  // Both voices, one after the other, in the main output's file.
+  QVERIFY2(std::fabs(capture.SoundingSeconds() - 1.0) < 0.03, std::to_string(capture.SoundingSeconds()).c_str());
+  QVERIFY2(std::fabs(Capture::Peak(capture.left) - kAmplitude) < 0.01, std::to_string(Capture::Peak(capture.left)).c_str());
+}
+
+// 64 voices of 0.05 (at most 3.2 summed) and 130 of 0.5 (at most 65; started at scattered phases of the sine,
+// still several times full scale): never beyond full scale, and the loud sum reaches it.
+void TestSdlBackend::manyVoicesStayWithinFullScale() {
+  for (const auto& [voices, gain] : {std::pair{64, 0.1f}, std::pair{130, 1.0f}}) {
+    DiskRig rig({Entry("sfx.1", gain, 0.5f)});
+    QSignalSpy finished(rig.Player("sfx.1"), &ridu::audio::SfxPlayerInterface::sfxFinished);
+    for (int i = 0; i < voices; ++i) QVERIFY(SfxPlayerController().play("sfx.1") != 0);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), voices, 10000);
+    const Capture capture = rig.Finish();
+    QVERIFY2(Capture::Peak(capture.left) <= 1.0f, std::to_string(Capture::Peak(capture.left)).c_str());
+    QVERIFY2(Capture::Peak(capture.right) <= 1.0f, std::to_string(Capture::Peak(capture.right)).c_str());
+    if (voices == 130) QVERIFY2(Capture::Peak(capture.left) > 0.99f, std::to_string(Capture::Peak(capture.left)).c_str());
+  }
+}
+
+// With nothing to play the main device's audio thread sleeps; a cue wakes it, plays whole, and it sleeps again.
+void TestSdlBackend::theMixerSleepsWhileNothingSounds() {
+  DiskRig rig({Entry("sfx.1", 1.0f, 0.5f, -1, 50)});
+  QTRY_VERIFY_WITH_TIMEOUT(SdlMixerBackend::IsAsleep(), 10000);
+  QSignalSpy finished(rig.Player("sfx.1"), &ridu::audio::SfxPlayerInterface::sfxFinished);
+  QVERIFY(SfxPlayerController().play("sfx.1") != 0);
+  QTRY_VERIFY_WITH_TIMEOUT(!SdlMixerBackend::IsAsleep(), 10000);
+  // A looping voice keeps it awake.
+  QTest::qWait(700);
+  QVERIFY(!SdlMixerBackend::IsAsleep());
+  SfxPlayerController().stop("sfx.1");
+  QVERIFY(finished.wait(5000));
+  QTRY_VERIFY_WITH_TIMEOUT(SdlMixerBackend::IsAsleep(), 10000);
+  const Capture capture = rig.Finish();
+  QVERIFY2(capture.Seconds() > 0.6, std::to_string(capture.Seconds()).c_str());
+  QVERIFY2(std::fabs(Capture::Peak(capture.left) - kAmplitude) < 0.01, std::to_string(Capture::Peak(capture.left)).c_str());
+}
+
+// A FIFO in the library (whose ordinary open would block the loader) and a WAV that would take more than the
+// bound once decoded (31 minutes of 1 kHz 8-bit mono: 1.9 MB on disk, 714 MB decoded) are refused, each with
+// one line naming it, without decoding the long one; the effect queued behind them loads.
+void TestSdlBackend::filesThatCannotBeEffectsAreRefusedWithoutBlocking() {
+  QTemporaryDir folder;
+  const std::string fifo = folder.filePath("a_fifo.wav").toStdString();
+  const std::string huge = folder.filePath("b_long.wav").toStdString();
+  const std::string sine = folder.filePath("c_sine.wav").toStdString();
+  QCOMPARE(mkfifo(fifo.c_str(), 0600), 0);
+  WriteSine(huge, 31 * 60, 1000, 8);
+  WriteSine(sine, 0.3, kRate);
+  qputenv("SDL_AUDIODRIVER", "dummy");
+  StderrCapture errors;
+  SfxPlayerController owner(std::make_unique<SdlMixerBackend>(),
+                            std::make_unique<FixedSfxRepository>(std::vector<SfxDto>{
+                                SfxDto::builder().eventId("sfx.1").effectPath(fifo).build(),
+                                SfxDto::builder().eventId("sfx.2").effectPath(huge).build(),
+                                SfxDto::builder().eventId("sfx.3").effectPath(sine).build()}));
+  auto engine = ridu::audio::internal::Engine::Current();
+  engine->Refresh();
+  QTRY_VERIFY_WITH_TIMEOUT(engine->IsLoaded(sine), 30000);
+  engine->WaitForLoads();
+  QVERIFY(!engine->IsLoaded(fifo));
+  QVERIFY(!engine->IsLoaded(huge));
+  const std::vector<std::string> lines = errors.LinesWith("could not be loaded");
+  QCOMPARE(lines.size(), size_t{2});
+  QCOMPARE(lines[0], "Sound effect " + fifo + " could not be loaded: it is not a regular file");
+  QVERIFY2(lines[1].starts_with("Sound effect " + huge + " could not be loaded: decoded it would take 714 MB, more than the 691 MB"),
+           lines[1].c_str());
+  // Judged from its header: the 714 MB were never allocated.
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  QVERIFY2(usage.ru_maxrss < 500 * 1024, std::to_string(usage.ru_maxrss).c_str());
+  QVERIFY(SfxPlayerController().play("sfx.3") != 0);
 }
 
 QTEST_GUILESS_MAIN(TestSdlBackend)

@@ -27,10 +27,16 @@ Window {
 
     RiduTheme { id: theme }
 
+
     ColumnLayout {
         anchors.fill: parent
         anchors.margins: 15
         spacing: 15
+        // Holds the focus unless a list takes it; Escape, left by whatever has the focus, closes the window as
+        // its frame's button does.
+        focus: true
+        objectName: "keyScope"
+        Keys.onEscapePressed: root.close()
 
         RowLayout {
             Layout.fillWidth: true

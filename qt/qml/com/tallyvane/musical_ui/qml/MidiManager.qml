@@ -66,6 +66,7 @@ Window {
                 objectName: "sourceCombo"
                 Layout.preferredWidth: 300
                 model: root.sourceModel
+                placeholderText: qsTr("No MIDI source found")
                 onActivated: (index) => {
                     root.sourceIndex = index
                     root.sourceSelected(index)

@@ -49,6 +49,7 @@ Item {
         CustomComboBox {
             id: statusCombo
             objectName: "statusCombo"
+            placeholderText: qsTr("Not set")
             width: 150
             model: root.midiStatusModel
             textRole: "displayname"
@@ -67,6 +68,7 @@ Item {
         CustomComboBox {
             id: channelCombo
             objectName: "channelCombo"
+            placeholderText: qsTr("None")
             width: 75
             model: Array.from({ length: 16 }, (_, i) => i + 1)
             currentIndex: root.channelIndex
@@ -81,6 +83,7 @@ Item {
         CustomComboBox {
             id: noteCombo
             objectName: "noteCombo"
+            placeholderText: qsTr("None")
             width: 75
             model: Array.from({ length: 128 }, (_, i) => i)
             currentIndex: root.midiNoteIndex

@@ -11,10 +11,15 @@ MixerSection {
     property bool sectionMuted: false
     property bool sectionSolo: false
     readonly property real rowSpacing: 6
-    // The columns: fixed widths, the rest of the width shared 5 : 5 : 2 by name, instrument and volume.
-    readonly property real spareWidth: Math.max(0, width - 2 * contentMargin - (45 + 100 + 100 + 35 + 80) - 4 * rowSpacing)
+    // The drop-down list's arrow and its gaps: the instrument column is that much wider than its text, so the
+    // instrument's name has the room the track's name has.
+    readonly property real arrowRoom: 27
+    // The columns: state 45, name 100, instrument 100 (and the arrow's room), pan 35, volume 80; the rest of the
+    // width shared 5 : 5 : 2 by name, instrument and volume (taken from them alike when the panel is narrower).
+    readonly property real spareWidth: Math.max(-60, width - 2 * contentMargin
+                                                     - (45 + 100 + 100 + arrowRoom + 35 + 80) - 4 * rowSpacing)
     readonly property real nameWidth: 100 + spareWidth * 5 / 12
-    readonly property real instrumentWidth: 100 + spareWidth * 5 / 12
+    readonly property real instrumentWidth: 100 + arrowRoom + spareWidth * 5 / 12
     readonly property real volumeWidth: 80 + spareWidth * 2 / 12
     readonly property alias trackRepeater: trackRepeater
 

@@ -43,10 +43,14 @@ EditTool {
 
     onWindowClosing: root.pathToolClosing()
 
+
     ColumnLayout {
         anchors.fill: parent
         anchors.margins: 20
         spacing: 10
+        // The name field holds the focus; Escape, which neither field takes, is Cancel.
+        objectName: "keyScope"
+        Keys.onEscapePressed: root.close()
 
         Text {
             text: qsTr("Output Path Name")

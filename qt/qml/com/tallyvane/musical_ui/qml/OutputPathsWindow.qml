@@ -15,6 +15,9 @@ Window {
     property int currentIndex: -1
     property alias showOutputPathTool: pathTool.visible
     property var deviceList: []
+    // What a path without a device of this machine shows: it plays on the main device, which the path
+    // dialog's list offers first under the same name.
+    readonly property string defaultDeviceText: qsTr("(default)")
 
     signal newOutputPath()
     signal editOutputPath()
@@ -35,7 +38,12 @@ Window {
             return
         pathTool.isEdit = true
         pathTool.pathName = root.model.PathName(root.currentIndex)
-        pathTool.selectDevice(root.model.PathDeviceName(root.currentIndex))
+        const device = root.model.PathDeviceName(root.currentIndex)
+        // A path without a device of this machine plays on the main one: the list's first entry.
+        if (device === "")
+            pathTool.pathDeviceIndex = 0
+        else
+            pathTool.selectDevice(device)
         pathTool.visible = true
     }
 
@@ -49,10 +57,16 @@ Window {
 
     RiduTheme { id: theme }
 
+
     ColumnLayout {
         anchors.fill: parent
         anchors.margins: 15
         spacing: 10
+        // Holds the focus unless the list takes it; Escape does what "Close" does. The path dialog is a window
+        // of its own, with its own Escape.
+        focus: true
+        objectName: "keyScope"
+        Keys.onEscapePressed: root.closeWindow()
 
         Rectangle {
             Layout.fillWidth: true
@@ -125,7 +139,7 @@ Window {
                             leftPadding: 10
                             verticalAlignment: Text.AlignVCenter
                             elide: Text.ElideRight
-                            text: row.path_device_name
+                            text: row.path_device_name !== "" ? row.path_device_name : root.defaultDeviceText
                             font: theme.default_font
                             color: row.selected ? "white" : theme.default_text_color
                         }

@@ -46,7 +46,8 @@ SpanToolWindow {
     }
 
     title: qsTr("Create Sound Effect")
-    width: panel.comboBoxWidth * 3.75
+    // Wide enough for the pickers and both columns (the shift and level sliders with their values).
+    width: Math.max(panel.comboBoxWidth * 3.75, contentFitWidth)
     hasMicroshift: true
     reportsInPoint: false
     showEventId: true
@@ -56,6 +57,24 @@ SpanToolWindow {
         color: labelTheme.default_text_color
 
         RiduTheme { id: labelTheme }
+    }
+
+    // A label with the value of its slider after it, as the slider sends it (whole numbers).
+    component LevelLabel: Row {
+        property alias text: levelName.text
+        property real level: 0
+        property alias valueName: levelValue.objectName
+        spacing: 6
+
+        FieldLabel { id: levelName }
+        Text {
+            id: levelValue
+            text: Math.trunc(parent.level)
+            font: levelTheme.default_font
+            color: levelTheme.light_text_color
+
+            RiduTheme { id: levelTheme }
+        }
     }
 
     Row {
@@ -77,6 +96,8 @@ SpanToolWindow {
                 id: outputInput
                 objectName: "outputInput"
                 width: 200
+                // A cue without an output path plays on the main device.
+                placeholderText: qsTr("(default)")
                 textRole: "path_name"
                 valueRole: "path_id"
             }
@@ -95,7 +116,7 @@ SpanToolWindow {
             objectName: "levelsColumn"
             spacing: 6
 
-            FieldLabel { text: qsTr("Volume") }
+            LevelLabel { text: qsTr("Volume"); level: volumeSlider.value; valueName: "volumeValue" }
             RiduCustomSlider {
                 id: volumeSlider
                 objectName: "volumeSlider"
@@ -106,7 +127,7 @@ SpanToolWindow {
                 showZeroMark: false
             }
 
-            FieldLabel { topPadding: 4; text: qsTr("Pan") }
+            LevelLabel { topPadding: 4; text: qsTr("Pan"); level: panSlider.value; valueName: "panValue" }
             RiduCustomSlider {
                 id: panSlider
                 objectName: "panSlider"
@@ -117,7 +138,7 @@ SpanToolWindow {
                 zeroMark: 50
             }
 
-            FieldLabel { topPadding: 4; text: qsTr("Reverb") }
+            LevelLabel { topPadding: 4; text: qsTr("Reverb"); level: reverbSlider.value; valueName: "reverbValue" }
             RiduCustomSlider {
                 id: reverbSlider
                 objectName: "reverbSlider"

@@ -15,6 +15,9 @@ Item {
     property real barBackgroundOpacity: 1.0
     property string labelText: ""
     property string valueText: ""
+    // The value's place is at least as wide as this text, so that the cells after it stay put while the
+    // value changes within that width (for example "120" to "96").
+    property string reservedValueText: ""
 
     readonly property bool hasContent: labelText !== "" || valueText !== ""
     readonly property color shownBackgroundColor: hasContent ? backgroundColor : "transparent"
@@ -33,6 +36,13 @@ Item {
         id: valueMetrics
         font.pixelSize: root.labelFontSize + 2
         font.bold: true
+    }
+
+    TextMetrics {
+        id: reservedMetrics
+        font.pixelSize: root.labelFontSize + 2
+        font.bold: true
+        text: root.reservedValueText
     }
 
     Rectangle {
@@ -59,8 +69,9 @@ Item {
 
         Text {
             objectName: "value"
+            width: Math.max(implicitWidth, Math.ceil(reservedMetrics.advanceWidth))
             text: root.valueText
-            visible: root.valueText !== ""
+            visible: root.valueText !== "" || root.reservedValueText !== ""
             color: root.valueColor
             font.pixelSize: root.labelFontSize + 2
             font.bold: true

@@ -91,14 +91,15 @@ Rectangle {
             visible: false
         }
 
-        // Takes what the fixed blocks on the right leave, whatever its values' widths, so the bar|beat block
-        // and the lamps stay put at the banner's right side.
+        // Never narrower than its value cells, whose places are reserved for the values the player sends, so
+        // every value shows whole and the bar|beat block stays put while they change. Wider banners give it
+        // the room the meter does not take; a long song title is cut with an ellipsis.
         ColumnLayout {
             objectName: "bannerValues"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.preferredWidth: 0
-            Layout.minimumWidth: 0
+            Layout.minimumWidth: Math.max(valueCells.implicitWidth, flowControlCell.implicitWidth)
+            Layout.preferredWidth: Layout.minimumWidth
             clip: true
             spacing: 4
 
@@ -138,10 +139,13 @@ Rectangle {
             }
 
             Row {
+                id: valueCells
+                objectName: "valueCells"
                 spacing: 14
 
                 ShowBannerValue {
                     objectName: "keyCell"
+                    reservedValueText: "G#m"
                     labelText: qsTr("Key:")
                     valueText: root.key
                     labelColor: root.labelColor
@@ -149,6 +153,7 @@ Rectangle {
                 }
                 ShowBannerValue {
                     objectName: "transposeCell"
+                    reservedValueText: "-24"
                     labelText: qsTr("Transpose:")
                     valueText: root.transpose
                     labelColor: root.labelColor
@@ -156,6 +161,7 @@ Rectangle {
                 }
                 ShowBannerValue {
                     objectName: "tempoCell"
+                    reservedValueText: "300"
                     labelText: qsTr("Tempo:")
                     valueText: root.tempo
                     labelColor: root.labelColor
@@ -163,6 +169,7 @@ Rectangle {
                 }
                 ShowBannerValue {
                     objectName: "tempoScaleCell"
+                    reservedValueText: "0.00"
                     labelText: qsTr("Tempo Scale:")
                     valueText: root.tempoScale
                     labelColor: root.labelColor
@@ -170,6 +177,7 @@ Rectangle {
                 }
                 ShowBannerValue {
                     objectName: "meterCell"
+                    reservedValueText: "12/16"
                     labelText: qsTr("Meter:")
                     valueText: root.meter
                     labelColor: root.labelColor
@@ -265,8 +273,13 @@ Rectangle {
             }
         }
 
+        // The lamps and the meter: 130 wide, less when a narrow banner needs the room for the values.
         ColumnLayout {
+            objectName: "bannerMeter"
+            Layout.fillWidth: true
+            Layout.minimumWidth: 80
             Layout.preferredWidth: 130
+            Layout.maximumWidth: 130
             Layout.fillHeight: true
             spacing: 6
 

@@ -31,6 +31,8 @@ EditTool {
     property alias inShiftEnabled: panel.inShiftEnabled
     property bool reportsInPoint: true
     default property alias valueContent: valueArea.data
+    // The width that holds the pickers and the value area with the margins on both sides.
+    readonly property real contentFitWidth: Math.max(panel.implicitWidth, valueArea.width) + 2 * content.x
 
     signal okPressed()
 

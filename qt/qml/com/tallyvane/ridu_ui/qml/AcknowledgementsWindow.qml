@@ -20,11 +20,16 @@ Window {
 
     RiduTheme { id: theme }
 
+
     Column {
         id: column
         anchors.fill: parent
         anchors.margins: 15
         spacing: 15
+        // Holds the focus unless the text takes it; Escape closes the window as "Close" does.
+        focus: true
+        objectName: "keyScope"
+        Keys.onEscapePressed: root.close()
 
         Text {
             id: heading

@@ -164,14 +164,26 @@ Item {
                 }
             }
 
+            // As wide as its sliders; each label carries the slider's value in ticks.
             Column {
                 objectName: "microshiftColumn"
-                width: 100
+                width: 150
                 visible: root.hasMicroshift
 
-                PanelLabel {
-                    objectName: "inShiftLabel"
-                    text: root.hasDuration ? qsTr("In Shift") : qsTr("Microshift")
+                Row {
+                    spacing: 6
+
+                    PanelLabel {
+                        objectName: "inShiftLabel"
+                        text: root.hasDuration ? qsTr("In Shift") : qsTr("Microshift")
+                    }
+                    PanelLabel {
+                        objectName: "inShiftValue"
+                        text: Math.round(inSlider.value)
+                        color: labelTheme.light_text_color
+
+                        RiduTheme { id: labelTheme }
+                    }
                 }
 
                 RiduCustomSlider {
@@ -191,11 +203,23 @@ Item {
                     }
                 }
 
-                PanelLabel {
-                    objectName: "outShiftLabel"
-                    topPadding: 10
-                    text: qsTr("Out Microshift")
+                Row {
+                    spacing: 6
                     visible: root.hasDuration
+
+                    PanelLabel {
+                        objectName: "outShiftLabel"
+                        topPadding: 10
+                        text: qsTr("Out Microshift")
+                    }
+                    PanelLabel {
+                        objectName: "outShiftValue"
+                        topPadding: 10
+                        text: Math.round(outSlider.value)
+                        color: outLabelTheme.light_text_color
+
+                        RiduTheme { id: outLabelTheme }
+                    }
                 }
 
                 RiduCustomSlider {

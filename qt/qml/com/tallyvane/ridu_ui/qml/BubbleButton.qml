@@ -60,31 +60,38 @@ DelayButton {
         Colorize {
             id: glow
             objectName: "glow"
+
+            // Where the pulse stands, in steps of the glow timer: the hue swings 0.547 - 0.58 - 0.547 over
+            // 1.6 s, the lightness 0.10 - 0.35 - 0.10 - 0.16 - 0.05 over 3.2 s.
+            property int step: 0
+            readonly property int stepMs: 200
+            readonly property var lightnessKeys: [0.10, 0.35, 0.10, 0.16, 0.05]
+
+            // The value at time t on a loop of keys 800 ms apart, straight lines between them.
+            function along(keys, t: real): real {
+                const at = (t / 800) % keys.length
+                const i = Math.floor(at)
+                const a = keys[i]
+                const b = keys[(i + 1) % keys.length]
+                return a + (b - a) * (at - i)
+            }
+
             anchors.fill: face
             source: face
             visible: root.radiant && root.enabled
-            hue: 0.547
+            hue: along([0.547, 0.58], step * stepMs)
             saturation: 0.87
-            lightness: 0.10
+            lightness: along(lightnessKeys, step * stepMs)
 
-            // Both glow animations run only while the glow shows: a running animation redraws the window
-            // every frame, even when what it animates is hidden.
-            SequentialAnimation on hue {
-                objectName: "glowHueAnimation"
-                loops: Animation.Infinite
+            // A few steps a second instead of an animation: each step redraws the window, so a per-frame
+            // pulse would keep it drawing at the screen's full rate for as long as the button glows. The
+            // timer runs only while the glow shows.
+            Timer {
+                objectName: "glowTimer"
+                interval: glow.stepMs
+                repeat: true
                 running: glow.visible
-                NumberAnimation { to: 0.547; duration: 800 }
-                NumberAnimation { to: 0.58; duration: 800 }
-            }
-
-            SequentialAnimation on lightness {
-                objectName: "glowLightnessAnimation"
-                loops: Animation.Infinite
-                running: glow.visible
-                NumberAnimation { to: 0.35; duration: 800 }
-                NumberAnimation { to: 0.10; duration: 800 }
-                NumberAnimation { to: 0.16; duration: 800 }
-                NumberAnimation { to: 0.05; duration: 800 }
+                onTriggered: glow.step = (glow.step + 1) % 16
             }
         }
 

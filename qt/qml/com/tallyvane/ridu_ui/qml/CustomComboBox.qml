@@ -38,6 +38,9 @@ Item {
     property var font: theme.default_font
     property color default_bg_color: "#1b1b1b"
     property color default_popup_bg_color: Qt.lighter("#1b1b1b", 1.8)
+    // Shown, dimmed, while nothing is chosen (no entry selected, or an empty list).
+    property string placeholderText: ""
+    readonly property bool showingPlaceholder: placeholderText !== "" && (combo.currentIndex < 0 || combo.count === 0)
 
     signal activated(int index)
     signal enterPressed()
@@ -215,17 +218,19 @@ Item {
                 x: 8 - combo.leftPadding
                 width: combo.width - arrow.width - 15
                 height: parent.height
-                text: combo.displayText
+                text: root.showingPlaceholder ? root.placeholderText : combo.displayText
                 font: combo.font
                 verticalAlignment: Text.AlignVCenter
                 elide: Text.ElideRight
-                color: !combo.enabled ? "gray" : combo.pressed ? "silver" : "white"
+                color: !combo.enabled || root.showingPlaceholder ? "gray" : combo.pressed ? "silver" : "white"
             }
         }
 
         indicator: Canvas {
             id: arrow
-            x: combo.width - width - combo.rightPadding
+            // Inside the padding at the right: the box's right padding also holds the arrow itself, and the text
+            // ends before this place.
+            x: combo.width - width - combo.padding
             y: (combo.height - height) / 2
             width: 12
             height: 8

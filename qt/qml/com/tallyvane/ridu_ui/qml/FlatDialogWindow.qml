@@ -106,23 +106,26 @@ Window {
                 }
             }
 
+            // Text.Wrap: a word longer than the line (a file path) is broken too, not cut at the edge.
             Text {
                 id: titleText
+                objectName: "titleText"
                 width: parent.width
                 color: theme.light_text_color
                 font.pixelSize: theme.default_font.pixelSize + 1
                 font.bold: true
                 horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.WordWrap
+                wrapMode: Text.Wrap
             }
 
             Text {
                 id: messageText
+                objectName: "messageText"
                 width: parent.width
                 color: theme.default_text_color
                 font: theme.default_font
                 horizontalAlignment: Text.AlignLeft
-                wrapMode: Text.WordWrap
+                wrapMode: Text.Wrap
             }
 
             CustomCheckbox {

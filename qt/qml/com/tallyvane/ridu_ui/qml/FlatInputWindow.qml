@@ -152,7 +152,7 @@ Window {
                 font.pixelSize: theme.default_font.pixelSize + 1
                 font.bold: true
                 horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.WordWrap
+                wrapMode: Text.Wrap
             }
 
             Text {
@@ -161,7 +161,7 @@ Window {
                 color: theme.default_text_color
                 font: theme.default_font
                 horizontalAlignment: Text.AlignLeft
-                wrapMode: Text.WordWrap
+                wrapMode: Text.Wrap
             }
 
             Text {
@@ -174,7 +174,7 @@ Window {
                 color: theme.default_text_color
                 linkColor: "white"
                 font: theme.default_font
-                wrapMode: Text.WordWrap
+                wrapMode: Text.Wrap
                 onLinkActivated: (link) => Qt.openUrlExternally(link)
             }
 

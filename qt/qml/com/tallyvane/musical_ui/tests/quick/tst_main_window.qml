@@ -169,11 +169,81 @@ Item {
             compare(findByName(cell, "value").visible, data.value !== "")
         }
 
-        // What the operator reads does not move when the flow cell fills or empties, nor when the key and
-        // tempo values change width.
+        // True when the whole of item shows: inside the window and inside every ancestor that clips.
+        function wholeInside(item, main) {
+            const rect = (of, into) => {
+                const p = of.mapToItem(into, 0, 0)
+                return { x: p.x, y: p.y, right: p.x + of.width, bottom: p.y + of.height }
+            }
+            const within = (r, w, h) => r.x >= -0.5 && r.y >= -0.5 && r.right <= w + 0.5 && r.bottom <= h + 0.5
+            const inWindow = rect(item, main.contentItem)
+            if (!within(inWindow, main.width, main.height))
+                return "outside the window: " + JSON.stringify(inWindow)
+            for (let a = item.parent; a && a !== main.contentItem; a = a.parent) {
+                if (a.clip && !within(rect(item, a), a.width, a.height))
+                    return "cut by " + (a.objectName || a) + ": " + JSON.stringify(rect(item, a)) + " in "
+                           + a.width + "x" + a.height
+            }
+            return ""
+        }
+
+        // What the operator reads in the banner shows whole at the window's smallest size and at full HD: each
+        // label and value is at least as wide as its text and lies inside the window and every clip, with the
+        // demo's longest song name. (The meter takes what the values leave.)
+        function test_bannerShowsEveryValueWhole_data() {
+            return [
+                { tag: "1366x768", width: 1366, height: 768 },
+                { tag: "1920x1080", width: 1920, height: 1080 },
+            ]
+        }
+
+        function test_bannerShowsEveryValueWhole(data) {
+            const main = openWindow()
+            main.width = data.width
+            main.height = data.height
+            main.showAlbumArtImage = true
+            main.songTitle = "Opening Number"
+            main.key = "C"
+            main.transpose = "0"
+            main.tempo = "120"
+            main.tempoScale = "1.00"
+            main.meter = "4/4"
+            main.flowControlLabel = "Vamp"
+            main.flowControlValue = "2"
+            main.measure = "12"
+            main.beat = "3"
+            const banner = main.statusBannerControl
+            wait(100)
+            waitForItemPolished(findByName(banner, "bannerValues"))
+            waitForItemPolished(findByName(banner, "bannerRow"))
+            compare(main.width, data.width)
+
+            const texts = [findByName(banner, "songTitle"), findByName(banner, "measureText"),
+                           findByName(banner, "beatText"), findByName(banner, "midiLamp"),
+                           findByName(banner, "oscLamp")]
+            for (const cell of ["keyCell", "transposeCell", "tempoCell", "tempoScaleCell", "meterCell",
+                                "flowControlCell"]) {
+                texts.push(findByName(findByName(banner, cell), "label"))
+                texts.push(findByName(findByName(banner, cell), "value"))
+            }
+            for (const text of texts) {
+                verify(text, "a banner text is missing")
+                const name = (text.parent && text.parent.parent ? text.parent.parent.objectName + "/" : "")
+                           + text.objectName + " \"" + text.text + "\""
+                verify(text.visible, name)
+                verify(text.width + 0.5 >= text.implicitWidth, name + ": " + text.width + " < " + text.implicitWidth)
+                compare(wholeInside(text, main), "", name)
+            }
+            verify(!findByName(banner, "songTitle").truncated)
+            const meter = findByName(banner, "volumeMeter")
+            verify(meter.width >= 60, "the meter keeps some room: " + meter.width)
+            compare(wholeInside(meter, main), "")
+        }
+
+        // What the operator reads does not move when the flow cell fills or empties, nor when the values the
+        // player sends change within their usual widths.
         function test_bannerKeepsItsPlaces() {
             const main = openWindow()
-            main.width = 1100  // the values do not all fit beside the bar|beat block
             const banner = main.statusBannerControl
             const places = () => {
                 // Positioners and layouts settle when the window polishes, frame by frame.
@@ -181,8 +251,9 @@ Item {
                 waitForItemPolished(findByName(banner, "bannerValues"))
                 waitForItemPolished(findByName(banner, "bannerRow"))
                 const at = (name) => findByName(banner, name).mapToItem(banner, 0, 0)
-                return JSON.stringify({ song: at("songTitle").y, key: at("keyCell").y,
-                                        barBeat: at("barBeat").x, measure: at("measureText").x })
+                return JSON.stringify({ song: at("songTitle").y, key: at("keyCell").y, tempo: at("tempoCell").x,
+                                        meter: at("meterCell").x, barBeat: at("barBeat").x,
+                                        measure: at("measureText").x })
             }
             main.key = "C"
             main.tempo = "96"
@@ -190,9 +261,9 @@ Item {
             main.flowControlLabel = "Vamp"
             main.flowControlValue = "2"
             compare(places(), before, "flow cell shown")
-            main.key = "F# minor"
-            main.tempo = "120.5"
-            main.tempoScale = "100%"
+            main.key = "F#m"
+            main.tempo = "120"
+            main.tempoScale = "1.25"
             main.transpose = "-11"
             compare(places(), before, "wider values")
             main.flowControlLabel = ""

@@ -136,6 +136,37 @@ Item {
             compare(manager.sourceStatus, true)
         }
 
+        // Nothing chosen reads as such: "No MIDI source found" without a source, "Not set" and "None" in the
+        // choices of a row that is not bound; a choice replaces its placeholder, which shows whole before the
+        // arrow.
+        function test_placeholdersSayWhatIsMissing() {
+            const manager = createTemporaryObject(midiComponent, window, { visible: true, sourceModel: [] })
+            const source = findByName(manager.contentItem, "sourceCombo")
+            compare(source.mainLabel.text, "No MIDI source found")
+            verify(source.mainLabel.width >= source.mainLabel.implicitWidth)
+            manager.sourceModel = ["Keys"]
+            compare(source.mainLabel.text, "Keys")
+
+            const row = createTemporaryObject(rowComponent, manager.commandColumnObject)
+            waitForItemPolished(row)
+            for (const [name, placeholder] of [["statusCombo", "Not set"], ["channelCombo", "None"],
+                                               ["noteCombo", "None"]]) {
+                const combo = findByName(row, name)
+                compare(combo.mainLabel.text, placeholder, name)
+                verify(combo.mainLabel.width >= combo.mainLabel.implicitWidth, name)
+                const labelEnd = combo.mainLabel.mapToItem(combo, combo.mainLabel.width, 0).x
+                const arrow = combo.comboControl.indicator
+                verify(labelEnd <= arrow.x, name + ": the text runs under the arrow")
+                verify(arrow.x + arrow.width <= combo.width, name)
+            }
+            row.midiStatusIndex = 1
+            row.channelIndex = 0
+            row.midiNoteIndex = 60
+            compare(findByName(row, "statusCombo").mainLabel.text, "Note On")
+            compare(findByName(row, "channelCombo").mainLabel.text, "1")
+            compare(findByName(row, "noteCombo").mainLabel.text, "60")
+        }
+
         function test_closeButtonClosesTheMidiManager() {
             const manager = createTemporaryObject(midiComponent, window, { visible: true })
             compare(manager.title, "MIDI Manager")

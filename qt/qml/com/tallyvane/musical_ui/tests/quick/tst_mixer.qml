@@ -38,6 +38,22 @@ Item {
         }
     }
 
+    ListModel {
+        id: pianoTracks
+        ListElement { name: "Piano"; isMuted: false; isSolo: false; pan: 0; volumeScaledDb: 1; instrument: 0 }
+        ListElement { name: "Strings Ensemble"; isMuted: false; isSolo: false; pan: 0; volumeScaledDb: 1; instrument: 0 }
+    }
+
+    readonly property var pianos: [{ displayname: "Acoustic Grand Piano", value: 0 }]
+
+    Component {
+        id: sectionComponent
+        MixerSectionInstruments {
+            title: "Instruments"
+            tracks: pianoTracks
+        }
+    }
+
     TestCase {
         name: "Mixer"
         when: windowShown
@@ -52,6 +68,35 @@ Item {
                     return found
             }
             return null
+        }
+
+        // The section as wide as the mixer pane at the window's smallest size (about 410) and at full HD: the
+        // header's columns stand over the rows' ones, everything lies inside the section, and the instrument's
+        // text has the room of the track name's (the list's arrow comes on top).
+        function test_columnsFitAndLineUp_data() {
+            return [{ tag: "1366 wide window", width: 410 }, { tag: "1920 wide window", width: 640 }]
+        }
+
+        function test_columnsFitAndLineUp(data) {
+            const section = createTemporaryObject(sectionComponent, window, { width: data.width })
+            const track = section.trackRepeater.itemAt(0)
+            verify(track)
+            track.instrumentModel = window.pianos
+            track.selectInstrument(0)
+            waitForItemPolished(track)
+            const header = findByName(section, "header")
+            waitForItemPolished(header)
+            const name = findByName(track, "trackName")
+            const box = findByName(track, "instrumentBox")
+            const volume = findByName(track, "volumeSlider")
+            const xIn = (item) => item.mapToItem(section, 0, 0).x
+            const column = (text) => Array.from(header.children).find((c) => c.text === text)
+            compare(Math.round(xIn(column("Track Name"))), Math.round(xIn(name)))
+            compare(Math.round(xIn(column("Instrument"))), Math.round(xIn(box)))
+            verify(box.mainLabel.width + 1 >= name.width, box.mainLabel.width + " < " + name.width)
+            verify(box.mainLabel.mapToItem(box, box.mainLabel.width, 0).x <= box.comboControl.indicator.x)
+            verify(xIn(volume) + volume.width <= section.width, "the volume runs out of the section")
+            compare(box.mainLabel.text, "Acoustic Grand Piano")
         }
 
         function test_outlineButtonClicksWithoutTogglingItself() {

@@ -92,6 +92,26 @@ Item {
             compare(closes, 1)
         }
 
+        // A path without a device of this machine reads "(default)" in the list, as its edit window's list
+        // names it (the edit window itself is checked with the program's model, which it asks).
+        function test_aPathWithoutADeviceReadsDefault() {
+            const win = openWindow()
+            const list = findChild(win, "pathList")
+            const shown = (row) => {
+                const texts = []
+                const walk = (item) => {
+                    if (item.text !== undefined && item.visible)
+                        texts.push(item.text)
+                    for (let i = 0; i < item.children.length; ++i)
+                        walk(item.children[i])
+                }
+                walk(list.itemAtIndex(row))
+                return texts
+            }
+            compare(shown(0), ["Stage Left", "Speakers"])
+            compare(shown(1), ["Lobby", "(default)"])
+        }
+
         function test_toolSelectsOnlyKnownDevices() {
             const tool = createTemporaryObject(toolComponent, root, { deviceList: ["(default)", "Speakers"] })
             tool.selectDevice("Speakers")

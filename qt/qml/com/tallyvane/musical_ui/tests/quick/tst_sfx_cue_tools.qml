@@ -85,7 +85,7 @@ Item {
             compare(panel.hasDuration, data.duration)
             compare(panel.hasMicroshift, true)
             verify(child(window, "inShiftSlider").visible)
-            compare(window.width, panel.comboBoxWidth * 3.75)
+            verify(window.width >= panel.comboBoxWidth * 3.75)
             verify(child(window, "eventIdLabel").visible)
             compare(child(window, "idField").text, "(none)")
             // The starting levels.
@@ -97,6 +97,40 @@ Item {
             compare(child(window, "outputInput").valueRole, "path_id")
             compare(child(window, "effectInput").textRole, "displayname")
             compare(child(window, "effectInput").valueRole, "sfxid")
+        }
+
+        // Everything the window holds lies inside its width (a cue at full volume keeps its handle inside too),
+        // each level and the shift show their values, and a cue's output path shows by its name.
+        function test_layoutFitsAndShowsValues_data() {
+            return [{ tag: "primary" }, { tag: "ambient" }]
+        }
+
+        function test_layoutFitsAndShowsValues(data) {
+            const window = tool(data.tag)
+            window.visible = true
+            waitForRendering(window.contentItem)
+            for (const name of ["inBarInput", "inBeatInput", "inShiftSlider", "nameInput", "outputInput",
+                                "effectInput", "volumeSlider", "panSlider", "reverbSlider", "volumeValue",
+                                "panValue", "reverbValue", "inShiftValue"]) {
+                const item = child(window, name)
+                const right = item.mapToItem(window.contentItem, item.width, 0).x
+                verify(right <= window.width, name + " ends at " + right + " in a window " + window.width + " wide")
+            }
+            const handle = child(window, "volumeSlider").handle
+            verify(handle.mapToItem(window.contentItem, handle.width, 0).x <= window.width)
+            window.volume = 57.9
+            window.pan = 20
+            window.reverb = 0
+            compare(child(window, "volumeValue").text, "57")
+            compare(child(window, "panValue").text, "20")
+            compare(child(window, "reverbValue").text, "0")
+            // A cue without a path plays on the main device, and says so; one with a path shows the path's name.
+            window.setOutputPathIndexFromName("")
+            compare(child(window, "outputInput").mainLabel.text, "(default)")
+            compare(window.outputPath, "")
+            window.setOutputPathIndexFromName("OP2")
+            compare(child(window, "outputInput").mainLabel.text, "Lobby")
+            window.close()
         }
 
         function test_pickerChangesSuggestNoId() {

@@ -115,8 +115,26 @@ Item {
             verify(box(panel, "inBarInput").visible)
             verify(box(panel, "inBeatInput").visible)
             verify(!box(panel, "selectAllButton").visible)
-            for (const column of ["barColumn", "beatColumn", "microshiftColumn"])
+            for (const column of ["barColumn", "beatColumn"])
                 compare(box(panel, column).width, 100)
+            // The shift column is as wide as its sliders.
+            compare(box(panel, "microshiftColumn").width, box(panel, "inShiftSlider").width)
+        }
+
+        // Each shift slider shows its value, in whole ticks, beside its label.
+        function test_shiftSlidersShowTheirValues() {
+            const panel = createPanel({ hasDuration: true, hasMicroshift: true })
+            panel.setInMicroshiftMinMax(0, 480)
+            panel.setOutMicroshiftMinMax(0, 240)
+            panel.inShift = 120.4
+            panel.outShift = 37
+            compare(box(panel, "inShiftValue").text, "120")
+            compare(box(panel, "outShiftValue").text, "37")
+            verify(box(panel, "inShiftValue").visible)
+            verify(box(panel, "outShiftValue").visible)
+            panel.hasDuration = false
+            verify(box(panel, "inShiftValue").visible)
+            verify(!box(panel, "outShiftValue").visible)
         }
 
         function test_panelDefaults() {

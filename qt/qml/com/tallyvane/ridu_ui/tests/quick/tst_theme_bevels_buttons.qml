@@ -340,17 +340,29 @@ Item {
             compare(host.bubble.width, 52)
             compare(host.bubble.height, 52)
             const glow = findChild(host.bubble, "glow")
-            const hue = findChild(host.bubble, "glowHueAnimation")
-            const lightness = findChild(host.bubble, "glowLightnessAnimation")
-            verify(hue && lightness)
+            const timer = findChild(host.bubble, "glowTimer")
+            verify(timer)
             verify(!glow.visible)
-            verify(!hue.running && !lightness.running)  // a hidden glow draws no frames
+            verify(!timer.running)  // a hidden glow draws no frames
             host.bubble.radiant = true
             verify(glow.visible)
-            verify(hue.running && lightness.running)
+            verify(timer.running)
+            // The pulse moves in a few steps a second, not at every frame, and comes round again.
+            verify(timer.interval >= 100)
+            compare(glow.hue, 0.547)
+            compare(glow.lightness, 0.10)
+            const seen = []
+            for (let i = 0; i < 16; ++i) {
+                timer.triggered()
+                seen.push([glow.hue, glow.lightness])
+            }
+            compare(glow.step, 0)
+            fuzzyCompare(seen[3][0], 0.58, 1e-9)     // 800 ms: the hue's top
+            fuzzyCompare(seen[3][1], 0.35, 1e-9)     // and the lightness's
+            verify(seen.every(([h, l]) => h >= 0.547 - 1e-9 && h <= 0.58 + 1e-9 && l >= 0.05 - 1e-9 && l <= 0.35 + 1e-9))
             host.bubble.enabled = false
             verify(!glow.visible)
-            verify(!hue.running && !lightness.running)
+            verify(!timer.running)
         }
     }
 }
