@@ -36,8 +36,11 @@ QString PlayerFactory::playerDataDirectory() const {
 std::string PlayerFactory::appDataDirectory() const {
   const std::filesystem::path generic =
       QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdU16String();
-  const std::filesystem::path folder = generic / identifier_.toStdU16String();
+  // Absolute, as the player data folder is: the show records place their folders under this path, and the
+  // window joins a relative one to the player data folder again.
   std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::absolute(generic / identifier_.toStdU16String(), ec);
+  if (ec) throw std::filesystem::filesystem_error("absolute", generic, ec);
   std::filesystem::create_directories(folder, ec);
   if (ec) throw std::filesystem::filesystem_error("create_directories", folder, ec);
   return folder.string();

@@ -88,6 +88,22 @@ class FactorySettingsTest : public QObject {
     QVERIFY(QDir(expected).exists());
   }
 
+  // A relative XDG_DATA_HOME (as in "XDG_DATA_HOME=build/demo-data pallado2") reads from the working folder;
+  // both folders are that same absolute folder, so a show record's folder is not joined to it twice.
+  void relativeDataHomeGivesAbsoluteFolders() {
+    const QString expected = QDir(files_.path()).filePath("relative_home/pallado");
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(files_.path()));
+    qputenv("XDG_DATA_HOME", "relative_home");
+    const auto restore = qScopeGuard([this, previous] {
+      QDir::setCurrent(previous);
+      qputenv("XDG_DATA_HOME", dataHome_.path().toUtf8());
+    });
+    ridu::qt::PalladoPlayerFactory factory;
+    QCOMPARE(QString::fromStdString(factory.appDataDirectory()), expected);
+    QCOMPARE(QDir::cleanPath(factory.playerDataDirectory()), expected);
+  }
+
   void appDataFolderThatCannotBeMadeThrows() {
     const QString blocker = files_.filePath("not_a_folder");
     WriteFile(blocker, "x");

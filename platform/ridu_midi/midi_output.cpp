@@ -593,14 +593,18 @@ void MidiOutput::ReplayMix_(double time) {
         if (drum_[channel]) {
             sink_->SetChannelIsDrum(channel, true);
         }
-        sentVolume_[channel] = kUnset;
-        if (channelUsed_[channel] || mixerVolume_[channel] != kUnset) {
-            SendVolume_(channel, time);
-        }
-        if (mixerPan_[channel] != kUnset) {
-            sink_->Send(MidiMessage::ControlChange(channel, MidiMessage::kControllerPan, uint8_t(mixerPan_[channel])),
-                        time);
-        }
+        ResendMix_(channel, time);
+    }
+}
+
+void MidiOutput::ResendMix_(uint8_t channel, double time) {
+    sentVolume_[channel] = kUnset;
+    if (channelUsed_[channel] || mixerVolume_[channel] != kUnset) {
+        SendVolume_(channel, time);
+    }
+    if (mixerPan_[channel] != kUnset) {
+        sink_->Send(MidiMessage::ControlChange(channel, MidiMessage::kControllerPan, uint8_t(mixerPan_[channel])),
+                    time);
     }
 }
 
@@ -614,14 +618,7 @@ void MidiOutput::ReplaySetup_(double time) {
         if (program_[channel] != kUnset) {
             sink_->Send(MidiMessage::ProgramChange(channel, uint8_t(program_[channel])), time);
         }
-        sentVolume_[channel] = kUnset;
-        if (channelUsed_[channel] || mixerVolume_[channel] != kUnset) {
-            SendVolume_(channel, time);
-        }
-        if (mixerPan_[channel] != kUnset) {
-            sink_->Send(MidiMessage::ControlChange(channel, MidiMessage::kControllerPan, uint8_t(mixerPan_[channel])),
-                        time);
-        }
+        ResendMix_(channel, time);
     }
 }
 

@@ -164,6 +164,8 @@ private:
     void SilenceTrack_(uint16_t trackId, double time);
     uint8_t ChannelOf_(uint16_t trackId) const;
     void SendVolume_(uint8_t channel, double time);
+    // The channel's volume (resent even when unchanged) and the mixer's pan.
+    void ResendMix_(uint8_t channel, double time);
     void ReplaySetup_(double time);
     // A system exclusive message of a buffer (one that is not F0, data bytes, F7 is dropped).
     void SendSysEx_(std::span<const uint8_t> message, double time);
