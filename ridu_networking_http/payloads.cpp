@@ -12,7 +12,37 @@ namespace {
 
 using Value = rapidjson::Value;
 
+// Whether the arrays and objects of a JSON text nest deeper than kMaxAnswerNesting, counted outside strings.
+// A text that is not JSON is counted as far as it goes (the parser refuses it anyway).
+bool NestsTooDeep(std::string_view text) {
+  int depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;  // the escaped character, a quote included
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxAnswerNesting) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
 rapidjson::Document ParseDocument(std::string_view text) {
+  // A deeply nested text costs the parser memory and time in proportion to its depth (millions of "[" in an
+  // answer of a few MiB) for an answer that is refused anyway: refuse it before parsing.
+  if (NestsTooDeep(text)) {
+    throw PayloadError("The answer nests arrays or objects deeper than " + std::to_string(kMaxAnswerNesting) +
+                       " levels.");
+  }
   rapidjson::Document doc;
   // Length-bounded parse: the text need not be NUL-terminated. Trailing bytes other than white space are an
   // error of RapidJSON's own (the root must be singular). Iterative: a deeply nested answer costs heap, never

@@ -23,6 +23,10 @@ class PayloadError : public std::runtime_error {
 // The largest file size a file list may give (2^62 bytes): sizes stay far from overflow in every sum.
 inline constexpr int64_t kMaxListedFileSize = int64_t{1} << 62;
 
+// The deepest nesting of arrays and objects an answer may have; the service's own answers nest three levels.
+// A deeper answer is refused before it is parsed, at the cost of one pass over its text.
+inline constexpr int kMaxAnswerNesting = 64;
+
 // One file of the show on the service.
 struct FileInfo {
   std::string cloud_id;

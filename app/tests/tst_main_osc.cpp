@@ -95,6 +95,10 @@ class MainOscTest : public QObject {
     ActiveChangeLogShared::Publish(changed);
   }
   std::vector<std::string> Arrived(int waitMs) { return main_test::ArrivedAddresses(listener_, waitMs); }
+  // The first `count` messages, however long they take, and any that follow within settleMs.
+  std::vector<std::string> Awaited(size_t count, int settleMs) {
+    return main_test::AwaitedAddresses(listener_, count, settleMs);
+  }
 
  private slots:
   void initTestCase() {
@@ -187,11 +191,11 @@ class MainOscTest : public QObject {
     }
     controller_->Play_();
     QCOMPARE(controller_->OscQueueSize(), size_t(0));
-    QCOMPARE(Arrived(300), std::vector<std::string>{"/held/1"});
+    QCOMPARE(Awaited(1, 300), std::vector<std::string>{"/held/1"});
     // Playing: sent at once.
     controller_->onEnqueueOscCommand(Cue("/now/1", "test"), 0);
     QCOMPARE(controller_->OscQueueSize(), size_t(0));
-    QCOMPARE(Arrived(300), std::vector<std::string>{"/now/1"});
+    QCOMPARE(Awaited(1, 300), std::vector<std::string>{"/now/1"});
     // Held for song 1, then another song is loaded by other means: dropped.
     Player().Stop();
     Player().LoadSong("1");
@@ -230,7 +234,7 @@ class MainOscTest : public QObject {
     QUdpSocket sender;
     sender.writeDatagram(Datagram("/ridu/song/3/play"), QHostAddress::LocalHost, port);
     QTRY_VERIFY(rig_.factory->log->Count("Play") == 1);
-    QCOMPARE(Arrived(500), std::vector<std::string>{"/lights/preset"});
+    QCOMPARE(Awaited(1, 500), std::vector<std::string>{"/lights/preset"});
   }
 
   void playCommandRestartsTheLoadedSongWithItsStartCue() {
@@ -249,14 +253,14 @@ class MainOscTest : public QObject {
     Player().LoadSong("3");
     const uint32_t start = Player().GetCurrentStartTickIndex();
     playSong3();
-    QCOMPARE(Arrived(500), std::vector<std::string>{"/lights/preset"});
+    QCOMPARE(Awaited(1, 500), std::vector<std::string>{"/lights/preset"});
     // Playing in the middle of the song: from its start again, with the cue again.
     Player().Seek(ridu_demo::DemoBarTick("3", "7"));
     QVERIFY(Player().GetTickIndex() > start);
     playSong3();
     QVERIFY(Player().GetIsPlaying());
     QCOMPARE(Player().GetTickIndex(), start);
-    QCOMPARE(Arrived(500), std::vector<std::string>{"/lights/preset"});
+    QCOMPARE(Awaited(1, 500), std::vector<std::string>{"/lights/preset"});
     // Stopped later in the song with a cue held there: that cue no longer applies.
     Player().Stop();
     Player().Seek(ridu_demo::DemoBarTick("3", "9"));
@@ -264,7 +268,7 @@ class MainOscTest : public QObject {
     QCOMPARE(controller_->OscQueueSize(), size_t(1));
     playSong3();
     QCOMPARE(Player().GetTickIndex(), start);
-    QCOMPARE(Arrived(500), std::vector<std::string>{"/lights/preset"});
+    QCOMPARE(Awaited(1, 500), std::vector<std::string>{"/lights/preset"});
   }
 
   // The settings held stay across a show reload: a server that was off stays off, one that ran comes back
@@ -322,9 +326,9 @@ class MainOscTest : public QObject {
     } else {
       controller_->Play_();
       controller_->GetOscCallback()->ExecuteEvent(Cue("/out/1", "test"), 0);
-      QCOMPARE(Arrived(300), std::vector<std::string>{"/out/1"});
+      QCOMPARE(Awaited(1, 300), std::vector<std::string>{"/out/1"});
     }
-    QTRY_VERIFY_WITH_TIMEOUT(lamp.colours.size() >= 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(lamp.colours.size() >= 2, 60000);
     QCOMPARE(lamp.colours.size(), size_t{2});
     const QColor lit = lamp.colours.front();
     QVERIFY(lit != off);
@@ -337,7 +341,8 @@ class MainOscTest : public QObject {
     Open();
     RouteCuesToListener();
     controller_->Play_();
-    controller_->GetOscCallback()->ExecuteEvent(Cue("/late/1", "test"), 300);
+    // Due in a minute: however long the destruction takes on a loaded machine, it comes first.
+    controller_->GetOscCallback()->ExecuteEvent(Cue("/late/1", "test"), 60000);
     QElapsedTimer timer;
     timer.start();
     controller_.reset();

@@ -68,7 +68,10 @@ class MainOscManagerTest : public QObject {
   QObject* ManagerWindow() const { return controller_->GetOscManager()->GetQmlObject(); }
   void PressOk() { QVERIFY(QMetaObject::invokeMethod(ManagerWindow(), "okay")); }
   CL::NetworkPathVectorT EditorNetworks() const { return controller_->GetShowManager()->GetEditor()->GetNetworks(); }
-  std::vector<std::string> Arrived(int waitMs) { return main_test::ArrivedAddresses(listener_, waitMs); }
+  // The first `count` messages, however long they take, and any that follow within settleMs.
+  std::vector<std::string> Awaited(size_t count, int settleMs) {
+    return main_test::AwaitedAddresses(listener_, count, settleMs);
+  }
 
  private slots:
   void initTestCase() { rig_.Open(); }
@@ -169,7 +172,7 @@ class MainOscManagerTest : public QObject {
     QVERIFY(controller_->GetEditModel()->GetNeedsUpload());
     QCOMPARE(rig_.factory->log->Count("Pause"), 0);
     controller_->GetOscCallback()->ExecuteEvent(CL::Osc(0, "OSC.t", CL::OscProperties("/new/1", "NETWORK1")), 0);
-    QCOMPARE(Arrived(400), std::vector<std::string>{"/new/1"});
+    QCOMPARE(Awaited(1, 400), std::vector<std::string>{"/new/1"});
   }
 
   void failedSaveStillKeepsAndRestartsInOneDialog() {

@@ -12,17 +12,21 @@
 // one core; goal: peak resident memory of the download under 200 MB); the 500 small files again over TLS
 // (HTTP/1.1, a self-signed certificate both sides trust), as a service's file host serves them (information).
 // Each side's CPU time (every thread) is printed beside its throughput.
+// Beside the small plain files, the show download's own transfer loop runs alone (nothing written), so that what
+// the network side costs and what the files on disk add read apart.
 //
 // Usage: download_bench [--quick] [--runs N] [--work DIR] [--case 0|1|2|3]   (bench/download/run installs nginx and builds)
 #include "fake_web_service/fake_web_service.h"
 #include "ridu_core/show_record.h"
 #include "ridu_networking_http/api_config.h"
 #include "ridu_networking_http/internal/etype_conversion.h"
+#include "ridu_networking_http/internal/file_transfer.h"
 #include "ridu_networking_http/show_download.h"
 #include "ridu_security/cipher.h"
 #include "ridu_security/sha256.h"
 
 #include <QCoreApplication>
+#include <QNetworkAccessManager>
 #include <QProcess>
 #include <QSslConfiguration>
 #include <QStandardPaths>
@@ -40,6 +44,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -252,6 +257,50 @@ double RunCurl(const std::vector<std::string>& urls, const fs::path& folder, con
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The child of the transfers alone: the plain files fetched as the show download fetches them (16 workers, each
+// with its own access manager kept for all its files, the library's Transfer()) into nothing, no file written;
+// prints its seconds. What the show download adds to it is its own per-file work: temporary files, the flush of
+// every file to the disk before any is renamed, the renames.
+int TransferChildMain(const QStringList& args) {
+  // --child-transfers <plain base> <count> <size>
+  const DownloadPlan plan = PlainPlan(args.value(2).toStdString(), args.value(3).toInt(), args.value(4).toULongLong());
+  std::mutex mutex;
+  size_t next = 0;
+  std::string failure;
+  const auto start = std::chrono::steady_clock::now();
+  auto work = [&] {
+    QNetworkAccessManager manager;
+    for (;;) {
+      size_t index = 0;
+      {
+        std::lock_guard lock(mutex);
+        if (next >= plan.entries.size() || !failure.empty()) return;
+        index = next++;
+      }
+      const DownloadPlanEntry& entry = plan.entries[index];
+      ridu::networking::internal::TransferRequest request;
+      request.url = entry.link;
+      request.subject = entry.relativePath;
+      request.listedSize = entry.size;
+      request.onData = [](const uint8_t*, size_t) {};
+      const auto result = ridu::networking::internal::Transfer(manager, request);
+      if (result.kind != ridu::networking::internal::TransferResult::Kind::Ok) {
+        std::lock_guard lock(mutex);
+        if (failure.empty()) failure = result.message;
+      }
+    }
+  };
+  std::vector<std::thread> workers;
+  for (size_t i = 0; i < std::min(plan.entries.size(), ridu_download::kMaxFileThreads); ++i) workers.emplace_back(work);
+  for (std::thread& worker : workers) worker.join();
+  if (!failure.empty()) {
+    std::fprintf(stderr, "%s\n", failure.c_str());
+    return 1;
+  }
+  std::printf("%.6f\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  return 0;
+}
+
 // The child: one show download; prints its seconds.
 int ChildMain(const QStringList& args) {
   // --child <data root> <api base> <plain base or -> <count> <size>
@@ -343,6 +392,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments();
   if (args.value(1) == "--child") return ChildMain(args);
+  if (args.value(1) == "--child-transfers") return TransferChildMain(args);
   const bool quick = args.contains("--quick");
   int runs = quick ? 2 : 5;
   if (const auto i = args.indexOf("--runs"); i >= 0 && i + 1 < args.size()) runs = std::max(1, args[i + 1].toInt());
@@ -364,7 +414,12 @@ int main(int argc, char** argv) {
   const size_t bigSize = 16u << 20;
   const int songs = 16;
   const size_t songSize = quick ? (8u << 20) : (32u << 20);
-  const uintmax_t needed = 3ull * bigCount * bigSize + 3ull * songs * songSize + (512ull << 20);
+  int onlyCase = -1;
+  if (const auto i = args.indexOf("--case"); i >= 0 && i + 1 < args.size()) onlyCase = args[i + 1].toInt();
+  const auto wanted = [onlyCase](int index) { return onlyCase < 0 || onlyCase == index; };
+  // Each case's files are served, downloaded by our side and by curl: three copies at most at a time.
+  const uintmax_t needed = (wanted(0) ? 3ull * bigCount * bigSize : 0) + (wanted(2) ? 3ull * songs * songSize : 0) +
+                           (512ull << 20);
   if (fs::space(work).available < needed) {
     std::printf("download_bench: skipped: needs %llu MiB free under %s.\n",
                 static_cast<unsigned long long>(needed >> 20), work.c_str());
@@ -375,9 +430,10 @@ int main(int argc, char** argv) {
     const fs::path www = work / "www";
     std::printf("Preparing files under %s ...\n", work.c_str());
     std::fflush(stdout);
-    WritePlainFiles(www, bigCount, bigSize);
-    WritePlainFiles(www, 500, 16u << 10);
-    const ridu::fake::ShowFixture show = WriteShow(www / "show", songs, songSize, 1u << 20);
+    if (wanted(0)) WritePlainFiles(www, bigCount, bigSize);
+    if (wanted(1) || wanted(3)) WritePlainFiles(www, 500, 16u << 10);
+    // The service lists the show in every case (the plain cases take only its show information).
+    const ridu::fake::ShowFixture show = WriteShow(www / "show", wanted(2) ? songs : 0, songSize, 1u << 20);
     uint64_t showBytes = 0;
     for (const auto& f : show.files) showBytes += static_cast<uint64_t>(*f.listedSize);
 
@@ -427,11 +483,9 @@ int main(int argc, char** argv) {
         {"500 x 16 KiB plain over TLS", "small_tls", QString::fromStdString(server.TlsUrl()), 500, 16u << 10,
          500ull * (16u << 10), false, 0},
     };
-    int onlyCase = -1;
-    if (const auto i = args.indexOf("--case"); i >= 0 && i + 1 < args.size()) onlyCase = args[i + 1].toInt();
     for (size_t index = 0; index < cases.size(); ++index) {
       const Case& c = cases[index];
-      if (onlyCase >= 0 && static_cast<size_t>(onlyCase) != index) continue;
+      if (!wanted(static_cast<int>(index))) continue;
       if (c.plainBase.isEmpty()) {
         std::printf("%-40s skipped: no certificate (openssl's command line is missing)\n", c.name.c_str());
         continue;
@@ -445,7 +499,8 @@ int main(int argc, char** argv) {
       } else {
         for (const auto& f : show.files) urls.push_back(options.fileBaseUrl + "/" + f.cloudId);
       }
-      Side ours, theirs;
+      Side ours, theirs, transfers;
+      const bool withTransfers = c.figure == "small";  // the transfers alone, beside the small plain files
       const fs::path curlOut = work / "curl-out";
       auto clean = [&] {
         fs::remove_all(curlOut);
@@ -467,6 +522,18 @@ int main(int argc, char** argv) {
         long curlPeak = 0;
         double curlCpu = 0;
         const double other = RunCurl(urls, curlOut, work, curlPeak, curlCpu, curlExtra);
+        if (withTransfers) {
+          long transferPeak = 0;
+          double transferCpu = 0;
+          const double alone = std::stod(RunMeasured(
+              QString::fromStdString(QCoreApplication::applicationFilePath().toStdString()),
+              {"--child-transfers", c.plainBase, QString::number(c.count), QString::number(c.size)}, work,
+              transferPeak, transferCpu));
+          if (run >= 0) {
+            transfers.mibPerSecond.push_back(static_cast<double>(c.bytes) / (1 << 20) / alone);
+            transfers.cpuSeconds.push_back(transferCpu);
+          }
+        }
         if (run >= 0) {
           ours.mibPerSecond.push_back(static_cast<double>(c.bytes) / (1 << 20) / mine);
           theirs.mibPerSecond.push_back(static_cast<double>(c.bytes) / (1 << 20) / other);
@@ -478,6 +545,15 @@ int main(int argc, char** argv) {
       }
       clean();
       Report(c.name, c.figure, ours, theirs, c.throughputGoal, c.rssGoalKiB);
+      if (withTransfers) {
+        const double a = Median(transfers.mibPerSecond);
+        const double b = Median(theirs.mibPerSecond);
+        std::printf("%-40s %8.1f MiB/s (ratio to curl %.2f), CPU %.3f s: the show download's own transfer loop with "
+                    "nothing written\n",
+                    "  its transfers alone", a, b > 0 ? a / b : 0.0, Median(transfers.cpuSeconds));
+        std::printf("figure download_%s_transfers_mib_s %.1f %.1f\n", c.figure.c_str(), a, b);
+        std::fflush(stdout);
+      }
     }
     const double cipher = CipherMiBPerSecond();
     std::printf("%-40s %.1f MiB/s of content on one core (server RIDU1 to disk RIDU1, 64 KiB pieces)\n",

@@ -126,6 +126,30 @@ TEST(PayloadTest, DeeplyNestedAnswersAreRefusedWithoutExhaustingTheStack) {
   ExpectRefused<ShowInfo>(R"({"show_info":)" + std::string(depth, '[') + std::string(depth, ']') + "}");
 }
 
+TEST(PayloadTest, NestingIsReadUpToTheLimitAndCountedOutsideStrings) {
+  const std::string names = R"("customer_name":"C","license_id":"L","license_type":"1")";
+  // The answer's object is one level; a member nested `levels` deep below it.
+  const auto nested = [&](int levels) {
+    return R"({"show_info":{"show_name":"S",)" + names + R"(},"extra":)" + std::string(levels, '[') +
+           std::string(levels, ']') + "}";
+  };
+  ShowInfo info;
+  EXPECT_NO_THROW(ParsePayload(nested(kMaxAnswerNesting - 1), info));
+  EXPECT_EQ(info.show_name, "S");
+  try {
+    ParsePayload(nested(kMaxAnswerNesting), info);
+    ADD_FAILURE() << "an answer nested deeper than the limit was read";
+  } catch (const PayloadError& e) {
+    EXPECT_NE(std::string(e.what()).find("deeper than " + std::to_string(kMaxAnswerNesting) + " levels"),
+              std::string::npos)
+        << e.what();
+  }
+  // Brackets in texts, an escaped quote before them included, are no nesting.
+  const std::string bracketed = R"(a\"b)" + std::string(200, '[') + std::string(200, '{');
+  ASSERT_NO_THROW(ParsePayload(R"({"show_info":{"show_name":")" + bracketed + R"(",)" + names + "}}", info));
+  EXPECT_EQ(info.show_name, "a\"b" + std::string(200, '[') + std::string(200, '{'));
+}
+
 TEST(PayloadTest, ListedSizesOutsideTheRangeAreRefused) {
   const std::string head = R"({"customer_name":"C","show_name":"S","license_id":"L","files":[)";
   for (const auto& [size, accepted] : std::vector<std::pair<std::string, bool>>{

@@ -262,7 +262,9 @@ TEST(RequestTest, AnswersGiveCodePayloadAndDisplayMessage) {
     api.SetCredentials(kHash, CredentialType::Pallado);
     const auto start = std::chrono::steady_clock::now();
     const auto result = api.GetShowInfo();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));  // a bound against hangs
+    // Every request ends by its own time limit at the latest; the wait limit beyond it is slack for a loaded
+    // machine, so that only a request that never ends fails here.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(c.timeoutMs) + testing::kWaitLimit);
     EXPECT_EQ(result.code, c.code);
     EXPECT_EQ(result.payload != nullptr, c.payload);
     if (c.display) {

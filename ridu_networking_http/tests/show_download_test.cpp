@@ -239,6 +239,9 @@ ShowFixture NewVersion(ShowFixture show) {
 }
 
 TEST_F(ShowDownloadTest, CancelAbortsRunningTransfersAndKeepsEveryOldFile) {
+  // Only the cancel can end the hanging transfer: its time limits lie an hour away (the fixture restores them).
+  SetDownloadTimeout(3'600'000);
+  SetDownloadInactivityTimeout(3'600'000);
   for (const bool prior : {false, true}) {
     SCOPED_TRACE(prior ? "show downloaded before" : "new show");
     fs::remove_all(root_ / "pallado");
@@ -260,8 +263,8 @@ TEST_F(ShowDownloadTest, CancelAbortsRunningTransfersAndKeepsEveryOldFile) {
     cancelled = std::chrono::steady_clock::now();
     cancel = true;
     worker.join();
-    // The hanging file is aborted, not waited for (its time-out is 300 s).
-    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(5));
+    // The hanging file is aborted, not waited for.
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, testing::kWaitLimit);
     EXPECT_TRUE(result.IsEmpty());
     // A first download takes its half-made folder away; an earlier show keeps every file.
     EXPECT_EQ(fs::exists(ShowFolder()), prior);

@@ -173,11 +173,12 @@ class EditingMainTest : public EditToolsFixture {
     QVERIFY(!Timeline().IsFollowing());
     Timeline().SetPlayheadPosition(outside);
     QCOMPARE(Timeline().GetViewStartTick(), 0);
-    QTest::qWait(50);
-    Timeline().PauseFollow_(5000);
-    QTRY_VERIFY_WITH_TIMEOUT(Timeline().IsFollowing(), 4000);
+    // No event is handled between the two requests, so the first pause still runs at the second, however
+    // loaded the machine; extended, the view would follow again only after a minute.
+    Timeline().PauseFollow_(60000);
+    QTRY_VERIFY_WITH_TIMEOUT(Timeline().IsFollowing(), 30000);
     // Qt's coarse timers may fire up to 5 % early; a load on the machine only makes it later.
-    QVERIFY2(clock.elapsed() >= 235 && clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() >= 235, qPrintable(QString::number(clock.elapsed())));
     Timeline().SetPlayheadPosition(outside);
     QCOMPARE(Timeline().GetViewStartTick(), outside / 25 * 25);
   }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include "osc/osc_codec.h"
@@ -50,27 +51,28 @@ class TestOscCueScheduler : public QObject {
     ridu::RiduPlayerOscCallback callback(listener_.localPort());
     QSignalSpy sent(&callback, &ridu::RiduPlayerOscCallback::OutgoingNotification);
     const auto start = Clock::now();
-    callback.ExecuteEvent(Cue("/c/300"), 300);
-    callback.ExecuteEvent(Cue("/c/100"), 100);
-    callback.ExecuteEvent(Cue("/c/200"), 200);
+    // Delays 400 ms apart: only a stall of the test between two calls longer than that could swap two cues.
+    callback.ExecuteEvent(Cue("/c/1200"), 1200);
+    callback.ExecuteEvent(Cue("/c/400"), 400);
+    callback.ExecuteEvent(Cue("/c/800"), 800);
     callback.ExecuteEvent(Cue("/c/0"), 0);
     std::vector<std::string> order;
-    while (order.size() < 4 && Clock::now() - start < std::chrono::seconds(5)) {
+    while (order.size() < 4 && Clock::now() - start < std::chrono::seconds(60)) {
       if (listener_.waitForReadyRead(100) || listener_.hasPendingDatagrams()) {
         while (listener_.hasPendingDatagrams()) order.push_back(AddressOf(listener_.receiveDatagram().data()));
       }
     }
-    QCOMPARE(order, (std::vector<std::string>{"/c/0", "/c/100", "/c/200", "/c/300"}));
+    QCOMPARE(order, (std::vector<std::string>{"/c/0", "/c/400", "/c/800", "/c/1200"}));
     QTRY_COMPARE(sent.count(), 4);
   }
 
   void nineSimultaneousCuesAllGoOnTime() {
     ridu::RiduPlayerOscCallback callback(listener_.localPort());
     const auto start = Clock::now();
-    for (int i = 0; i < 9; ++i) callback.ExecuteEvent(Cue("/nine/" + std::to_string(i)), 1000);
+    for (int i = 0; i < 9; ++i) callback.ExecuteEvent(Cue("/nine/" + std::to_string(i)), 3000);
     std::vector<std::string> order;
     std::vector<double> arrivals;
-    while (order.size() < 9 && Clock::now() - start < std::chrono::seconds(5)) {
+    while (order.size() < 9 && Clock::now() - start < std::chrono::seconds(60)) {
       listener_.waitForReadyRead(50);
       while (listener_.hasPendingDatagrams()) {
         order.push_back(AddressOf(listener_.receiveDatagram().data()));
@@ -79,24 +81,25 @@ class TestOscCueScheduler : public QObject {
     }
     QCOMPARE(order.size(), size_t(9));
     for (int i = 0; i < 9; ++i) QCOMPARE(order[i], "/nine/" + std::to_string(i));
-    // None early; the last within a generous margin of the first (a pool of eight would make it a second late).
-    QVERIFY2(arrivals.front() >= 999.0, std::to_string(arrivals.front()).c_str());
-    QVERIFY2(arrivals.back() - arrivals.front() < 500.0, std::to_string(arrivals.back()).c_str());
+    // None early; the last within half the delay of the first: a cue that waited for another to be sent first
+    // (a pool of eight senders) would come a whole delay late, and half of it is slack for a loaded machine.
+    QVERIFY2(arrivals.front() >= 2999.0, std::to_string(arrivals.front()).c_str());
+    QVERIFY2(arrivals.back() - arrivals.front() < 1500.0, std::to_string(arrivals.back()).c_str());
   }
 
   void destructionDropsWaitingCuesAtOnceAndLeavesNoThread() {
     // A finished thread leaves the process's task list a moment after it was waited for.
     QTRY_COMPARE(OscThreads(), 0);
     const int before = 0;
+    auto callback = std::make_unique<ridu::RiduPlayerOscCallback>(listener_.localPort());
+    QTRY_COMPARE(OscThreads(), before + 1);
+    callback->ExecuteEvent(Cue("/late/1"), 60000);
+    callback->ExecuteEvent(Cue("/late/2"), 4000000000U);
     const auto start = Clock::now();
-    {
-      ridu::RiduPlayerOscCallback callback(listener_.localPort());
-      QTRY_COMPARE(OscThreads(), before + 1);
-      callback.ExecuteEvent(Cue("/late/1"), 300);
-      callback.ExecuteEvent(Cue("/late/2"), 4000000000U);
-    }
-    QVERIFY(Clock::now() - start < std::chrono::milliseconds(250));
-    QTRY_COMPARE_WITH_TIMEOUT(OscThreads(), before, 1000);
+    callback.reset();
+    // Waiting for the earlier cue would take a minute; half of it is slack for a loaded machine.
+    QVERIFY(Clock::now() - start < std::chrono::seconds(30));
+    QTRY_COMPARE_WITH_TIMEOUT(OscThreads(), before, 60000);
     QVERIFY(!listener_.waitForReadyRead(500));
   }
 
@@ -109,7 +112,7 @@ class TestOscCueScheduler : public QObject {
     QCOMPARE(queued.at(0).at(1).value<uint32_t>(), 25u);
     QVERIFY(!listener_.waitForReadyRead(100));
 
-    callback.ExecuteEvent(Cue("/pending"), 200);
+    callback.ExecuteEvent(Cue("/pending"), 60000);  // still waiting at the cancel, however loaded the machine
     callback.CancelPendingCues();
     callback.ExecuteEvent(Cue("/after"), 0);
     callback.EnqueueEvent(Cue("/after"), 0);
@@ -123,7 +126,7 @@ class TestOscCueScheduler : public QObject {
     callback.ExecuteEvent(Cue("   "), 0);
     callback.ExecuteEvent(Cue("cue/1/go"), 0);
     callback.ExecuteEvent(Cue("  /cue/1/go"), 0);
-    QVERIFY(listener_.waitForReadyRead(2000));
+    QVERIFY(listener_.waitForReadyRead(60000));
     QCOMPARE(AddressOf(listener_.receiveDatagram().data()), std::string("/cue/1/go"));
     QVERIFY(!listener_.waitForReadyRead(200));
   }

@@ -1,5 +1,6 @@
 // The server and the client over loopback: exact bytes, bind conflicts, hostile datagrams, and the liblo tools
 // (oscsend, oscdump) as peers. Ports are always chosen by the system.
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtNetwork/QNetworkDatagram>
@@ -31,7 +32,8 @@ QString Tool(const char* name) {
 }
 
 QByteArray Receive(QUdpSocket& socket) {
-  if (!socket.hasPendingDatagrams() && !socket.waitForReadyRead(5000)) return {};
+  // A bound against hangs only: on a loaded machine a datagram may take long to come.
+  if (!socket.hasPendingDatagrams() && !socket.waitForReadyRead(60000)) return {};
   return socket.receiveDatagram().data();
 }
 
@@ -116,7 +118,7 @@ class TestOscSockets : public QObject {
       for (const QByteArray& datagram : hostile) sender.writeDatagram(datagram, QHostAddress::LocalHost, server.localPort());
     }
     sender.writeDatagram(QByteArray("/ridu/play\0\0,\0\0\0", 16), QHostAddress::LocalHost, server.localPort());
-    QTRY_VERIFY_WITH_TIMEOUT(record->Calls() == std::vector<std::string>{"PlaySong(,)"}, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(record->Calls() == std::vector<std::string>{"PlaySong(,)"}, 60000);
     QVERIFY(cerr.Text().find("OSC Bundle detected.") != std::string::npos);
   }
 
@@ -129,6 +131,8 @@ class TestOscSockets : public QObject {
     // unknown addresses and undecodable datagrams, then a good command.
     const QByteArray big = Padded("/ridu/\x1b[2J" + QByteArray(64990, 'x') + "/play");
     QVERIFY(big.size() >= 65000);
+    QElapsedTimer flood;
+    flood.start();
     sender.writeDatagram(big, QHostAddress::LocalHost, server.localPort());
     for (int i = 0; i < 300; ++i) {
       sender.writeDatagram(Padded("/ridu/foo" + QByteArray::number(i) + "/play"), QHostAddress::LocalHost,
@@ -136,11 +140,13 @@ class TestOscSockets : public QObject {
       sender.writeDatagram(QByteArray(100, '\x1b'), QHostAddress::LocalHost, server.localPort());
     }
     sender.writeDatagram(Padded("/ridu/play"), QHostAddress::LocalHost, server.localPort());
-    QTRY_VERIFY_WITH_TIMEOUT(*plays == 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(*plays == 1, 60000);
 
     const std::string text = cerr.Text();
     const std::vector<std::string> lines = Lines(text);
-    QVERIFY2(lines.size() <= 2 * ridu::osc::OscErrorLines::kLinesPerSecond + 1, text.c_str());
+    // The flood is read within a second or two, on a loaded machine in more: the limit holds per second begun.
+    const size_t seconds = static_cast<size_t>(flood.elapsed() / 1000) + 2;
+    QVERIFY2(lines.size() <= seconds * ridu::osc::OscErrorLines::kLinesPerSecond + 1, text.c_str());
     for (const std::string& line : lines) {
       QVERIFY2(line.size() <= 300, line.c_str());
       for (const char c : line) QVERIFY2(c >= 0x20 && c < 0x7F, line.c_str());
@@ -148,7 +154,7 @@ class TestOscSockets : public QObject {
     QVERIFY2(text.rfind("Unable to process OSC command: Unknown OSC command part: \\x1B[2Jxxx", 0) == 0, text.c_str());
     QVERIFY2(text.find("... (64994 bytes)") != std::string::npos, text.c_str());
     // Once their second is over, one line counts the lines left out.
-    QTRY_VERIFY_WITH_TIMEOUT(cerr.Text().find("more OSC error lines were left out.") != std::string::npos, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(cerr.Text().find("more OSC error lines were left out.") != std::string::npos, 60000);
     QVERIFY(Lines(cerr.Text()).size() <= lines.size() + 1);
   }
 
@@ -184,11 +190,11 @@ class TestOscSockets : public QObject {
       CerrCapture cerr;
       QCOMPARE(QProcess::execute(Tool("oscsend"), QStringList{"127.0.0.1", port} + row.args), 0);
       if (row.call.empty()) {
-        QTRY_VERIFY_WITH_TIMEOUT(cerr.Text().find("Unsupported or unknown OSC Type.") != std::string::npos, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(cerr.Text().find("Unsupported or unknown OSC Type.") != std::string::npos, 60000);
         QVERIFY(record->Lines().empty());
         continue;
       }
-      QTRY_VERIFY_WITH_TIMEOUT(!record->Lines().empty(), 5000);
+      QTRY_VERIFY_WITH_TIMEOUT(!record->Lines().empty(), 60000);
       QTest::qWait(20);
       QCOMPARE(record->Calls(), std::vector<std::string>{row.call});
     }

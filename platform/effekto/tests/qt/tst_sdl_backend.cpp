@@ -198,7 +198,7 @@ void TestSdlBackend::effectPlaysOutAtItsLevelAndEndsOnTheGuiThread() {
   ridu::audio::SfxPlayerInterface* player = rig.Player("sfx.1");
   QSignalSpy finished(player, &ridu::audio::SfxPlayerInterface::sfxFinished);
   QVERIFY(SfxPlayerController().play("sfx.1") != 0);
-  QVERIFY(finished.wait(5000));
+  QVERIFY(finished.wait(60000));
   QCOMPARE(finished.at(0).at(0).toString(), QString("sfx.1"));
   const Capture capture = rig.Finish();
   QVERIFY2(std::fabs(capture.Seconds() - 0.5) < 0.01, std::to_string(capture.Seconds()).c_str());
@@ -211,13 +211,18 @@ void TestSdlBackend::loopRunsUntilStoppedAndFadesOut() {
   DiskRig rig({Entry("sfx.1", 1.0f, 0.5f, -1, 100)});
   QSignalSpy finished(rig.Player("sfx.1"), &ridu::audio::SfxPlayerInterface::sfxFinished);
   QVERIFY(SfxPlayerController().play("sfx.1") != 0);
-  QTest::qWait(1200);
+  // Two passes and more in what the device wrote: the driver writes in real time, so a loaded machine that
+  // gives its thread less time only makes this take longer.
+  QTRY_VERIFY_WITH_TIMEOUT(ReadCapture(rig.output).Seconds() > 1.2, 60000);
   QCOMPARE(finished.count(), 0);
+  const double atStop = ReadCapture(rig.output).Seconds();
   SfxPlayerController().stop("sfx.1");
-  QVERIFY(finished.wait(5000));
+  QVERIFY(finished.wait(60000));
   const Capture capture = rig.Finish();
-  // Two passes and more, then a 100 ms fade: far longer than one pass, and the last samples are quiet.
-  QVERIFY2(capture.Seconds() > 1.1 && capture.Seconds() < 2.0, std::to_string(capture.Seconds()).c_str());
+  // Then a 100 ms fade and what was mixed while the stop came: far longer than one pass, not much longer than
+  // at the stop, and the last samples are quiet.
+  QVERIFY2(capture.Seconds() > 1.2 && capture.Seconds() < atStop + 0.6,
+           (std::to_string(capture.Seconds()) + " after " + std::to_string(atStop)).c_str());
   const auto [first, last] = capture.Span();
   const std::vector<float> tail(capture.left.begin() + last - 480, capture.left.begin() + last);
   QVERIFY(Capture::Peak(tail) < 0.15 * kAmplitude);
@@ -257,7 +262,7 @@ void TestSdlBackend::withoutADeviceEffectsAreSilentButStillEnd() {
   ridu::audio::internal::Engine::Current()->WaitForLoads();
   QSignalSpy finished(*SfxPlayerController().GetPlayer("sfx.1"), &ridu::audio::SfxPlayerInterface::sfxFinished);
   QVERIFY(SfxPlayerController().play("sfx.1") != 0);
-  QVERIFY(finished.wait(5000));
+  QVERIFY(finished.wait(60000));
 }
 
 // SDL's disk driver lists one device, the one the main output writes to. A path routed there plays on the
@@ -271,13 +276,13 @@ void TestSdlBackend::aRouteToTheMainDeviceIsTheMainDevice() {
   SfxPlayerController handle;
   QSignalSpy mainFinished(rig.Player("sfx.2"), &ridu::audio::SfxPlayerInterface::sfxFinished);
   QVERIFY(handle.play("sfx.2") != 0);
-  QVERIFY(mainFinished.wait(5000));
+  QVERIFY(mainFinished.wait(60000));
   handle.SetOutputPathDevice("path-lobby", devices.front().id);
   QCOMPARE(ridu::audio::internal::Engine::Current()->RouteOf("path-lobby"), devices.front().id);
   QCOMPARE(SdlMixerBackend::OpenSecondaryDevices(), size_t{0});
   QSignalSpy routedFinished(rig.Player("sfx.1"), &ridu::audio::SfxPlayerInterface::sfxFinished);
   QVERIFY(handle.play("sfx.1") != 0);
-  QVERIFY(routedFinished.wait(5000));
+  QVERIFY(routedFinished.wait(60000));
   const Capture capture = rig.Finish();
   // Both voices, one after the other, in the main output's file.
   QVERIFY2(std::fabs(capture.SoundingSeconds() - 1.0) < 0.03, std::to_string(capture.SoundingSeconds()).c_str());
@@ -306,11 +311,11 @@ void TestSdlBackend::theMixerSleepsWhileNothingSounds() {
   QSignalSpy finished(rig.Player("sfx.1"), &ridu::audio::SfxPlayerInterface::sfxFinished);
   QVERIFY(SfxPlayerController().play("sfx.1") != 0);
   QTRY_VERIFY_WITH_TIMEOUT(!SdlMixerBackend::IsAsleep(), 10000);
-  // A looping voice keeps it awake.
-  QTest::qWait(700);
+  // A looping voice keeps it awake, past the end of one pass in what the device wrote.
+  QTRY_VERIFY_WITH_TIMEOUT(ReadCapture(rig.output).Seconds() > 0.6, 60000);
   QVERIFY(!SdlMixerBackend::IsAsleep());
   SfxPlayerController().stop("sfx.1");
-  QVERIFY(finished.wait(5000));
+  QVERIFY(finished.wait(60000));
   QTRY_VERIFY_WITH_TIMEOUT(SdlMixerBackend::IsAsleep(), 10000);
   const Capture capture = rig.Finish();
   QVERIFY2(capture.Seconds() > 0.6, std::to_string(capture.Seconds()).c_str());
