@@ -3,6 +3,12 @@
 // A voice routed to the lobby lands only there, at its level, a few periods after a voice started with it on
 // the main output; a route to the default sink is the main output. Skipped, with the reason, where no private
 // daemon can start.
+//
+// The recordings start first, and the engine only once both keep step with the clock: a null sink that no
+// client asks for a short latency renders ahead in blocks of two seconds, and a stream that joins it then waits
+// up to the end of that block before it plays (the lobby's stream, opened after the main one, lost its whole
+// voice that way whenever it joined early in a block). Once a recording keeps step, its sink renders in short
+// blocks and the engine's streams play as soon as they open.
 
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
@@ -83,6 +89,17 @@ class MonitorRecording {
   }
   ~MonitorRecording() { Close(); }
 
+  // True once the recording keeps step with the clock: a tenth of a second after its first frames, and since
+  // them no more frames than that time holds, give or take two periods. A sink that renders a long block ahead
+  // hands its monitor the whole block at once.
+  bool KeepsStep() const {
+    std::lock_guard lock(mutex_);
+    if (arrivals_.empty()) return false;
+    const auto& [first, firstFrames] = arrivals_.front();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - first).count();
+    return seconds >= 0.1 && static_cast<double>(samples_.size() / 2 - firstFrames) <= seconds * kRate + 2 * kPeriod;
+  }
+
   float Peak() const {
     float peak = 0.0f;
     for (float sample : samples_) peak = std::max(peak, std::fabs(sample));
@@ -160,6 +177,23 @@ void TestPulseDevices::aRoutedVoiceLandsOnlyOnItsDevice() {
   QTemporaryDir folder;
   const std::string effect = folder.filePath("sine.wav").toStdString();
   WriteSine(effect, 0.5);
+  // SDL's audio for the recordings, before the engine starts it too (SDL counts the starts).
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    QSKIP(qPrintable(
+        QString("SDL's audio did not start on the private daemon (%1); the test is skipped.").arg(SDL_GetError())));
+  }
+  struct AudioStarted {
+    ~AudioStarted() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
+  } audioStarted;
+  if (SDL_GetCurrentAudioDriver() == nullptr || std::string(SDL_GetCurrentAudioDriver()) != "pulseaudio") {
+    QSKIP("SDL did not open its PulseAudio driver; the test is skipped.");
+  }
+  MonitorRecording stage, lobby;
+  QVERIFY2(stage.Open("RiduStageRecording"), SDL_GetError());
+  QVERIFY2(lobby.Open("RiduLobbyRecording"), SDL_GetError());
+  // Both sinks render in short blocks from here on (see above).
+  QTRY_VERIFY_WITH_TIMEOUT(stage.KeepsStep() && lobby.KeepsStep(), 10000);
+
   auto backend = std::make_unique<SdlMixerBackend>();
   SdlMixerBackend* sdl = backend.get();
   SfxPlayerController owner(
@@ -178,10 +212,6 @@ void TestPulseDevices::aRoutedVoiceLandsOnlyOnItsDevice() {
   handle.SetOutputPathDevice("path-stage", "RiduStage");
   // The default sink is the main output: only the lobby is a second stream.
   QCOMPARE(SdlMixerBackend::OpenSecondaryDevices(), size_t{1});
-
-  MonitorRecording stage, lobby;
-  QVERIFY2(stage.Open("RiduStageRecording"), SDL_GetError());
-  QVERIFY2(lobby.Open("RiduLobbyRecording"), SDL_GetError());
   QTest::qWait(300);
   QTRY_VERIFY_WITH_TIMEOUT(SdlMixerBackend::IsAsleep(), 10000);
 

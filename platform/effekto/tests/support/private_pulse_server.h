@@ -6,6 +6,10 @@
 // Recording" that records what the sink plays (its monitor remapped: SDL lists no monitor sources). Clients
 // reach it with PULSE_SERVER=Address(). Stopped (killed) with the instance. Where it cannot start (no program,
 // a container that forbids it) Start says why.
+// A null sink that no client asks for a short latency renders ahead in blocks of two seconds (counted from the
+// daemon's start), and a stream that joins it waits up to the end of the block before it plays: a test that
+// judges when a stream plays records the sink first and opens its streams once that recording keeps step
+// with the clock.
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
