@@ -303,6 +303,10 @@ void EditController::OnChangeLogSavedAndUploaded() {
   UpdateLogVersionText_();
 }
 
+void EditController::SetBusyText(const QString& text) {
+  if (QObject* bar = editBar_->GetQmlObject()) bar->setProperty("busyText", text);
+}
+
 void EditController::UpdateLogVersionText_() {
   if (QObject* panel = GetQmlObject()) {
     panel->setProperty("logVersionText", QString::fromStdString("Log v" + player_->GetLogVersion()));

@@ -71,6 +71,8 @@ class EditController : public QmlController {
   void OnChangeLogChanged();
   void OnChangeLogSaved();
   void OnChangeLogSavedAndUploaded();
+  // The edit bar's note of a changelog operation that waits for the web service; empty: none runs.
+  void SetBusyText(const QString& text);
   // "Log v" + the loaded changelog's version.
   void UpdateLogVersionText_();
   void ClearEventListSelection();

@@ -37,7 +37,9 @@ std::string EventCountText(const cmn::RiduEvent& event) {
   switch (event.code()) {
     case codes::kVamp:
     case codes::kRepeat:
-      return event.int_value() == 0 ? std::string(kInfinity) : std::to_string(event.int_value()) + "x";
+      // The stored count is the number of extra passes; the operator reads how often the bars play.
+      return event.int_value() == 0 ? std::string(kInfinity)
+                                    : "plays " + std::to_string(int64_t{event.int_value()} + 1) + "\u00D7";
     case codes::kTranspose:
       return (event.int_value() >= 0 ? "+" : "") + std::to_string(event.int_value());
     case codes::kTempoScale: {

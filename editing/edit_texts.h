@@ -9,7 +9,8 @@ namespace ridu::qt {
 
 // The texts the edit panel's lists show for changelog events. UTF-8. Pure functions, any thread.
 
-// The value text of an event by its code: a vamp or repeat count ("∞" for 0, else "3x"), a transposition
+// The value text of an event by its code: how often a vamp or repeat plays its bars ("∞" for the endless
+// count 0, else "plays 3×" for a stored count of 2: the count is of extra passes), a transposition
 // ("+2", "-3", "+0"), a tempo scale in whole percent (single precision, halves away from zero: 1.125 ->
 // "113%"), a sound effect's name, an OSC cue's description (DescribeOscCue); empty for other codes.
 std::string EventCountText(const cmn::RiduEvent& event);

@@ -178,9 +178,20 @@ QVariantList ClickToolController::FillClickCounts_() {
   if (in && out) {
     for (int count : Player_().GetClickValues(*in, *out)) counts.append(count);
   }
+  QString reason;
+  if (counts.isEmpty()) {
+    if (!in || !out) {
+      reason = tr("Pick the in and out points to see the click resolutions.");
+    } else if (*out <= *in) {
+      reason = tr("No click resolution fits: the out point must come after the in point.");
+    } else {
+      reason = tr("No click resolution fits: no count of clicks divides this span into whole MIDI clocks.");
+    }
+  }
   if (QObject* window = GetQmlObject()) {
     window->setProperty("clickCountModel", counts);
     window->setProperty("clickCountIndex", counts.isEmpty() ? -1 : 0);
+    window->setProperty("noClicksReason", reason);
   }
   return counts;
 }

@@ -182,7 +182,8 @@ class ClickToolController : public SpanToolController {
   void onClickCreationRequest(QString, int, QString, int, int clicks) { CreateRequested_(clicks); }
   void onClickChangeRequest(QString, int, QString, int, int clicks) { ChangeRequested_(clicks); }
   void onClickToolClosing() { emit clickToolClosing(); }
-  // "clickCountModel" = the counts the player offers for the picked span, "clickCountIndex" = 0.
+  // "clickCountModel" = the counts the player offers for the picked span, "clickCountIndex" = 0; when there are
+  // none, "noClicksReason" says why (else it is empty).
   void updateClicksModel();
 
  protected:

@@ -87,8 +87,9 @@ std::vector<bool> MarkerLabelsShown(const std::vector<LabelItem>& items, bool la
   return shown;
 }
 
-std::pair<uint32_t, uint32_t> ClampDrag(int64_t start, int64_t end, bool paired, int64_t first, int64_t last,
-                                        bool adjustLeft, bool adjustRight) {
+std::pair<uint32_t, uint32_t> ClampDrag(int64_t start, int64_t end, bool paired, int64_t storedLength, int64_t first,
+                                        int64_t last, bool adjustLeft, bool adjustRight) {
+  if (paired && !adjustLeft && !adjustRight) end = start + storedLength;
   const int64_t len = paired ? end - start : 0;
   const int64_t newEnd = std::min(std::max(end, adjustLeft ? int64_t{0} : first + len), last);
   const int64_t newStart = std::min(std::max(start, first), last - (adjustRight ? 0 : len));

@@ -57,9 +57,11 @@ struct LabelItem {
 std::vector<bool> MarkerLabelsShown(const std::vector<LabelItem>& items, bool lastShown);
 
 // Where a dragged event lands: within first .. last (the song's start tick and length), keeping its length
-// unless the drag adjusts that side. A point kind has length 0. Signed arithmetic, results clamped at 0.
-std::pair<uint32_t, uint32_t> ClampDrag(int64_t start, int64_t end, bool paired, int64_t first, int64_t last,
-                                        bool adjustLeft, bool adjustRight);
+// unless the drag adjusts that side. A move (neither side adjusted) keeps storedLength, the event's own length
+// in ticks, rather than end - start: the item's width is whole pixels, and a short event is drawn wider than
+// it is. A point kind has length 0. Signed arithmetic, results clamped at 0.
+std::pair<uint32_t, uint32_t> ClampDrag(int64_t start, int64_t end, bool paired, int64_t storedLength, int64_t first,
+                                        int64_t last, bool adjustLeft, bool adjustRight);
 
 // The lines of the bars-and-beats row in song order: a bar line for each bar before songLength, then its
 // beats after the first; beats before the first bar line (a pickup) are beat lines only, with no bar line;

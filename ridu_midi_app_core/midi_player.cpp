@@ -489,10 +489,17 @@ bool MidiPlayer::GetSongEnded_() {
     return songEnded_;
 }
 
-void MidiPlayer::RefreshPosition_() {
+void MidiPlayer::ChangeLogReloaded() {
+    std::lock_guard lock(playerLock_);
+    if (!IsPlaying()) {
+        RefreshPosition_(GetMidiShowControl().GetTickIndex());
+    }
+}
+
+void MidiPlayer::RefreshPosition_(std::optional<uint32_t> at) {
     std::lock_guard lock(playerLock_);
     MidiShowControl& showControl = GetMidiShowControl();
-    uint32_t target = ShownTick_();
+    uint32_t target = at ? *at : ShownTick_();
     if (songEnded_) {
         target = showControl.GetStartTickIndex();
     } else if (pausedAtCaesura_ && IsPaused()) {

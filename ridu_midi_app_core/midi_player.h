@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -70,6 +71,8 @@ public:
     void Continue() override;
     void SetTimeCodeCallback(std::function<void(double, double, double)> callback) override;
     void DoSeek_(uint32_t tick) override;
+    // Not playing: RefreshPosition_ at the show control's position (the buffers primed before hold the old edits).
+    void ChangeLogReloaded() override;
     void ResetPlayerNoFillBuffers() override;
     void ConductBeat() override;
     // playerLock: the base's transport bodies and this player's take the same lock.
@@ -163,8 +166,8 @@ protected:
     bool GetSongEnded_();
     // A change to the mix, tempo or transposition while not playing: the position is sought again so the next
     // Play is heard with it. After the song's end that is the song's start; paused at a caesura, the caesura
-    // (so that Play goes on past it); otherwise the shown position.
-    void RefreshPosition_();
+    // (so that Play goes on past it); otherwise `at`, by default the shown position.
+    void RefreshPosition_(std::optional<uint32_t> at = std::nullopt);
 
 private:
     void ProcessJumpToCaesura();

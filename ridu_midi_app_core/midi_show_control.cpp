@@ -112,8 +112,10 @@ void MidiShowControl::LoadSong() {
 }
 
 void MidiShowControl::NotifyNewChangeLog() {
+    // The operator's place stays (no seek to the song's start): the base keeps the position and moves the
+    // stream there, a playing song plays on, and a player that does not play primes its buffers again there
+    // (Player::ChangeLogReloaded).
     ShowControl::NotifyNewChangeLog();
-    Seek(GetStartTickIndex());
 }
 
 void MidiShowControl::OnCaesuraStop() {

@@ -16,8 +16,8 @@ namespace ridu {
 namespace {
 const char* const kNoticeUrl = "qrc:/qt/qml/com/tallyvane/ridu_ui/qml/MessageBox.qml";
 const char* const kRefusedEventsPreamble =
-    "Some events of the change log break the editing rules. They are kept in the change log, where you can "
-    "correct or delete them; until then, playback treats them as follows.\n\n";
+    "Some events of the change log break the editing rules. They are taken into the edits as playback treats "
+    "them, as follows; the event list shows them so and a save keeps them so.\n\n";
 const char* const kInvertedLoopPreamble =
     "We have detected and automatically fixed some unusual change log edits. Please review the following "
     "changes to ensure that they work as you expect.\n\n";

@@ -182,7 +182,18 @@ void MusicalMainController::ApplyFeatureFlags_() {
 void MusicalMainController::SetCornerLogo_() { SetWindowProperty_("cornerLogoSource", factory_->iconUrl()); }
 
 void MusicalMainController::CreateAboutWindow_() {
-  QObject* about = GetQmlObject()->property("aboutWindow").value<QObject*>();
+  QObject* window = GetQmlObject();
+  if (window->property("aboutWindow").value<QObject*>() != nullptr) {
+    AboutWindowBuilt_();
+  } else {
+    connect(window, SIGNAL(aboutWindowChanged()), this, SLOT(AboutWindowBuilt_()), Qt::UniqueConnection);
+  }
+}
+
+void MusicalMainController::AboutWindowBuilt_() {
+  QObject* window = GetQmlObject();
+  QObject* about = window != nullptr ? window->property("aboutWindow").value<QObject*>() : nullptr;
+  if (about == nullptr || aboutWindow_) return;
   const QString acknowledgements =
       ":/qt/qml/com/tallyvane/" + factory_->identifier() + "2_ui/resources/text/acknowledgements.txt";
   aboutWindow_ = std::make_unique<AboutWindowController>(about, Engine(), factory_->versionString(),
@@ -530,7 +541,8 @@ void MusicalMainController::onRiduEditDragged(const cmn::RiduEvent* event, int s
   try {
     const std::string song = player_->GetCurrentSongNumber();
     const auto [newStart, newEnd] = timeline::ClampDrag(
-        start, end, cmn::RiduEvent::IsPairedCode(event->code()), player_->GetSongStartTickIndex(song),
+        start, end, cmn::RiduEvent::IsPairedCode(event->code()),
+        int64_t{event->end()} - int64_t{event->start()}, player_->GetSongStartTickIndex(song),
         player_->GetSongLength(song), adjustLeft, adjustRight);
     // The event lives in the song log that the move and the refresh replace: the move takes a copy.
     const cmn::RiduEvent copy = *event;

@@ -127,6 +127,8 @@ class MusicalMainController : public QmlController {
   // The score view of the open show; null before the show load's score step.
   ScoreViewController* GetScoreViewController() const { return scoreView_.get(); }
   ResponsiveMenuController* GetMenuController() const { return menu_.get(); }
+  // The About box's controller: made once the menu has built the box (after the window's first frame, or when
+  // the menu is first wanted); null before.
   AboutWindowController* GetAboutWindowController() const { return aboutWindow_.get(); }
   std::shared_ptr<EditModel> GetEditModel() const { return editModel_; }
   EditController* GetEditController() const { return editController_.get(); }
@@ -349,6 +351,8 @@ class MusicalMainController : public QmlController {
   void onRemoveOutputhPath(const CL::OutputPath& path);
 
  private slots:
+  // The menu built its About box: the box's controller is made (once).
+  void AboutWindowBuilt_();
   void ShowSfxManager_();
   // The instances changed in the sound-effect manager: the changelog is published and the views refreshed
   // (nothing without an edit controller).
@@ -383,6 +387,9 @@ class MusicalMainController : public QmlController {
   // The download, prune and load steps of GetLatestLogClicked_ and ChangelogServerSelected_, once the user
   // agreed to drop unsaved edits.
   void DownloadLatestLog_();
+  // The edit bar's note while a changelog operation waits for the web service (empty: none).
+  void ShowChangelogBusy_(const QString& note);
+  std::function<void(const QString&)> BusyNote_();
   void LoadServerLog_(const std::shared_ptr<ChangelogManagerController>& manager, int index);
   // Runs load now, or after the user agreed to drop unsaved edits.
   void AskBeforeReplacingEdits_(std::function<void()> load);
@@ -394,6 +401,7 @@ class MusicalMainController : public QmlController {
   void CreateEventObserver_();
   void ApplyFeatureFlags_();
   void SetCornerLogo_();
+  // The About box's controller when the box exists, else once the menu has built it.
   void CreateAboutWindow_();
   void CreateMenu_();
   void OpenAppSettings_();

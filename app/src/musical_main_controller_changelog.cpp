@@ -34,16 +34,25 @@ const char* const kLocalSaveMessage =
     "changes when possible.";
 const char* const kShareMessage = "Your edits are now available in Pal|lado and Dros|sick.";
 
-// Marks a changelog operation as running for its scope.
+// Marks a changelog operation as running for its scope; one that waits for the web service also shows a note
+// (through show) until it ends.
 class BusyScope {
  public:
-  explicit BusyScope(bool& flag) : flag_(flag) { flag_ = true; }
-  ~BusyScope() { flag_ = false; }
+  explicit BusyScope(bool& flag, std::function<void(const QString&)> show = {}, const QString& note = {})
+      : flag_(flag), show_(std::move(show)) {
+    flag_ = true;
+    if (show_) show_(note);
+  }
+  ~BusyScope() {
+    flag_ = false;
+    if (show_) show_(QString());
+  }
   BusyScope(const BusyScope&) = delete;
   BusyScope& operator=(const BusyScope&) = delete;
 
  private:
   bool& flag_;
+  std::function<void(const QString&)> show_;
 };
 
 bool Ignored(bool busy, const char* what) {
@@ -87,6 +96,14 @@ bool MusicalMainController::GetLatestLocalVersion_(uint8_t& major, uint8_t& mino
 }
 
 std::string MusicalMainController::FindNewestLocalLogFile_() { return ridu_engine::NewestChangelogFile(showFolder_); }
+
+void MusicalMainController::ShowChangelogBusy_(const QString& note) {
+  if (editController_) editController_->SetBusyText(note);
+}
+
+std::function<void(const QString&)> MusicalMainController::BusyNote_() {
+  return [this](const QString& note) { ShowChangelogBusy_(note); };
+}
 
 void MusicalMainController::ReloadCurrentSong_() {
   if (!player_ || !showManager_) return;
@@ -147,7 +164,7 @@ void MusicalMainController::onSaveButton() {
 
 void MusicalMainController::onSaveAndUploadButton() {
   if (Ignored(changelogBusy_, "Share")) return;
-  BusyScope busy(changelogBusy_);
+  BusyScope busy(changelogBusy_, BusyNote_(), QObject::tr("Sharing the edits with the cast..."));
   const char* const title = "Save and Share Failed";
   std::optional<LogBackup> backup;
   const auto failed = [&](const std::string& text) { onError(WithBackups(text, backup, "the shared log"), title); };
@@ -204,7 +221,7 @@ void MusicalMainController::DownloadLatestLog_() {
   uint8_t major = 0;
   uint8_t minor = 0;
   try {
-    BusyScope busy(changelogBusy_);
+    BusyScope busy(changelogBusy_, BusyNote_(), QObject::tr("Downloading the latest log..."));
     if (!player_) throw std::runtime_error("No show is open.");
     ridu::networking::NetworkApiInterface api(ridu::networking::GetApiBaseUrl());
     api.SetCredentials(showCredentials_, static_cast<CredentialType>(factory_->credentialType()));
@@ -237,7 +254,7 @@ void MusicalMainController::DownloadLatestLog_() {
 
 void MusicalMainController::ShowChangelogManager_() {
   if (Ignored(changelogBusy_, "View Past Logs")) return;
-  BusyScope busy(changelogBusy_);
+  BusyScope busy(changelogBusy_, BusyNote_(), QObject::tr("Reading the server's logs..."));
   try {
     auto record = std::make_shared<ShowRecord>(showRecord_);
     record->SetShowFolder(showFolder_);
@@ -303,7 +320,7 @@ void MusicalMainController::LoadServerLog_(const std::shared_ptr<ChangelogManage
   std::string name;
   std::vector<LogBackup> backups;
   {
-    BusyScope busy(changelogBusy_);
+    BusyScope busy(changelogBusy_, BusyNote_(), QObject::tr("Downloading log %1...").arg(QString::fromStdString(version)));
     try {
       name = manager->DownloadServerLog_(index);
     } catch (const std::exception& e) {

@@ -58,6 +58,11 @@ void ResponsiveMenuController::AboutClicked_() {
   try {
     QObject* menu = GetQmlObject();
     if (menu == nullptr) return;
+    // The menu builds its About box after the window's first frame; wanted sooner, it is built now.
+    if (menu->property("aboutWindow").value<QObject*>() == nullptr &&
+        menu->metaObject()->indexOfMethod("loadMenu()") >= 0) {
+      QMetaObject::invokeMethod(menu, "loadMenu");
+    }
     QObject* about = menu->property("aboutWindow").value<QObject*>();
     if (about == nullptr) return;
     QMetaObject::invokeMethod(about, "open");

@@ -48,7 +48,8 @@ class ResponsiveMenuController : public QmlController {
 
  public slots:
   void UpdateUndoRedoState(bool canUndo, bool canRedo, bool canSave, bool canShare);
-  // Invokes open() on the item's About box; nothing when there is none.
+  // Invokes open() on the item's About box, building the menu first when it is not built yet (loadMenu);
+  // nothing when there is no box.
   void AboutClicked_();
   // Both only keep the value.
   void SetAdminPermission(bool admin);

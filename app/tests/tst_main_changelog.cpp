@@ -270,19 +270,26 @@ class MainChangelogTest : public QObject {
     // Long enough for the server list on a loaded machine; the upload itself never gets an answer.
     ridu::networking::SetRequestTimeout(3000);
     fake_->SetEndpoint("sendchangelogbyversion", ridu::fake::Failing(ridu::fake::ConnectionFault::Hang));
-    // The second click comes once the upload hangs at the service.
+    // The second click comes once the upload hangs at the service; meanwhile the edit bar says what it waits for.
+    QObject* editBar = controller.GetEditController()->GetQmlObject()->property("editBarControl").value<QObject*>();
+    QVERIFY(editBar);
+    QCOMPARE(editBar->property("busyText").toString(), QString());
     bool clickedAgain = false;
+    QString busyWhileHanging;
     QTimer poll;
     poll.setInterval(10);
     connect(&poll, &QTimer::timeout, &controller, [&] {
       if (Uploads() == 0) return;
       poll.stop();
       clickedAgain = true;
+      busyWhileHanging = editBar->property("busyText").toString();
       controller.onSaveAndUploadButton();
     });
     poll.start();
     controller.onSaveAndUploadButton();
     QVERIFY(clickedAgain);
+    QCOMPARE(busyWhileHanging, QStringLiteral("Sharing the edits with the cast..."));
+    QCOMPARE(editBar->property("busyText").toString(), QString());
     QCOMPARE(Title(), QStringLiteral("Save and Share Failed"));
     QVERIFY(fs::is_regular_file(Folder() / "changes-1.0.logdata"));
     QCOMPARE(Uploads(), size_t{1});

@@ -118,6 +118,10 @@ class MainControllerTest : public QObject {
     QCOMPARE(Menu(controller)->property("appName").toString(), QString("Pal|lado"));
     QVERIFY(controller.GetMenuController()->HasAdminPermission());
     QVERIFY(controller.GetMenuController()->HasSfxPermission());
+    // The About box is built with the menu, after the window's first frame, or when wanted sooner.
+    QVERIFY(controller.GetAboutWindowController() == nullptr);
+    QVERIFY(QMetaObject::invokeMethod(Menu(controller), "loadMenu"));
+    QVERIFY(controller.GetAboutWindowController() != nullptr);
     QCOMPARE(controller.MainWindow()->property("aboutWindow").value<QObject*>()->property("version").toString(),
              QString("2.0.0"));
     QVERIFY(controller.CurrentDialog() == nullptr);

@@ -239,12 +239,14 @@ class MenuTest : public QObject {
     QVERIFY(!host_->isVisible());
   }
 
+  // Before the menu is built (it builds after the window's first frame), the About entry builds it first.
   void aboutOpensTheBox() {
     auto controller = MakeController();
-    QVERIFY(ShowHost());
+    QVERIFY(menu_->property("aboutWindow").value<QObject*>() == nullptr);
+    QMetaObject::invokeMethod(Action("aboutAction"), "trigger");
     QObject* popup = menu_->findChild<QObject*>("aboutPopup");
     QVERIFY(popup);
-    QMetaObject::invokeMethod(Action("aboutAction"), "trigger");
+    QVERIFY(ShowHost());
     QTRY_VERIFY(popup->property("opened").toBool());
     QCOMPARE(popup->property("parent").value<QQuickItem*>(), host_->contentItem());
     QCOMPARE(popup->property("x").toDouble(), (800 - 525) * 0.5);
@@ -260,8 +262,10 @@ class MenuTest : public QObject {
   void menuButtonOpensTheMenu() {
     auto controller = MakeController();
     QVERIFY(ShowHost());
+    // Built once the window has drawn its first frame.
+    QTRY_VERIFY(menu_->property("menu").value<QObject*>() != nullptr);
     QObject* menu = menu_->findChild<QObject*>("menu");
-    QVERIFY(menu);
+    QCOMPARE(menu, menu_->property("menu").value<QObject*>());
     QTest::mouseClick(host_.get(), Qt::LeftButton, {}, QPoint(20, 20));
     QTRY_VERIFY(menu->property("opened").toBool());
     QCOMPARE(menu->property("y").toDouble(), 20.0);

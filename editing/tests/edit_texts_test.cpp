@@ -20,7 +20,9 @@ TEST(EditTextsTest, CountTexts) {
   sfx.name = "Door Slam";
   const std::vector<Row> rows = {
       {CL::Vamp(0, 480, "V1", 0), "\u221E"},
-      {CL::Repeat(0, 480, "R1", 2), "2x"},
+      {CL::Repeat(0, 480, "R1", 2), "plays 3\u00D7"},  // two extra passes
+      {CL::Vamp(0, 480, "V1", 1), "plays 2\u00D7"},
+      {CL::Repeat(0, 480, "R1", 500), "plays 501\u00D7"},
       {CL::Transpose(0, 480, "T1", 0), "+0"},
       {CL::Transpose(0, 480, "T1", -3), "-3"},
       {CL::Transpose(0, 480, "T1", 2), "+2"},

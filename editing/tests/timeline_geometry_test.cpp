@@ -89,24 +89,27 @@ TEST(TimelineGeometryTest, MarkerLabelsAreDecidedWithinTheirRow) {
   EXPECT_TRUE(MarkerLabelsShown({}, true).empty());
 }
 
-TEST(TimelineGeometryTest, DragStaysWithinTheSong) {
+TEST(TimelineGeometryTest, DragStaysWithinTheSongAndAMoveKeepsTheLength) {
   struct Row {
     int64_t start, end;
     bool paired, left, right;
     uint32_t wantStart, wantEnd;
   };
   // Song from 480 to 9600.
+  // The events are 1000 ticks long.
   const std::vector<Row> rows = {
       {1000, 2000, true, false, false, 1000, 2000},   // inside
       {-500, 500, true, false, false, 480, 1480},     // before the start: keeps its length
       {9000, 10000, true, false, false, 8600, 9600},  // past the end: keeps its length
       {9000, 10000, true, false, true, 9000, 9600},   // right handle past the end: shortened
       {-100, 2000, true, true, false, 480, 2000},     // left handle before the start
+      {1000, 2100, true, false, false, 1000, 2000},   // a move keeps the stored length, not the drawn one
+      {1000, 1975, true, false, true, 1000, 1975},    // a resize takes the dragged edge
       {9599, 9700, false, false, false, 9599, 0},     // a caesura may sit in the song's last ticks
       {-10, 0, false, false, false, 480, 0},
   };
   for (const Row& r : rows) {
-    const auto [start, end] = ClampDrag(r.start, r.end, r.paired, 480, 9600, r.left, r.right);
+    const auto [start, end] = ClampDrag(r.start, r.end, r.paired, r.paired ? 1000 : 0, 480, 9600, r.left, r.right);
     EXPECT_EQ(start, r.wantStart) << r.start << " " << r.end;
     EXPECT_EQ(end, r.wantEnd) << r.start << " " << r.end;
   }

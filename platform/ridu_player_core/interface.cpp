@@ -89,7 +89,6 @@ Interface::Interface(const std::string& showDirectory, const std::string& dataDi
     editor_ = std::make_unique<CL::Editor>();
     editor_->SetSongGeometry(MakeGeometry(*show_.data));
     OpenNewestReadableChangeLog_();
-    ComputeNotices_();
     if (options_.oscCallback) {
         show_.data->GetCueTargets().SetOscCallback(options_.oscCallback);
     }
@@ -168,7 +167,6 @@ bool Interface::GetHasConductBeat() {
 void Interface::LoadChangeLogEditor() {
     if (!changelogFileName_.empty()) {
         OpenChangeLog_(changelogFileName_);
-        ComputeNotices_();
     }
 }
 
@@ -549,8 +547,23 @@ const CL::SongLog* Interface::GetSongLog() { return editor_->GetSelectedSongLog(
 
 void Interface::OpenChangeLog_(const std::string& fileName) {
     CL::ChangeLog log(utilo::path::Join(showDirectory_, fileName), keyFilePath_);
+    // The editor holds what plays: events that break its rules come in as playback takes them, or not at all.
+    ridu_engine::TimingNotices notices;
+    for (const auto& song : show_.data->GetSongs()) {
+        if (CL::SongLog* songLog = log.FindSongLog(song->GetSongNumber())) {
+            const ridu_engine::TimingNotices n = ridu_engine::MendSongLogForEditing(*show_.data, *song, *songLog);
+            auto append = [](std::vector<std::string>& to, const std::vector<std::string>& from) {
+                to.insert(to.end(), from.begin(), from.end());
+            };
+            append(notices.clickEdits, n.clickEdits);
+            append(notices.tempoScaleWarnings, n.tempoScaleWarnings);
+            append(notices.invertedLoopEvents, n.invertedLoopEvents);
+            append(notices.refusedEvents, n.refusedEvents);
+        }
+    }
     editor_->ReplaceChangeLog(std::move(log));
     changelogFileName_ = fileName;
+    notices_ = std::move(notices);
 }
 
 void Interface::OpenNewestReadableChangeLog_() {
@@ -596,27 +609,13 @@ void Interface::Publish_() {
     ActiveChangeLogShared::Set(std::make_shared<const CL::ChangeLog>(std::move(copy)));
 }
 
-void Interface::ComputeNotices_() {
-    notices_ = {};
-    for (const auto& song : show_.data->GetSongs()) {
-        const auto timing = TimingOf_(song->GetSongNumber());
-        const ridu_engine::TimingNotices& n = timing->GetNotices();
-        notices_.clickEdits.insert(notices_.clickEdits.end(), n.clickEdits.begin(), n.clickEdits.end());
-        notices_.tempoScaleWarnings.insert(notices_.tempoScaleWarnings.end(), n.tempoScaleWarnings.begin(),
-                                           n.tempoScaleWarnings.end());
-        notices_.invertedLoopEvents.insert(notices_.invertedLoopEvents.end(), n.invertedLoopEvents.begin(),
-                                           n.invertedLoopEvents.end());
-        notices_.refusedEvents.insert(notices_.refusedEvents.end(), n.refusedEvents.begin(), n.refusedEvents.end());
-    }
-}
-
 void Interface::LoadNewChangeLog() {
-    ComputeNotices_();
     if (preview_) {
         return;
     }
     Publish_();
     GetPlayer().GetShowControl().NotifyNewChangeLog();
+    GetPlayer().ChangeLogReloaded();
 }
 
 void Interface::SetChangelogFilename(const std::string& fileName) {

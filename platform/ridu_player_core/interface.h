@@ -211,14 +211,16 @@ public:
     // Copies of the current song's events (markers left out), in list order.
     std::vector<std::unique_ptr<cmn::RiduEvent>> GetChangeLogPanelEvents();
     const std::vector<std::unique_ptr<CL::Sfx>>& GetChangeLogSoundEffects();
-    // Notices about the changelog in use; empty: nothing to tell.
+    // Notices about the changelog in use as it was read (set when a file is opened); empty: nothing to tell.
     std::string GetTempoScaleWarnings() const;
     std::string GetModifiedClickEditLog() const;
     std::string GetInvertedLoopEventDescription() const;
     int GetInvertedLoopEventCount() const;
     // Events of the changelog that break an editing rule (a value out of range, overlapping or crossing spans,
-    // two caesuras at one tick, ...): per event its song, id and the rule, and what playback does instead.
-    // They stay in the changelog, where the editor lists them for the user to mend.
+    // two caesuras at one tick, ...): per event its song, id and the rule, and what playback does instead. The
+    // editor holds them as playback takes them (clamped, turned round, cut at the song's end) or not at all
+    // (ridu_engine::MendSongLogForEditing), so the views and a save show what plays; the file stays as it was
+    // until it is saved over.
     std::string GetRefusedEventNotices() const;
     // What the show's files made the loader leave out or change (per song; empty: nothing to tell).
     std::string GetShowLoadNotices() const;
@@ -266,7 +268,6 @@ private:
     void OpenChangeLog_(const std::string& fileName);
     void OpenNewestReadableChangeLog_();
     void Publish_();
-    void ComputeNotices_();
     std::shared_ptr<const ridu_engine::SongTiming> CurrentTiming_();
     std::shared_ptr<const ridu_engine::SongTiming> TimingOf_(const std::string& songNumber) const;
     const ridu_midi::SongData& Song_(const std::string& songNumber) const;

@@ -398,6 +398,13 @@ void Player::Play() {
     notify::guiDispatcher.SendPlaybackStarted();
 }
 
+void Player::ChangeLogReloaded() {
+    std::lock_guard lock(GetTransportLock());
+    if (!IsPlaying()) {
+        DoSeek_(GetShowControl().GetTickIndex());
+    }
+}
+
 void Player::ConductBeat() {}
 
 std::recursive_mutex& Player::GetTransportLock() { return baseLock_; }

@@ -108,6 +108,10 @@ public:
     // --- Further virtual operations ---
     // From stopped or paused: playing. Always reports playback started.
     virtual void Play();
+    // After the show control took a changed changelog (ShowControl::NotifyNewChangeLog, which keeps the
+    // position): a player that does not play is sought again at the show control's position, so that the next
+    // Play starts there with the new edits. A playing one plays on.
+    virtual void ChangeLogReloaded();
     // The updater this player moves (its own, else the process-wide one; std::logic_error when none).
     virtual gui::GuiUpdate& GetGuiUpdate();
     // A conducted beat arrived (MIDI command); the MIDI player hands it to its clock. The base ignores it.

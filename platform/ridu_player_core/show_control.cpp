@@ -156,6 +156,31 @@ void ShowControl::NotifyNewChangeLog() {
     FinishLoadingSongLog_();
 }
 
+namespace {
+
+// The end of the cut of `now` that holds tick and that `before` did not hold it in (the region was just cut),
+// repeated while the end lies in another such cut; tick itself when there is none.
+uint32_t PastNewCuts(const ridu_engine::FlowSong& before, const ridu_engine::FlowSong& now, uint32_t tick) {
+    const auto inCut = [](const ridu_engine::FlowSong& song, uint32_t t) -> const ridu_engine::FlowSpan* {
+        for (const ridu_engine::FlowSpan& span : song.spans) {
+            if (span.kind == ridu_engine::FlowKind::Cut && span.start <= t && t < span.end) {
+                return &span;
+            }
+        }
+        return nullptr;
+    };
+    for (size_t guard = 0; guard <= now.spans.size(); ++guard) {
+        const ridu_engine::FlowSpan* cut = inCut(now, tick);
+        if (!cut || inCut(before, tick)) {
+            break;
+        }
+        tick = cut->end;
+    }
+    return tick;
+}
+
+}  // namespace
+
 void ShowControl::LoadTiming_(bool keepPosition) {
     const std::shared_ptr<const CL::ChangeLog> changeLog = ActiveChangeLogShared::Get();
     std::lock_guard lock(lock_);
@@ -167,6 +192,7 @@ void ShowControl::LoadTiming_(bool keepPosition) {
     if (!data) {
         return;
     }
+    const std::shared_ptr<const ridu_engine::SongTiming> before = timing_;
     timing_ = ridu_engine::SongTiming::Build(showData_, *data, changeLog->GetSongLog(song));
     flow_->Load(timing_->GetFlowSong());
     publishedFlowVersion_ = ~uint64_t{0};
@@ -174,8 +200,13 @@ void ShowControl::LoadTiming_(bool keepPosition) {
     RefreshAttacca();
     if (!keepPosition) {
         tick_ = startTick_;
+    } else if (!playerIsPlaying_.load()) {
+        // Not playing, the fill stands ahead of what shows (buffers primed for the next start): the place is the
+        // shown one. A place the change cut away goes where playback would come out of the cut.
+        const gui::GuiUpdate* gui = FindGuiUpdate();
+        tick_ = PastNewCuts(before->GetFlowSong(), timing_->GetFlowSong(), gui ? gui->GetTickIndex() : tick_);
     }
-    tick_ = std::min(tick_, endTick_);
+    tick_ = std::clamp(tick_, startTick_, std::max(startTick_, endTick_));
     lastSeekTick_ = tick_;
     const bool wasPending = flow_->HasPendingCaesura();
     if (flow_->FindOnSeek(tick_, true) && !wasPending) {

@@ -55,7 +55,9 @@ public:
     // ambient effects of the previous song are stopped and those of this song are added (the effects stay
     // valid until the next load). std::out_of_range when the show has no such song.
     virtual void LoadSong();
-    // The active changelog changed: the song's log is read again; the position stays, flow passes restart.
+    // The active changelog changed: the song's log is read again; the position stays (within the song; while
+    // the player does not play, a position inside a region that the change cut moves to that cut's end), flow
+    // passes restart.
     virtual void NotifyNewChangeLog();
     // Playback stopped at the pending caesura (or passed it): the position goes to the caesura (aligned with
     // the clock), which is no longer pending and stays on the stack (playback resumes from it without

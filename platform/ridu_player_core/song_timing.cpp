@@ -82,6 +82,16 @@ std::shared_ptr<const SongTiming> SongTiming::Build(const ridu_midi::ShowData& s
 
     const std::string songPrefix = "Song " + t->songNumber_ + ", ";
     auto where = [&](uint32_t tick) { return songPrefix + "bar " + t->BarLabelAt(tick) + ": "; };
+    // How an event is played when not as stored, kept for the editable log (MendSongLogForEditing).
+    auto fixOf = [&](const cmn::RiduEvent& e) -> EventFix& {
+        for (EventFix& f : t->fixes_) {
+            if (f.event == &e) {
+                return f;
+            }
+        }
+        t->fixes_.push_back(EventFix{&e, false, e.start(), e.end(), {}, {}, {}});
+        return t->fixes_.back();
+    };
     // A span's start and end in order, reporting a reversed one.
     auto ordered = [&](const cmn::RiduEvent& e, uint32_t& start, uint32_t& end) -> bool {
         start = e.start();
@@ -91,6 +101,9 @@ std::shared_ptr<const SongTiming> SongTiming::Build(const ridu_midi::ShowData& s
                                                      t->BarLabelAt(start) + " to bar " + t->BarLabelAt(end) +
                                                      " ended before it started; its start and end were swapped.");
             std::swap(start, end);
+            EventFix& fix = fixOf(e);
+            fix.start = start;
+            fix.end = end;
         }
         return end > start;
     };
@@ -125,9 +138,22 @@ std::shared_ptr<const SongTiming> SongTiming::Build(const ridu_midi::ShowData& s
         if (beyondEnd && e.IsPairedEvent() && e.start() < t->endTick_) {
             tell(e, found->second->text, "It plays up to the end of the song.");
             end = std::min(end, t->endTick_);
+            fixOf(e).end = end;
             return true;
         }
         tell(e, found->second->text, "It is left out of playback.");
+        fixOf(e).leftOut = true;
+        return false;
+    };
+    // A span of no length (also after turning round) plays nothing.
+    auto spanned = [&](const cmn::RiduEvent& e, uint32_t& start, uint32_t& end) -> bool {
+        if (ordered(e, start, end)) {
+            return true;
+        }
+        const auto found = breakOf.find(&e);
+        tell(e, found != breakOf.end() ? found->second->text : std::string("The end must come after the start."),
+             "It is left out of playback.");
+        fixOf(e).leftOut = true;
         return false;
     };
     auto valueBreak = [&](const cmn::RiduEvent& e) -> const CL::EventRuleBreak* {
@@ -145,7 +171,7 @@ std::shared_ptr<const SongTiming> SongTiming::Build(const ridu_midi::ShowData& s
         }
         for (const auto& e : log->GetTranspositions()) {
             uint32_t s, end;
-            if (!ordered(*e, s, end) || !keepForPosition(*e, end)) {
+            if (!spanned(*e, s, end) || !keepForPosition(*e, end)) {
                 continue;
             }
             int semitones = e->int_value();
@@ -153,12 +179,13 @@ std::shared_ptr<const SongTiming> SongTiming::Build(const ridu_midi::ShowData& s
                 semitones = std::clamp(semitones, -12, 12);
                 tell(*e, b->text, "It plays at " + std::string(semitones > 0 ? "+" : "") + std::to_string(semitones) +
                                       " half steps.");
+                fixOf(*e).intValue = semitones;
             }
             t->transpositions_.push_back(ValueSpan<int>{s, end, semitones, e->EventId()});
         }
         for (const auto& e : log->GetTempoScales()) {
             uint32_t s, end;
-            if (!ordered(*e, s, end)) {
+            if (!spanned(*e, s, end) || !keepForPosition(*e, end)) {
                 continue;
             }
             double scale = e->float_value();
@@ -168,18 +195,13 @@ std::shared_ptr<const SongTiming> SongTiming::Build(const ridu_midi::ShowData& s
                     where(s) + "a tempo scale of " + (std::isfinite(scale) ? Percent(scale) : std::string("(invalid)")) +
                     " is outside 50% to 200%; it plays at " + Percent(fixed) + ".");
                 scale = fixed;
-            }
-            for (const auto& other : t->tempoScales_) {
-                if (s < other.end && other.start < end) {
-                    t->notices_.tempoScaleWarnings.push_back(where(s) + "this tempo scale overlaps the one from bar " +
-                                                             t->BarLabelAt(other.start) + "; the later one applies.");
-                }
+                fixOf(*e).floatValue = scale;
             }
             t->tempoScales_.push_back(ValueSpan<double>{s, end, scale, e->EventId()});
         }
         for (const auto& e : log->GetClicks()) {
             uint32_t s, end;
-            if (!ordered(*e, s, end) || !keepForPosition(*e, end)) {
+            if (!spanned(*e, s, end) || !keepForPosition(*e, end)) {
                 continue;
             }
             int clicks = e->int_value();
@@ -189,6 +211,7 @@ std::shared_ptr<const SongTiming> SongTiming::Build(const ridu_midi::ShowData& s
                                                  " clicks is not a click resolution; it plays " +
                                                  std::to_string(fixed) + " clicks.");
                 clicks = fixed;
+                fixOf(*e).intValue = clicks;
             }
             if (!t->ClicksFitClocks_(s, end, static_cast<uint32_t>(clicks))) {
                 t->notices_.clickEdits.push_back(where(s) + std::to_string(clicks) +
@@ -201,7 +224,7 @@ std::shared_ptr<const SongTiming> SongTiming::Build(const ridu_midi::ShowData& s
         auto addFlow = [&](const CL::SongLog::EventList& events, FlowKind kind) {
             for (const auto& e : events) {
                 uint32_t s, end;
-                if (!ordered(*e, s, end) || !keepForPosition(*e, end)) {
+                if (!spanned(*e, s, end) || !keepForPosition(*e, end)) {
                     continue;
                 }
                 int count = e->int_value();
@@ -209,6 +232,7 @@ std::shared_ptr<const SongTiming> SongTiming::Build(const ridu_midi::ShowData& s
                     count = std::clamp(count, 0, 500);
                     tell(*e, b->text, count == 0 ? std::string("It plays as endless.")
                                                  : "It plays " + std::to_string(count) + " times.");
+                    fixOf(*e).intValue = count;
                 }
                 s = t->RoundDownToClock(s);
                 end = std::max(t->RoundDownToClock(end), t->grid_.Advance(s));
@@ -235,6 +259,7 @@ std::shared_ptr<const SongTiming> SongTiming::Build(const ridu_midi::ShowData& s
             }
             if (const CL::EventRuleBreak* b = valueBreak(*e)) {
                 tell(*e, b->text, "It is left out of playback.");
+                fixOf(*e).leftOut = true;
                 continue;
             }
             t->oscCues_.emplace_back(*e);
@@ -247,6 +272,7 @@ std::shared_ptr<const SongTiming> SongTiming::Build(const ridu_midi::ShowData& s
             }
             if (p.effectId.empty()) {
                 tell(e, b->text, "It is left out of playback.");
+                fixOf(e).leftOut = true;
                 return false;
             }
             p.volume = std::isfinite(p.volume) ? std::max(p.volume, 0.0f) : 0.0f;
@@ -254,6 +280,7 @@ std::shared_ptr<const SongTiming> SongTiming::Build(const ridu_midi::ShowData& s
             p.reverb = std::isfinite(p.reverb) ? std::clamp(p.reverb, 0.0f, 1.0f) : 0.0f;
             p.repeats = std::max(p.repeats, -1);
             tell(e, b->text, "It plays with its settings brought into range.");
+            fixOf(e).sfx = p;
             return true;
         };
         for (const auto& e : log->GetSfxs()) {
@@ -304,6 +331,40 @@ std::shared_ptr<const SongTiming> SongTiming::Build(const ridu_midi::ShowData& s
     std::sort(flow.boundaries.begin(), flow.boundaries.end());
     flow.boundaries.erase(std::unique(flow.boundaries.begin(), flow.boundaries.end()), flow.boundaries.end());
     return t;
+}
+
+TimingNotices MendSongLogForEditing(const ridu_midi::ShowData& show, const ridu_midi::SongData& song,
+                                    CL::SongLog& log) {
+    const std::shared_ptr<const SongTiming> timing = SongTiming::Build(show, song, &log);
+    TimingNotices notices = timing->GetNotices();
+    for (const EventFix& fix : timing->GetEventFixes()) {
+        std::unique_ptr<cmn::RiduEvent> event = log.Remove(fix.event);
+        if (!event || fix.leftOut) {
+            continue;
+        }
+        event->set_start(fix.start);
+        if (event->IsPairedEvent()) {
+            event->set_end(fix.end);
+        }
+        if (fix.intValue) {
+            event->set_int_value(*fix.intValue);
+        }
+        if (fix.floatValue) {
+            event->set_float_value(*fix.floatValue);
+        }
+        if (fix.sfx) {
+            event->set_sfx_properties(*fix.sfx);
+        }
+        log.Insert(std::move(event));
+    }
+    const std::string songPrefix = "Song " + song.GetSongNumber() + ", ";
+    for (const CL::EventRuleBreak& b : CL::FindRuleBreaks(log, CL::SongBounds{0, song.GetPlaybackEndTick()})) {
+        notices.refusedEvents.push_back(songPrefix + "event " + b.event->EventId() + " at bar " +
+                                        timing->BarLabelAt(b.event->start()) + ": " + b.text +
+                                        " It is left out of playback.");
+        log.Remove(b.event);
+    }
+    return notices;
 }
 
 void SongTiming::BuildGrid_() {

@@ -47,6 +47,18 @@ struct TimingNotices {
     std::vector<std::string> refusedEvents;
 };
 
+// How playback takes an event of a loaded log that breaks one of the editor's rules, when not as stored: left
+// out, or with its start and end, count or scale, or sound-effect settings as played (the notices say why).
+struct EventFix {
+    const cmn::RiduEvent* event = nullptr;  // in the log given to SongTiming::Build
+    bool leftOut = false;
+    uint32_t start = 0;
+    uint32_t end = 0;
+    std::optional<int> intValue;
+    std::optional<double> floatValue;
+    std::optional<CL::SfxProperties> sfx;
+};
+
 // Everything about one song's timing and flow that playback and the views need, built from the song's data
 // and its changelog log, immutable afterwards (shared between threads as std::shared_ptr<const SongTiming>).
 //
@@ -134,6 +146,9 @@ public:
     const std::vector<CL::SfxAmbient>& GetAmbientCues() const { return ambientCues_; }
     // Ticks where the click grid has a point: the click track plays there (the first of each bar accented).
     const TimingNotices& GetNotices() const { return notices_; }
+    // The events of the log given to Build that play other than stored (one entry per event), in the order
+    // they were met. The pointers are valid while that log is.
+    const std::vector<EventFix>& GetEventFixes() const { return fixes_; }
 
 private:
     // A stretch of constant seconds per tick (tempo and tempo scale), from tick on.
@@ -173,9 +188,19 @@ private:
     std::vector<CL::Sfx> sfxCues_;
     std::vector<CL::SfxAmbient> ambientCues_;
     TimingNotices notices_;
+    std::vector<EventFix> fixes_;
 };
 
 // The notices of one song joined for the user: one line per notice, each starting with the song number.
 std::string JoinNotices(const std::vector<std::string>& lines);
+
+// Makes a song's log hold what playback plays of it, so that the editor lists, and a save writes, the same:
+// every event that breaks one of the editor's rules is stored as playback takes it (a value clamped, a reversed
+// span turned round, a span cut at the song's end) or removed where playback leaves it out; an event that
+// still breaks a rule then (it broke two) is removed too. Events that break no rule are not touched, so a log
+// the editor wrote comes out equal. Gives the notices of the log as it was, with one more line per event
+// removed in that last step; adds nothing for a clean log.
+TimingNotices MendSongLogForEditing(const ridu_midi::ShowData& show, const ridu_midi::SongData& song,
+                                    CL::SongLog& log);
 
 }  // namespace ridu_engine

@@ -139,6 +139,26 @@ class EditToolRulesTest : public EditToolsFixture {
     QCOMPARE(window->property("clickCountModel").toList().size(), static_cast<qsizetype>(again.size()));
   }
 
+  // Opened with nothing selected, the tool's span is empty: the window says why no count is listed, and the
+  // words go once a later out point offers counts.
+  void anEmptyClickListSaysWhy() {
+    MusicalMainController& controller = Open();
+    controller.onClickButton(static_cast<int>(Bar("1", "3")), static_cast<int>(Bar("1", "3")));
+    QObject* window = ToolWindow(ToolSlot::kClick);
+    QVERIFY(window->property("clickCountModel").toList().isEmpty());
+    auto* reason = qobject_cast<QQuickItem*>(Child(window, "noClicksReason"));
+    QCOMPARE(reason->property("text").toString(),
+             QString("No click resolution fits: the out point must come after the in point."));
+    QVERIFY(reason->isVisible());
+    auto* counts = qobject_cast<QQuickItem*>(Child(window, "clickCountInput"));
+    QVERIFY(!counts->isVisible());  // the words take the empty list's place
+    Pick(window, false, 4, 0);
+    QVERIFY(!window->property("clickCountModel").toList().isEmpty());
+    QCOMPARE(reason->property("text").toString(), QString());
+    QVERIFY(!reason->isVisible());
+    QVERIFY(counts->isVisible());
+  }
+
   void clickSpanWithoutCountsIsRefusedByTheEditor() {
     MusicalMainController& controller = Open();
     controller.onClickButton(static_cast<int>(Bar("1", "3")), static_cast<int>(Bar("1", "4")));

@@ -143,6 +143,61 @@ class EditToolsTest : public EditToolsFixture {
     QVERIFY(!Editor().CanUndo());
   }
 
+  // A key sender aimed at the tool window (xdotool key --window) sends the release to that window only while it
+  // is still there and focused; otherwise the release is lost and the key stays held down at the display server,
+  // whose repeats then close every tool window as it opens. So the window's closing keys act on the release: the
+  // window is still there for it, and the edit bar's button opens the next tool each round. A release whose
+  // press went elsewhere (a key held down while the window opened) closes nothing.
+  void closingKeysSentToTheToolWindowLeaveTheEditBarWorking_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("added");  // events the closing key adds
+    QTest::newRow("escape") << int(Qt::Key_Escape) << 0;
+    QTest::newRow("return") << int(Qt::Key_Return) << 1;
+  }
+
+  void closingKeysSentToTheToolWindowLeaveTheEditBarWorking() {
+    QFETCH(int, key);
+    QFETCH(int, added);
+    MusicalMainController& controller = Open();
+    auto* main = qobject_cast<QQuickWindow*>(controller.MainWindow());
+    QVERIFY(main != nullptr);
+    main->resize(1366, 768);
+    main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(main));
+    auto* editBar = Edit().GetQmlObject()->property("editBarControl").value<QQuickItem*>();
+    QVERIFY(editBar != nullptr);
+    auto* vampButton = editBar->findChild<QQuickItem*>("vampButton");
+    QVERIFY(vampButton != nullptr);
+    const size_t events = Editor().GetSelectedSongLog()->GetEventCount();
+    for (int round = 0; round < 3; ++round) {
+      // Each round on other bars: a vamp may not overlap another.
+      const uint32_t at = Bar("1", "10") + static_cast<uint32_t>(round) * 4 * kBeat;
+      QMetaObject::invokeMethod(Timeline().GetQmlObject(), "setSelectionStart", Q_ARG(QVariant, at));
+      QMetaObject::invokeMethod(Timeline().GetQmlObject(), "setSelectionEnd", Q_ARG(QVariant, at + 2 * kBeat));
+      QTest::mouseClick(main, Qt::LeftButton, Qt::NoModifier,
+                        vampButton->mapToScene(QPointF(vampButton->width() / 2, vampButton->height() / 2)).toPoint());
+      QPointer<QWindow> window = qobject_cast<QWindow*>(ToolWindow(ToolSlot::kVamp));
+      QVERIFY2(window != nullptr, qPrintable(QString("round %1").arg(round)));
+      QVERIFY(window->isVisible());
+      window->requestActivate();
+      QTRY_COMPARE(QGuiApplication::focusWindow(), window.data());
+
+      QTest::keyRelease(window, Qt::Key(key));  // its press went elsewhere
+      QVERIFY(controller.GetTool(ToolSlot::kVamp) != nullptr);
+      QTest::keyPress(window, Qt::Key(key));
+      QVERIFY(controller.GetTool(ToolSlot::kVamp) != nullptr);
+      QVERIFY(window->isVisible());
+      QCOMPARE(QGuiApplication::focusWindow(), window.data());
+      QTest::keyRelease(window, Qt::Key(key));
+      QVERIFY(controller.GetTool(ToolSlot::kVamp) == nullptr);
+      QVERIFY(window.isNull() || !window->isVisible());
+      test_support::FlushDeletes();
+      QVERIFY(window.isNull());
+      QVERIFY2(DialogTitle().isEmpty(), qPrintable(DialogText()));
+    }
+    QCOMPARE(Editor().GetSelectedSongLog()->GetEventCount(), events + 3 * static_cast<size_t>(added));
+  }
+
   void vampOnTheFirstRowOfASongStartingBetweenBeatsStartsAtItsFirstTick() {
     UseBetweenBeatsShow();
     MusicalMainController& controller = Open();

@@ -267,8 +267,8 @@ class EditingMainTest : public EditToolsFixture {
     const std::string song = controller.GetPlayer()->GetCurrentSongNumber();
     QCOMPARE(repeats.front()->GetEvent()->start(),
              static_cast<uint32_t>(controller.GetPlayer()->GetSongStartTickIndex(song)));
-    // A drag works in whole unscaled pixels of 25 ticks.
-    QCOMPARE(repeats.front()->GetEvent()->GetLengthTicks(), length / 25 * 25);
+    // A move keeps the event's own length (the item's width is whole unscaled pixels of 25 ticks).
+    QCOMPARE(repeats.front()->GetEvent()->GetLengthTicks(), length);
     QVERIFY(controller.HasUnsavedChanges());
   }
 

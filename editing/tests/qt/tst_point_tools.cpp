@@ -103,6 +103,45 @@ class PointToolsTest : public EditToolsFixture {
   }
   void cleanup() { CleanupRig(); }
 
+  // --- What the tools write ---
+
+  // A log made with every tool and saved opens again exactly as saved, with nothing to tell: the load's mending
+  // of rule-breaking events never touches what the editor wrote.
+  void everyToolsEventsLoadAsSaved() {
+    MusicalMainController& controller = Open();
+    const size_t demoEvents = Editor().GetSelectedSongLog()->GetEventCount();
+    for (const ToolCase& c : Cases()) {
+      (controller.*c.button)(static_cast<int>(Bar("1", "10")), static_cast<int>(Bar("1", "12")));
+      QObject* window = ToolWindow(c.slot);
+      QVERIFY(window != nullptr);
+      SetValue(window, c, c.newText);
+      PressOk(window);
+      QVERIFY2(DialogTitle().isEmpty(), qPrintable(QString(c.name) + ": " + DialogText()));
+      test_support::FlushDeletes();
+    }
+    PressOk(OpenNew(false, Bar("1", "5")));
+    PressOk(OpenNew(true, Bar("1", "6")));
+    controller.onMarkerButton(static_cast<int>(Bar("1", "7") + kBeat));
+    ToolWindow(ToolSlot::kMarker)->setProperty("strValue", "Verse");
+    PressOk(ToolWindow(ToolSlot::kMarker));
+    QVERIFY2(DialogTitle().isEmpty(), qPrintable(DialogText()));
+    test_support::FlushDeletes();
+    QCOMPARE(Editor().GetSelectedSongLog()->GetEventCount(), demoEvents + 10);
+    controller.onSaveButton();
+    const std::string saved = controller.GetPlayer()->GetChangelogFilename();
+    const CL::ChangeLog written((rig_.data->ShowFolder() / saved).string(), rig_.data->Record().GetKeyFilePath());
+    QCOMPARE(written.GetSongLog("1")->GetEventCount(), demoEvents + 10);
+
+    controller_.reset();
+    test_support::FlushDeletes();
+    MusicalMainController& again = Open();
+    QCOMPARE(again.GetPlayer()->GetChangelogFilename(), saved);
+    QVERIFY(Editor().GetChangeLog() == written);
+    QCOMPARE(again.GetPlayer()->GetRefusedEventNotices(), std::string());
+    QCOMPARE(again.GetPlayer()->GetTempoScaleWarnings(), std::string());
+    QCOMPARE(again.GetPlayer()->GetInvertedLoopEventCount(), 0);
+  }
+
   // --- Ticks ---
 
   void requestTickIsThePickedBeatPlusTheTruncatedShift_data() {

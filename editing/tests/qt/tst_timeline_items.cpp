@@ -143,6 +143,32 @@ class TimelineItemsTest : public QObject {
     QCOMPARE(clicked.front().front().toInt(), 250);
   }
 
+  // A drag that starts inside the active selection makes a new one from its own press.
+  void aDragInsideTheSelectionStartsANewOne_data() {
+    QTest::addColumn<int>("from");  // unscaled, with the selection at 100 to 400
+    QTest::addColumn<int>("to");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::newRow("inside, rightwards") << 200 << 300 << 200 << 300;
+    QTest::newRow("inside, leftwards past the start") << 300 << 50 << 50 << 300;
+    QTest::newRow("outside") << 600 << 700 << 600 << 700;
+  }
+
+  void aDragInsideTheSelectionStartsANewOne() {
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QQuickItem* timeline = Timeline();
+    Drag(TimelinePoint(timeline, 100), TimelinePoint(timeline, 400));
+    QCOMPARE(timeline->property("selectionStart").toInt(), 100);
+    QCOMPARE(timeline->property("selectionEnd").toInt(), 400);
+    Drag(TimelinePoint(timeline, from), TimelinePoint(timeline, to));
+    QCOMPARE(timeline->property("selectionStart").toInt(), start);
+    QCOMPARE(timeline->property("selectionEnd").toInt(), end);
+    QVERIFY(timeline->property("selectionActive").toBool());
+  }
+
   void selectionFromTicks() {
     QQuickItem* timeline = Timeline();
     QMetaObject::invokeMethod(timeline, "setSelectionStart", Q_ARG(QVariant, 2500));
@@ -200,6 +226,35 @@ class TimelineItemsTest : public QObject {
     QCOMPARE(dragged.front().at(1).toInt(), end);
     QCOMPARE(dragged.front().at(2).toBool(), left);
     QCOMPARE(dragged.front().at(3).toBool(), right);
+  }
+
+  // An event shorter than an unscaled pixel (25 ticks), or a region zoomed far out, is still drawn a few pixels
+  // wide; it moves whole (its stored width, not the drawn one) and has no handles to resize by mistake.
+  void aVeryShortRegionStaysVisibleAndMovesWhole_data() {
+    QTest::addColumn<int>("baseWidth");
+    QTest::addColumn<double>("viewScale");
+    QTest::newRow("shorter than 25 ticks") << 0 << 1.0;
+    QTest::newRow("zoomed out") << 10 << 0.15;
+  }
+
+  void aVeryShortRegionStaysVisibleAndMovesWhole() {
+    QFETCH(int, baseWidth);
+    QFETCH(double, viewScale);
+    QQuickItem* region = Make("TimeRegion.qml", {{"basePosition", 200}, {"baseWidth", baseWidth},
+                                                  {"viewScale", viewScale}, {"editable", true}});
+    region->setHeight(16);
+    region->setY(50);
+    QVERIFY2(region->width() >= 4.0, qPrintable(QString::number(region->width())));
+    // A MouseArea's own "enabled" (its QQuickItem::isEnabled stays true).
+    QVERIFY(!region->findChild<QObject*>("leftHandle")->property("enabled").toBool());
+    QVERIFY(!region->findChild<QObject*>("rightHandle")->property("enabled").toBool());
+    QSignalSpy dragged(region, SIGNAL(dragged(int, int, bool, bool)));
+    const QPointF from = region->mapToScene(QPointF(region->width() / 2, 8));
+    Drag(from, from + QPointF(30, 0));
+    QCOMPARE(dragged.count(), 1);
+    const int start = dragged.front().at(0).toInt();
+    QCOMPARE(start, qRound(200 + 30 / viewScale));
+    QCOMPARE(dragged.front().at(1).toInt(), start + baseWidth);
   }
 
   void regionDoesNotDragWhenNotEditable() {

@@ -711,8 +711,49 @@ TEST_F(EngineTest, NoticesOfAFixedChangelogReachTheInterface) {
                                                   "+12 half steps. It plays at +12 half steps."),
               std::string::npos)
         << iface.GetRefusedEventNotices();
-    // The editor still lists the event as the file has it.
-    EXPECT_EQ(iface.GetChangeLogEditor()->GetChangeLog().GetSongLog("4")->FindById("T9").at(0)->int_value(), 99);
+    // The editor holds the events as they play, so the lists and a save show what plays; the file is as it was
+    // until it is saved over.
+    const CL::SongLog held = *iface.GetChangeLogEditor()->GetChangeLog().GetSongLog("4");
+    EXPECT_EQ(held.FindById("T9").at(0)->int_value(), 12);
+    EXPECT_EQ(held.FindById("V1").at(0)->start(), Bar("4", "2"));
+    EXPECT_EQ(held.FindById("V1").at(0)->end(), Bar("4", "3"));
+    EXPECT_EQ(held.FindById("T1").at(0)->float_value(), 2.0);
+    EXPECT_EQ(held.FindById("K1").at(0)->int_value(), 7);  // a click resolution within the rules stays
+    const std::string file = (std::filesystem::path(record_.GetShowFolder()) / "changes-1.5.logdata").string();
+    EXPECT_EQ(CL::ChangeLog(file, record_.GetKeyFilePath()).GetSongLog("4")->FindById("T9").at(0)->int_value(), 99);
+    // Notices stay those of the file as read, through edits, until another file is opened.
+    iface.LoadNewChangeLog();
+    EXPECT_NE(iface.GetRefusedEventNotices().find("event T9"), std::string::npos);
+    // Saved, the log reads back as it played and tells nothing more.
+    iface.SaveChangelog(1, 6);
+    iface.SetChangelogFilename("changes-1.6.logdata");
+    EXPECT_TRUE(*iface.GetChangeLogEditor()->GetChangeLog().GetSongLog("4") == held);
+    EXPECT_EQ(iface.GetRefusedEventNotices(), "");
+    EXPECT_EQ(iface.GetTempoScaleWarnings(), "");
+    EXPECT_EQ(iface.GetInvertedLoopEventCount(), 0);
+}
+
+// Logs the editor wrote load as they are and tell nothing: the demo show's own, every variant of it.
+TEST_F(EngineTest, TheDemoLogsLoadUnchanged) {
+    ridu_demo::DemoOptions betweenBeats;
+    betweenBeats.song3StartsBetweenBeats = true;
+    ridu_demo::DemoOptions coarse;
+    coarse.ticksPerQuarter = 96;
+    for (const ridu_demo::DemoOptions& options : {ridu_demo::DemoOptions{}, betweenBeats, coarse}) {
+        iface_.reset();
+        rig_ = TestRig{};
+        std::filesystem::remove_all(data_);
+        record_ = ridu_demo::CreateDemoShow(data_.string(), options);
+        const std::string variant = std::to_string(options.ticksPerQuarter) + (options.song3StartsBetweenBeats ? " b" : "");
+        TestInterface& iface = Open();
+        const std::string file =
+            (std::filesystem::path(record_.GetShowFolder()) / iface.GetChangelogFilename()).string();
+        EXPECT_TRUE(iface.GetChangeLogEditor()->GetChangeLog() == CL::ChangeLog(file, record_.GetKeyFilePath()))
+            << variant;
+        EXPECT_EQ(iface.GetRefusedEventNotices(), "") << variant;
+        EXPECT_EQ(iface.GetTempoScaleWarnings(), "") << variant;
+        EXPECT_EQ(iface.GetInvertedLoopEventCount(), 0) << variant;
+    }
 }
 
 TEST_F(EngineTest, LoadNewChangeLogPlaysTheEditedFlow) {

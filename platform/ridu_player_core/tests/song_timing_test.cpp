@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "ridu_core/cl_editor.h"
 #include "ridu_core/cl_song_log.h"
 #include "ridu_midi/smf_file.h"
 #include "ridu_player_core/how_to_play.h"
@@ -196,6 +199,124 @@ TEST(SongTiming, EventsBreakingEditingRulesAreClampedOrLeftOutAndTold) {
     for (const std::string& line : told) EXPECT_EQ(line.rfind("Song 1, ", 0), 0u) << line;
     // The log itself is untouched: a save writes every event back as it was.
     EXPECT_EQ(log.GetEventCount(), 11u);
+}
+
+// What playback makes of a song's flow, transpositions, tempo scales, clicks, caesuras and cues, as text.
+std::vector<std::string> Played(const SongTiming& timing) {
+    std::vector<std::string> played;
+    for (const auto& span : timing.GetFlowSong().spans) {
+        played.push_back("flow " + span.id + " " + std::to_string(span.start) + "-" + std::to_string(span.end) + " x" +
+                         std::to_string(span.count));
+    }
+    for (const auto& c : timing.GetFlowSong().caesuras) played.push_back("caesura " + c.id + " " + std::to_string(c.tick));
+    for (uint32_t tick = 0; tick < 7680; tick += 240) {
+        played.push_back(std::to_string(tick) + ": " + std::to_string(timing.EventTranspositionAt(tick)) + " " +
+                         std::to_string(timing.EventTempoScaleAt(tick)) + " " +
+                         std::to_string(timing.ClocksPerClickAt(tick)));
+    }
+    for (const auto& cue : timing.GetOscCues()) played.push_back("osc " + cue.EventId());
+    for (const auto& cue : timing.GetSfxCues()) {
+        played.push_back("sfx " + cue.EventId() + " " + std::to_string(cue.sfx_properties().volume));
+    }
+    for (const auto& cue : timing.GetAmbientCues()) played.push_back("ambient " + cue.EventId());
+    for (const auto& m : timing.GetMarkers()) played.push_back("marker " + m.id);
+    return played;
+}
+
+// The editable log is made to hold what plays: each rule-breaking event as playback takes it, or not at all.
+// The notices stay those of the log as it was, nothing else in the log changes, playback is the same from
+// either log, and a mended log (as a save writes it) mends to itself.
+TEST(SongTiming, AMendedLogHoldsWhatPlays) {
+    const Show show = MakeShow(SongShape{});  // 4 bars of 4/4, 1920 ticks each, ending at 7680
+    CL::SfxProperties quiet;
+    quiet.effectId = "door";
+    quiet.volume = -2.0f;  // below 0: brought into range
+    CL::SfxProperties none;
+    CL::SongLog log("1");
+    log.Insert(CL::Transpose(0, 1920, "T1", 99));              // clamped to +12
+    log.Insert(CL::Transpose(960, 3840, "T2", 2));             // overlaps T1: left out
+    log.Insert(CL::Vamp(1920, 3840, "V1", 2));
+    log.Insert(CL::Repeat(2880, 5760, "R1", 2));               // crosses V1's end: left out
+    log.Insert(CL::Cut(5760, 9600, "C1", 0));                  // runs past the end: cut there
+    log.Insert(CL::Vamp(7680, 6720, "V3", 1));                 // reversed: turned round
+    log.Insert(CL::Vamp(3840, 5760, "V2", 900));               // count clamped to 500
+    log.Insert(CL::Fermata(960, 960, "S1", 0));                // no length: left out
+    log.Insert(CL::TempoScale(0, 1920, "TS1", 3.0));           // 200%
+    log.Insert(CL::TempoScale(960, 2880, "TS2", 1.5));         // overlaps TS1: left out
+    log.Insert(CL::Click(1920, 3840, "K1", 40));               // 32 clicks
+    log.Insert(CL::Caesura(4800, "CS1", 1));
+    log.Insert(CL::Caesura(4800, "CS2", 2));                   // a second caesura at the tick: left out
+    log.Insert(CL::Osc(960, "OSC1", CL::OscProperties("no slash", "lights")));  // left out
+    log.Insert(CL::Osc(1000, "OSC2", CL::OscProperties("/go", "lights")));
+    log.Insert(CL::Sfx(1200, "FX1", quiet));                   // volume brought to 0
+    log.Insert(CL::Sfx(1300, "FX2", none));                    // no effect: left out
+    log.Insert(CL::Marker(9000, "after the end", "M1"));       // left out
+    log.Insert(CL::Marker(100, "fine", "M2"));
+    const CL::SongLog original = log;
+    const auto raw = SongTiming::Build(*show.data, show.Song(), &original);
+
+    const ridu_engine::TimingNotices notices = ridu_engine::MendSongLogForEditing(*show.data, show.Song(), log);
+
+    std::vector<std::string> kept;
+    for (const cmn::RiduEvent* e : log.GetAllEvents()) {
+        kept.push_back(e->EventId() + " " + std::to_string(e->start()) + "-" + std::to_string(e->end()) + " " +
+                       std::to_string(e->int_value()) + " " + std::to_string(e->float_value()));
+    }
+    EXPECT_EQ(kept, (std::vector<std::string>{
+                        "T1 0-1920 12 0.000000", "TS1 0-1920 0 2.000000", "M2 100-0 0 0.000000",
+                        "OSC2 1000-0 0 0.000000", "FX1 1200-0 0 0.000000", "V1 1920-3840 2 0.000000",
+                        "K1 1920-3840 32 0.000000", "V2 3840-5760 500 0.000000", "CS1 4800-0 1 0.000000",
+                        "C1 5760-7680 0 0.000000", "V3 6720-7680 1 0.000000"}))
+        << ridu_engine::JoinNotices(notices.refusedEvents);
+    EXPECT_EQ(log.FindById("FX1").at(0)->sfx_properties().volume, 0.0f);
+    EXPECT_TRUE(CL::FindRuleBreaks(log, CL::SongBounds{0, 7680}).empty());
+
+    // The notices are the raw log's.
+    EXPECT_EQ(notices.tempoScaleWarnings, raw->GetNotices().tempoScaleWarnings);
+    EXPECT_EQ(notices.clickEdits, raw->GetNotices().clickEdits);
+    EXPECT_EQ(notices.invertedLoopEvents, raw->GetNotices().invertedLoopEvents);
+    EXPECT_EQ(notices.refusedEvents, raw->GetNotices().refusedEvents);
+    const std::string refused = ridu_engine::JoinNotices(notices.refusedEvents);
+    for (const char* told : {"event TS2 at bar 1: This tempo scale overlaps another tempo scale. It is left out of "
+                             "playback.",
+                             "event S1 at bar 1: The end must come after the start. It is left out of playback."}) {
+        EXPECT_NE(refused.find(told), std::string::npos) << told << "\n in:\n" << refused;
+    }
+
+    // What plays is the same from either log.
+    const auto mended = SongTiming::Build(*show.data, show.Song(), &log);
+    EXPECT_EQ(Played(*mended), Played(*raw));
+    EXPECT_TRUE(mended->GetNotices().refusedEvents.empty());
+    EXPECT_TRUE(mended->GetNotices().tempoScaleWarnings.empty());
+
+    // A clean log is left alone.
+    const CL::SongLog clean = log;
+    const ridu_engine::TimingNotices again = ridu_engine::MendSongLogForEditing(*show.data, show.Song(), log);
+    EXPECT_TRUE(log == clean);
+    EXPECT_TRUE(again.refusedEvents.empty() && again.tempoScaleWarnings.empty() &&
+                again.invertedLoopEvents.empty());
+}
+
+// An event that breaks a second rule once playback's fix is applied (a clamped value that also overlaps, a
+// reversed ambient effect) is left out too, with one more line naming that rule.
+TEST(SongTiming, AnEventStillBreakingARuleAfterItsFixIsLeftOut) {
+    const Show show = MakeShow(SongShape{});
+    CL::SfxProperties effect;
+    effect.effectId = "rain";
+    CL::SongLog log("1");
+    log.Insert(CL::Transpose(1000, 2000, "T4", 1));
+    log.Insert(CL::Transpose(1500, 2500, "T3", -40));      // its value, and it overlaps T4
+    log.Insert(CL::SfxAmbient(3000, 2000, "AMB1", effect));  // playback does not turn it round
+    const ridu_engine::TimingNotices notices = ridu_engine::MendSongLogForEditing(*show.data, show.Song(), log);
+    ASSERT_EQ(log.GetEventCount(), 1u);
+    EXPECT_EQ(log.GetAllEvents().front()->EventId(), "T4");
+    const std::string refused = ridu_engine::JoinNotices(notices.refusedEvents);
+    for (const char* told : {"Song 1, event T3 at bar 1: This transposition overlaps another transposition. It is "
+                             "left out of playback.",
+                             "Song 1, event AMB1 at bar 2: The end must come after the start. It is left out of "
+                             "playback."}) {
+        EXPECT_NE(refused.find(told), std::string::npos) << told << "\n in:\n" << refused;
+    }
 }
 
 struct ClockCase {

@@ -3,8 +3,9 @@ import com.tallyvane.ridu_ui
 
 // The click tool's window (ClickToolController): in and out points and a click count from the list the
 // controller fills for the span ("clickCountModel", "clickCountIndex"), with the picture of the note value
-// that divides a beat into that many clicks where there is one. Every change of the four pickers asks the
-// controller for the list again (updateAvailableClicks()).
+// that divides a beat into that many clicks where there is one; when the list is empty, in their place why
+// ("noClicksReason"). Every change of the four pickers asks the controller for the list again
+// (updateAvailableClicks()).
 SpanToolWindow {
     id: root
 
@@ -12,6 +13,8 @@ SpanToolWindow {
     readonly property var pictured: [1, 2, 3, 4, 6, 7, 8, 12, 14, 16, 24, 28, 30, 31, 32]
     property var clickCountModel: []
     property alias clickCountIndex: clickInput.currentIndex
+    // Why the list is empty (the controller sets it with the list); empty while counts are offered.
+    property string noClicksReason: ""
 
     signal changeClickRequest(string startBar, int startBeat, string endBar, int endBeat, int clicks)
     signal createClickRequest(string startBar, int startBeat, string endBar, int endBeat, int clicks)
@@ -43,6 +46,7 @@ SpanToolWindow {
         function onOutBeatInputChanged() { root.updateAvailableClicks() }
     }
 
+    // The count and the note value's picture; when no count fits, in their place why (the list would be empty).
     Row {
         spacing: 15
 
@@ -50,6 +54,7 @@ SpanToolWindow {
             id: clickInput
             objectName: "clickCountInput"
             width: 100
+            visible: root.noClicksReason === ""
             model: root.clickCountModel
             onEnterPressed: root.ok()
         }
@@ -59,10 +64,25 @@ SpanToolWindow {
             objectName: "noteHead"
             width: 30
             height: 40
+            visible: clickInput.visible
             sourceSize.width: 30
             sourceSize.height: 40
             fillMode: Image.PreserveAspectFit
             source: root.noteHeadSource(clickInput.displayText)
+        }
+
+        Text {
+            objectName: "noClicksReason"
+            width: root.width - 40
+            height: 40
+            verticalAlignment: Text.AlignVCenter
+            text: root.noClicksReason
+            visible: text !== ""
+            wrapMode: Text.WordWrap
+            maximumLineCount: 3
+            elide: Text.ElideRight
+            font.pixelSize: 11
+            color: root.theme.default_text_color
         }
     }
 }

@@ -11,6 +11,13 @@ RecessedSpinBox {
     property bool endless: false
     // Also validate when editing of the field finishes (the repeat validates on OK only).
     property bool validateOnEditingFinished: true
+    // The count OK would send for the text as it stands (what validate() gives), for labels that follow typing.
+    readonly property int pendingCount: {
+        const text = String(value).trim()
+        if (!/^[-+]?\d+$/.test(text))
+            return endless ? 0 : intValue
+        return Math.max(from, Math.min(to, parseInt(text, 10)))
+    }
 
     // Shows count (already in range).
     function show(count: int) {

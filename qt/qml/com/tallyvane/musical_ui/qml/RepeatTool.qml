@@ -13,7 +13,8 @@ SpanToolWindow {
     signal repeatToolClosing()
 
     title: isEdit ? qsTr("Edit Repeat") : qsTr("Create Repeat")
-    valueLabel: qsTr("Repeat Count")
+    // The count is of extra passes (as stored and shared); the label says how often the bars play.
+    valueLabel: qsTr("Extra passes (plays %1\u00D7)").arg(countInput.pendingCount + 1)
     showEventId: false
     showSelectAll: false
 

@@ -12,7 +12,8 @@ import com.tallyvane.ridu_ui
 //
 // OK (the button, Return or keypad Enter anywhere in the window, Enter in a picker) emits okPressed(), in which
 // the document validates its value and emits its request, then closes the window. Cancel, Escape and the
-// close button only close it. The document turns windowClosing() into its own closing signal.
+// close button only close it. Escape, Return and Enter in the window act on the key's release. The document
+// turns windowClosing() into its own closing signal.
 EditTool {
     id: root
 
@@ -64,17 +65,34 @@ EditTool {
         anchors.fill: parent
         focus: true
 
-        Keys.onEscapePressed: (event) => {
-            root.cancel()
+        // Escape, Return and Enter act when the key comes up, and only when its press came here: closed on the
+        // press, the window would be gone before the release, which then lands on whatever has the focus next.
+        // A key sender that aims both at this window (xdotool key --window) then loses the release and leaves
+        // the key held down at the display server, whose repeats close each tool window as it opens.
+        property int pressedKey: 0
+
+        function closingKey(key: int): bool {
+            return key === Qt.Key_Escape || key === Qt.Key_Return || key === Qt.Key_Enter
+        }
+
+        Keys.onPressed: (event) => {
+            if (!keyScope.closingKey(event.key))
+                return
+            if (!event.isAutoRepeat)
+                keyScope.pressedKey = event.key
             event.accepted = true
         }
-        Keys.onReturnPressed: (event) => {
-            root.ok()
+        Keys.onReleased: (event) => {
+            if (!keyScope.closingKey(event.key))
+                return
             event.accepted = true
-        }
-        Keys.onEnterPressed: (event) => {
-            root.ok()
-            event.accepted = true
+            if (event.isAutoRepeat || event.key !== keyScope.pressedKey)
+                return
+            keyScope.pressedKey = 0
+            if (event.key === Qt.Key_Escape)
+                root.cancel()
+            else
+                root.ok()
         }
 
         Column {

@@ -1,9 +1,12 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import com.tallyvane.ridu_ui
 
 // The edit bar: the twelve edit tools, then Edit, Delete, Undo over Redo, Save and Share. The tool buttons only
-// emit their signals; the edit bar's controller enables the six command buttons (all disabled at start).
+// emit their signals; the edit bar's controller enables the six command buttons (all disabled at start). While
+// busyText is set (a share or a download waits for the web service) it shows with a spinner in the free space
+// before Edit.
 Item {
     id: root
 
@@ -15,6 +18,7 @@ Item {
     property alias shareControl: shareButton
     property bool sfxEnable: false
     property bool enableOsc: true
+    property string busyText: ""
 
     signal caesuraButton()
     signal clickButton()
@@ -68,7 +72,32 @@ Item {
         GraphicButton { objectName: "sfxButton"; text: qsTr("SFX"); imageSource: "qrc:/images/sfx.svg"; visible: root.sfxEnable; onClicked: root.primarySFXButton() }
         GraphicButton { objectName: "ambientButton"; text: qsTr("Ambient"); imageSource: "qrc:/images/ambient_audio_event.svg"; visible: root.sfxEnable; onClicked: root.ambientSFXButton() }
 
-        Item { Layout.fillWidth: true }
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            Row {
+                objectName: "busyRow"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 6
+                visible: root.busyText !== ""
+
+                BusyIndicator {
+                    width: 24
+                    height: 24
+                    anchors.verticalCenter: parent.verticalCenter
+                    running: parent.visible
+                }
+                Text {
+                    objectName: "busyLabel"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: root.busyText
+                    color: theme.default_text_color
+                    font.pixelSize: 12
+                }
+            }
+        }
 
         GraphicButton { id: editButton; objectName: "editButton"; text: qsTr("Edit"); imageSource: "qrc:/images/edit_edit.svg"; toolTip.text: qsTr("Edit the selected event"); enabled: false; onClicked: root.editButton() }
         GraphicButton { id: deleteButton; objectName: "deleteButton"; text: qsTr("Delete"); imageSource: "qrc:/images/edit_delete.svg"; toolTip.text: qsTr("Delete the selected event"); enabled: false; onClicked: root.deleteButton() }

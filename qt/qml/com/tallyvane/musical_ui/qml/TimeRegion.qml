@@ -14,6 +14,8 @@ Rectangle {
     property bool editable: false
     property bool selected: false
     readonly property int handleWidth: 3
+    // Drawn pixels at least, so that a very short event (or a zoomed-out one) stays visible and can be grabbed.
+    readonly property real minimumWidth: 4
 
     signal dragged(int start, int end, bool adjustLeft, bool adjustRight)
     signal doubleClicked()
@@ -25,13 +27,15 @@ Rectangle {
     onViewScaleSet: (scale) => { root.viewScale = scale }
 
     function reportDrag(adjustLeft, adjustRight) {
-        const end = (root.x + root.width) / root.viewScale
-        const start = adjustLeft ? Math.min(root.x / root.viewScale, end - root.handleWidth) : root.x / root.viewScale
+        const left = root.x / root.viewScale
+        // A move keeps the stored width: the drawn one may have been widened to minimumWidth.
+        const end = adjustLeft || adjustRight ? (root.x + root.width) / root.viewScale : left + root.baseWidth
+        const start = adjustLeft ? Math.min(left, end - root.handleWidth) : left
         root.dragged(Math.round(start), Math.round(end), adjustLeft, adjustRight)
     }
 
     x: basePosition * viewScale
-    width: baseWidth * viewScale
+    width: Math.max(minimumWidth, baseWidth * viewScale)
     height: parent ? parent.height : 16
     z: x
     opacity: 0.7
@@ -69,7 +73,8 @@ Rectangle {
         objectName: "leftHandle"
         width: root.handleWidth
         height: parent.height
-        enabled: root.editable
+        // A region too narrow for two handles and a body only moves.
+        enabled: root.editable && root.width >= 3 * root.handleWidth
         cursorShape: Qt.SizeHorCursor
         property real pressX: 0
         property real startRight: 0
@@ -96,7 +101,7 @@ Rectangle {
         x: parent.width - width
         width: root.handleWidth
         height: parent.height
-        enabled: root.editable
+        enabled: root.editable && root.width >= 3 * root.handleWidth
         cursorShape: Qt.SizeHorCursor
         property real pressX: 0
         property real startWidth: 0

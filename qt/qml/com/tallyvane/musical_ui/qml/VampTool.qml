@@ -13,7 +13,9 @@ SpanToolWindow {
     signal vampToolClosing()
 
     title: isEdit ? qsTr("Edit Vamp") : qsTr("Create Vamp")
-    valueLabel: qsTr("Vamp Count")
+    // The count is of extra passes (as stored and shared, 0 endless); the label says how often the bars play.
+    valueLabel: countInput.pendingCount === 0 ? qsTr("Extra passes (plays until exited)")
+                                              : qsTr("Extra passes (plays %1\u00D7)").arg(countInput.pendingCount + 1)
     showEventId: true
     showSelectAll: false
 

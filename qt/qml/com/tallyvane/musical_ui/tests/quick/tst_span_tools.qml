@@ -54,8 +54,8 @@ Item {
 
         function test_frame_data() {
             return [
-                { tag: "vamp", edit: "Edit Vamp", create: "Create Vamp", id: true, selectAll: false, label: "Vamp Count" },
-                { tag: "repeat", edit: "Edit Repeat", create: "Create Repeat", id: false, selectAll: false, label: "Repeat Count" },
+                { tag: "vamp", edit: "Edit Vamp", create: "Create Vamp", id: true, selectAll: false, label: "Extra passes (plays until exited)" },
+                { tag: "repeat", edit: "Edit Repeat", create: "Create Repeat", id: false, selectAll: false, label: "Extra passes (plays 3\u00D7)" },
                 { tag: "transpose", edit: "Edit Transposition", create: "Transpose Key", id: false, selectAll: true, label: "Half Steps" },
                 { tag: "tempo", edit: "Edit Tempo Scale", create: "Scale Tempo", id: false, selectAll: true, label: "Percent Change" },
                 { tag: "click", edit: "Edit Click Resolution", create: "Change Click Resolution", id: false, selectAll: false, label: "Click Resolution" },
@@ -106,6 +106,22 @@ Item {
                 compare(window.intValue, count, typed)
             }
             verify(!input.incrementButton.enabled)
+        }
+
+        // The count is of extra passes; the label says how often the bars play, following the text as typed.
+        function test_countLabelsSayHowOftenTheBarsPlay_data() {
+            return [
+                { tag: "vamp 3", tool: "vamp", typed: "3", label: "Extra passes (plays 4\u00D7)" },
+                { tag: "vamp endless", tool: "vamp", typed: "abc", label: "Extra passes (plays until exited)" },
+                { tag: "repeat 1", tool: "repeat", typed: "1", label: "Extra passes (plays 2\u00D7)" },
+                { tag: "repeat clamped", tool: "repeat", typed: "700", label: "Extra passes (plays 501\u00D7)" },
+            ]
+        }
+
+        function test_countLabelsSayHowOftenTheBarsPlay(data) {
+            const window = tool(data.tool)
+            child(window, "countInput").value = data.typed
+            compare(child(window, "valueLabel").text, data.label)
         }
 
         function test_countRanges_data() {
