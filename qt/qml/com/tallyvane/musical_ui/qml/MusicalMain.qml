@@ -208,18 +208,28 @@ ApplicationWindow {
             Layout.fillWidth: true
             spacing: 12
 
-            PlayControl {
-                id: playControl
-                objectName: "playControl"
+            // Drawn again only when it changes: during playback the window is drawn for every step of the playhead.
+            // The margin takes in the bar's shadow.
+            CachedLayer {
                 Layout.alignment: Qt.AlignVCenter
-                showFade: root.showFade
-                onPlay: root.play()
-                onStop: root.stop()
-                onPause: root.pause()
-                onFade: (fadeTimeMs) => root.fade(fadeTimeMs)
-                onContinueFlow: root.continueFlow()
-                onNextSong: root.nextSong()
-                onPrevSong: root.prevSong()
+                implicitWidth: playControl.implicitWidth
+                implicitHeight: playControl.implicitHeight
+                margin: 12
+                backgroundColor: root.color
+
+                PlayControl {
+                    id: playControl
+                    objectName: "playControl"
+                    anchors.fill: parent
+                    showFade: root.showFade
+                    onPlay: root.play()
+                    onStop: root.stop()
+                    onPause: root.pause()
+                    onFade: (fadeTimeMs) => root.fade(fadeTimeMs)
+                    onContinueFlow: root.continueFlow()
+                    onNextSong: root.nextSong()
+                    onPrevSong: root.prevSong()
+                }
             }
 
             ShowStatusBanner {
@@ -260,27 +270,34 @@ ApplicationWindow {
                     sfxEnable: root.sfxEnable
                 }
 
-                EditPanel {
-                    id: editPanel
-                    objectName: "editPanel"
+                // Drawn again only when it changes; the margin takes in the panes' bottom edges.
+                CachedLayer {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    sfxEnable: root.sfxEnable
-                    oscEnable: root.oscEnable
-                    showMixer: root.showMixer
-                    onCaesuraButtonPressed: root.caesuraButtonPressed(root.toolStart())
-                    onMarkerButtonPressed: root.markerButtonPressed(root.toolStart())
-                    onOscButtonPressed: root.oscButtonPressed(root.toolStart())
-                    onPrimarySFXButtonPressed: root.primarySFXButtonPressed(root.toolStart())
-                    onSkipButtonPressed: root.skipButtonPressed(root.toolStart(), root.toolEnd())
-                    onVampButtonPressed: root.vampButtonPressed(root.toolStart(), root.toolEnd())
-                    onCutButtonPressed: root.cutButtonPressed(root.toolStart(), root.toolEnd())
-                    onTransposeButtonPressed: root.transposeButtonPressed(root.toolStart(), root.toolEnd())
-                    onTempoButtonPressed: root.tempoButtonPressed(root.toolStart(), root.toolEnd())
-                    onRepeatButtonPressed: root.repeatButtonPressed(root.toolStart(), root.toolEnd())
-                    onClickButtonPressed: root.clickButtonPressed(root.toolStart(), root.toolEnd())
-                    onAmbientSFXButtonPressed: root.ambientSFXButtonPressed(root.toolStart(), root.toolEnd())
-                    onSongIndexChanged: root.songIndexChanged()
+                    margin: 2
+                    backgroundColor: root.color
+
+                    EditPanel {
+                        id: editPanel
+                        objectName: "editPanel"
+                        anchors.fill: parent
+                        sfxEnable: root.sfxEnable
+                        oscEnable: root.oscEnable
+                        showMixer: root.showMixer
+                        onCaesuraButtonPressed: root.caesuraButtonPressed(root.toolStart())
+                        onMarkerButtonPressed: root.markerButtonPressed(root.toolStart())
+                        onOscButtonPressed: root.oscButtonPressed(root.toolStart())
+                        onPrimarySFXButtonPressed: root.primarySFXButtonPressed(root.toolStart())
+                        onSkipButtonPressed: root.skipButtonPressed(root.toolStart(), root.toolEnd())
+                        onVampButtonPressed: root.vampButtonPressed(root.toolStart(), root.toolEnd())
+                        onCutButtonPressed: root.cutButtonPressed(root.toolStart(), root.toolEnd())
+                        onTransposeButtonPressed: root.transposeButtonPressed(root.toolStart(), root.toolEnd())
+                        onTempoButtonPressed: root.tempoButtonPressed(root.toolStart(), root.toolEnd())
+                        onRepeatButtonPressed: root.repeatButtonPressed(root.toolStart(), root.toolEnd())
+                        onClickButtonPressed: root.clickButtonPressed(root.toolStart(), root.toolEnd())
+                        onAmbientSFXButtonPressed: root.ambientSFXButtonPressed(root.toolStart(), root.toolEnd())
+                        onSongIndexChanged: root.songIndexChanged()
+                    }
                 }
             }
 

@@ -6,7 +6,7 @@ import com.tallyvane.ridu_ui
 
 // The application menu: a small icon button that opens the File, Edit, Player, View, Tools and Help menus.
 // The actions carry the program's keyboard shortcuts, which act while the menu is closed. The menu also
-// holds the About box of the main window.
+// holds the About box of the main window; both are built after the window's first frame.
 Item {
     id: root
 
@@ -21,8 +21,9 @@ Item {
     property bool adminPermission: false
     property bool sfxPermissions: false
     property string supportUrl: "https://support.tallyvane.example/"
-    property alias aboutWindow: aboutWindow
-    property alias menu: menu
+    // Null until the menu is built (see loadMenu).
+    readonly property QtObject aboutWindow: menuLoader.item ? menuLoader.item.aboutWindow : null
+    readonly property Menu menu: menuLoader.item ? menuLoader.item.menu : null
 
     signal aboutClicked()
     signal midiCommandsClicked()
@@ -59,8 +60,25 @@ Item {
         return Qt.platform.os === "osx" ? shortcut : shortcut.replace(/cmd/gi, "Ctrl")
     }
 
+    // Builds the menu and the About box now, when they are not built yet; a build under way completes.
+    function loadMenu() {
+        menuLoader.active = true
+        menuLoader.asynchronous = false
+    }
+
     function openMenu() {
-        menu.popup(root, 0, root.height)
+        root.loadMenu()
+        root.menu.popup(root, 0, root.height)
+    }
+
+    // Fills a menu with actions in order; null is a separator.
+    function fillMenu(target, entries) {
+        for (const entry of entries) {
+            if (entry === null)
+                target.addItem(separatorComponent.createObject(target.contentItem))
+            else
+                target.addAction(entry)
+        }
     }
 
     implicitWidth: 20
@@ -99,209 +117,263 @@ Item {
         onTriggered: root.deleteSelected()
     }
 
-    RiduCustomMenu {
-        id: menu
-        objectName: "menu"
+    // The menu's actions: here, so that their shortcuts act from the start.
+    Action {
+        id: downloadLatestLogAction
+        objectName: "downloadLatestLogAction"
+        text: qsTr("Download Latest Log")
+        onTriggered: root.getLatestLogClicked()
+    }
+    Action {
+        id: viewPastLogsAction
+        objectName: "viewPastLogsAction"
+        text: qsTr("View Past Logs...")
+        onTriggered: root.changelogManagerOpened()
+    }
+    Action {
+        id: saveAction
+        objectName: "saveAction"
+        text: qsTr("Save Edits")
+        shortcut: root.nativeShortcut("Cmd+S")
+        enabled: root.canSave
+        onTriggered: root.saveClicked()
+    }
+    Action {
+        id: shareAction
+        objectName: "shareAction"
+        text: qsTr("Share Edits")
+        enabled: root.canShare
+        onTriggered: root.shareClicked()
+    }
+    Action {
+        id: quitAction
+        objectName: "quitAction"
+        text: qsTr("Quit ") + root.appName
+        shortcut: root.nativeShortcut("Cmd+Q")
+        onTriggered: {
+            if (root.Window.window)
+                root.Window.window.close()
+        }
+    }
+    Action {
+        id: undoAction
+        objectName: "undoAction"
+        text: qsTr("Undo")
+        shortcut: root.nativeShortcut("cmd+z")
+        enabled: root.canUndo
+        onTriggered: root.undo()
+    }
+    Action {
+        id: redoAction
+        objectName: "redoAction"
+        text: qsTr("Redo")
+        shortcut: root.nativeShortcut("cmd+shift+z")
+        enabled: root.canRedo
+        onTriggered: root.redo()
+    }
+    Action {
+        id: deleteAction
+        objectName: "deleteAction"
+        text: qsTr("Delete")
+        shortcut: "backspace"
+        enabled: root.canDelete
+        onTriggered: root.deleteSelected()
+    }
+    Action {
+        id: selectAllAction
+        objectName: "selectAllAction"
+        text: qsTr("Select All")
+        shortcut: root.nativeShortcut("cmd+a")
+        onTriggered: root.selectAll()
+    }
+    Action {
+        id: playPauseAction
+        objectName: "playPauseAction"
+        text: qsTr("Play/Pause")
+        shortcut: " "
+        onTriggered: root.playPause()
+    }
+    Action {
+        id: stopAction
+        objectName: "stopAction"
+        text: qsTr("Stop")
+        shortcut: "Shift+ "
+        onTriggered: root.stop()
+    }
+    Action {
+        id: advanceAction
+        objectName: "advanceAction"
+        text: qsTr("Advance")
+        shortcut: "Right"
+        onTriggered: root.continuePlay()
+    }
+    Action {
+        id: jumpToBarAction
+        objectName: "jumpToBarAction"
+        text: qsTr("Jump to Bar...")
+        shortcut: root.nativeShortcut("Cmd+b")
+        onTriggered: root.jumpToBarStart()
+    }
+    Action {
+        id: previousMarkerAction
+        objectName: "previousMarkerAction"
+        text: qsTr("Previous Marker")
+        shortcut: ","
+        onTriggered: root.previousMarker()
+    }
+    Action {
+        id: nextMarkerAction
+        objectName: "nextMarkerAction"
+        text: qsTr("Next Marker")
+        shortcut: "."
+        onTriggered: root.nextMarker()
+    }
+    Action {
+        id: previousBarAction
+        objectName: "previousBarAction"
+        text: qsTr("Previous Bar")
+        shortcut: "Shift+,"
+        onTriggered: root.previousBar()
+    }
+    Action {
+        id: nextBarAction
+        objectName: "nextBarAction"
+        text: qsTr("Next Bar")
+        shortcut: "Shift+."
+        onTriggered: root.nextBar()
+    }
+    Action {
+        id: zoomInAction
+        objectName: "zoomInAction"
+        text: qsTr("Zoom In Timeline")
+        shortcut: "="
+        onTriggered: root.zoomIn()
+    }
+    Action {
+        id: zoomOutAction
+        objectName: "zoomOutAction"
+        text: qsTr("Zoom Out Timeline")
+        shortcut: "-"
+        onTriggered: root.zoomOut()
+    }
+    Action {
+        id: audioManagerAction
+        objectName: "audioManagerAction"
+        text: qsTr("Audio Manager...")
+        shortcut: root.nativeShortcut("Shift+Cmd+G")
+        enabled: root.showAudioManager
+        onTriggered: root.audioManagerClicked()
+    }
+    Action {
+        id: sfxManagerAction
+        objectName: "sfxManagerAction"
+        text: qsTr("SFX Manager...")
+        shortcut: root.nativeShortcut("Shift+Cmd+S")
+        onTriggered: root.sfxManagerClicked()
+    }
+    Action {
+        id: outputPathsAction
+        objectName: "outputPathsAction"
+        text: qsTr("Output Paths...")
+        onTriggered: root.outputPaths()
+    }
+    Action {
+        id: midiManagerAction
+        objectName: "midiManagerAction"
+        text: qsTr("MIDI Manager...")
+        shortcut: root.nativeShortcut("Shift+Cmd+M")
+        onTriggered: root.midiCommandsClicked()
+    }
+    Action {
+        id: oscManagerAction
+        objectName: "oscManagerAction"
+        text: qsTr("OSC Manager...")
+        shortcut: root.nativeShortcut("Shift+Cmd+O")
+        enabled: root.oscEnabled
+        onTriggered: root.oscManagerClicked()
+    }
+    Action {
+        id: aboutAction
+        objectName: "aboutAction"
+        text: qsTr("About ") + root.appName + qsTr("...")
+        onTriggered: root.aboutClicked()
+    }
+    Action {
+        id: supportAction
+        objectName: "supportAction"
+        text: qsTr("RIDU Support Center...")
+        onTriggered: Qt.openUrlExternally(root.supportUrl)
+    }
 
-        RiduCustomMenu {
-            title: qsTr("File")
+    // The menu and the About box are built after the window's first frame, which does not show them, and at
+    // once when either is wanted before then (openMenu, loadMenu). Their entries are the actions above.
+    Component {
+        id: menuComponent
 
-            Action {
-                objectName: "downloadLatestLogAction"
-                text: qsTr("Download Latest Log")
-                onTriggered: root.getLatestLogClicked()
-            }
-            RiduCustomMenuSeparator {}
-            Action {
-                objectName: "viewPastLogsAction"
-                text: qsTr("View Past Logs...")
-                onTriggered: root.changelogManagerOpened()
-            }
-            Action {
-                objectName: "saveAction"
-                text: qsTr("Save Edits")
-                shortcut: root.nativeShortcut("Cmd+S")
-                enabled: root.canSave
-                onTriggered: root.saveClicked()
-            }
-            Action {
-                objectName: "shareAction"
-                text: qsTr("Share Edits")
-                enabled: root.canShare
-                onTriggered: root.shareClicked()
-            }
-            RiduCustomMenuSeparator {}
-            Action {
-                objectName: "quitAction"
-                text: qsTr("Quit ") + root.appName
-                shortcut: root.nativeShortcut("Cmd+Q")
-                onTriggered: {
-                    if (root.Window.window)
-                        root.Window.window.close()
+        Item {
+            property alias menu: menu
+            property alias aboutWindow: aboutWindow
+
+            RiduCustomMenu {
+                id: menu
+                objectName: "menu"
+
+                RiduCustomMenu {
+                    title: qsTr("File")
+                    Component.onCompleted: root.fillMenu(this, [downloadLatestLogAction, null, viewPastLogsAction,
+                        saveAction, shareAction, null, quitAction])
+                }
+                RiduCustomMenu {
+                    title: qsTr("Edit")
+                    Component.onCompleted: root.fillMenu(this, [undoAction, redoAction, null, deleteAction,
+                        selectAllAction])
+                }
+                RiduCustomMenu {
+                    title: qsTr("Player")
+                    Component.onCompleted: root.fillMenu(this, [playPauseAction, stopAction, advanceAction, null,
+                        jumpToBarAction, previousMarkerAction, nextMarkerAction, previousBarAction, nextBarAction])
+                }
+                RiduCustomMenu {
+                    title: qsTr("View")
+                    Component.onCompleted: root.fillMenu(this, [zoomInAction, zoomOutAction])
+                }
+                RiduCustomMenu {
+                    title: qsTr("Tools")
+                    Component.onCompleted: root.fillMenu(this, [audioManagerAction, sfxManagerAction,
+                        outputPathsAction, midiManagerAction, oscManagerAction])
+                }
+                RiduCustomMenu {
+                    title: qsTr("Help")
+                    Component.onCompleted: root.fillMenu(this, [aboutAction, supportAction])
                 }
             }
-        }
 
-        RiduCustomMenu {
-            title: qsTr("Edit")
-
-            Action {
-                objectName: "undoAction"
-                text: qsTr("Undo")
-                shortcut: root.nativeShortcut("cmd+z")
-                enabled: root.canUndo
-                onTriggered: root.undo()
-            }
-            Action {
-                objectName: "redoAction"
-                text: qsTr("Redo")
-                shortcut: root.nativeShortcut("cmd+shift+z")
-                enabled: root.canRedo
-                onTriggered: root.redo()
-            }
-            RiduCustomMenuSeparator {}
-            Action {
-                objectName: "deleteAction"
-                text: qsTr("Delete")
-                shortcut: "backspace"
-                enabled: root.canDelete
-                onTriggered: root.deleteSelected()
-            }
-            Action {
-                objectName: "selectAllAction"
-                text: qsTr("Select All")
-                shortcut: root.nativeShortcut("cmd+a")
-                onTriggered: root.selectAll()
-            }
-        }
-
-        RiduCustomMenu {
-            title: qsTr("Player")
-
-            Action {
-                objectName: "playPauseAction"
-                text: qsTr("Play/Pause")
-                shortcut: " "
-                onTriggered: root.playPause()
-            }
-            Action {
-                objectName: "stopAction"
-                text: qsTr("Stop")
-                shortcut: "Shift+ "
-                onTriggered: root.stop()
-            }
-            Action {
-                objectName: "advanceAction"
-                text: qsTr("Advance")
-                shortcut: "Right"
-                onTriggered: root.continuePlay()
-            }
-            RiduCustomMenuSeparator {}
-            Action {
-                objectName: "jumpToBarAction"
-                text: qsTr("Jump to Bar...")
-                shortcut: root.nativeShortcut("Cmd+b")
-                onTriggered: root.jumpToBarStart()
-            }
-            Action {
-                objectName: "previousMarkerAction"
-                text: qsTr("Previous Marker")
-                shortcut: ","
-                onTriggered: root.previousMarker()
-            }
-            Action {
-                objectName: "nextMarkerAction"
-                text: qsTr("Next Marker")
-                shortcut: "."
-                onTriggered: root.nextMarker()
-            }
-            Action {
-                objectName: "previousBarAction"
-                text: qsTr("Previous Bar")
-                shortcut: "Shift+,"
-                onTriggered: root.previousBar()
-            }
-            Action {
-                objectName: "nextBarAction"
-                text: qsTr("Next Bar")
-                shortcut: "Shift+."
-                onTriggered: root.nextBar()
-            }
-        }
-
-        RiduCustomMenu {
-            title: qsTr("View")
-
-            Action {
-                objectName: "zoomInAction"
-                text: qsTr("Zoom In Timeline")
-                shortcut: "="
-                onTriggered: root.zoomIn()
-            }
-            Action {
-                objectName: "zoomOutAction"
-                text: qsTr("Zoom Out Timeline")
-                shortcut: "-"
-                onTriggered: root.zoomOut()
-            }
-        }
-
-        RiduCustomMenu {
-            title: qsTr("Tools")
-
-            Action {
-                objectName: "audioManagerAction"
-                text: qsTr("Audio Manager...")
-                shortcut: root.nativeShortcut("Shift+Cmd+G")
-                enabled: root.showAudioManager
-                onTriggered: root.audioManagerClicked()
-            }
-            Action {
-                objectName: "sfxManagerAction"
-                text: qsTr("SFX Manager...")
-                shortcut: root.nativeShortcut("Shift+Cmd+S")
-                onTriggered: root.sfxManagerClicked()
-            }
-            Action {
-                objectName: "outputPathsAction"
-                text: qsTr("Output Paths...")
-                onTriggered: root.outputPaths()
-            }
-            Action {
-                objectName: "midiManagerAction"
-                text: qsTr("MIDI Manager...")
-                shortcut: root.nativeShortcut("Shift+Cmd+M")
-                onTriggered: root.midiCommandsClicked()
-            }
-            Action {
-                objectName: "oscManagerAction"
-                text: qsTr("OSC Manager...")
-                shortcut: root.nativeShortcut("Shift+Cmd+O")
-                enabled: root.oscEnabled
-                onTriggered: root.oscManagerClicked()
-            }
-        }
-
-        RiduCustomMenu {
-            title: qsTr("Help")
-
-            Action {
-                objectName: "aboutAction"
-                text: qsTr("About ") + root.appName + qsTr("...")
-                onTriggered: root.aboutClicked()
-            }
-            Action {
-                objectName: "supportAction"
-                text: qsTr("RIDU Support Center...")
-                onTriggered: Qt.openUrlExternally(root.supportUrl)
+            AboutWindow {
+                id: aboutWindow
+                objectName: "aboutWindow"
+                rootWindow: root.Window.window ? root.Window.window.contentItem : null
+                showAcknowledgments: true
             }
         }
     }
 
-    AboutWindow {
-        id: aboutWindow
-        objectName: "aboutWindow"
-        rootWindow: root.Window.window ? root.Window.window.contentItem : null
-        showAcknowledgments: true
+    Component {
+        id: separatorComponent
+        RiduCustomMenuSeparator {}
+    }
+
+    Loader {
+        id: menuLoader
+        objectName: "menuLoader"
+        active: false
+        asynchronous: true
+        sourceComponent: menuComponent
+    }
+
+    // The first frame of the window is on its way: the menu is built while it renders.
+    Connections {
+        target: root.Window.window
+        enabled: !menuLoader.active
+        function onAfterAnimating() { menuLoader.active = true }
     }
 }

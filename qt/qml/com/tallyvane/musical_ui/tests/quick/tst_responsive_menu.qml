@@ -36,6 +36,20 @@ Item {
             return null
         }
 
+        // The menu and the About box are built after the window's first frame (this window is shown).
+        function init() {
+            tryVerify(() => menu.menu !== null && menu.aboutWindow !== null)
+        }
+
+        function test_menuIsBuiltAtOnceWhenWantedFirst() {
+            const fresh = createTemporaryObject(menuComponent, window)
+            verify(fresh.menu === null)
+            fresh.loadMenu()
+            verify(fresh.menu !== null)
+            verify(fresh.aboutWindow !== null)
+            compare(fresh.menu.count, 6)
+        }
+
         function test_defaults_data() {
             return [
                 { tag: "appName", property: "appName", value: "Application" },

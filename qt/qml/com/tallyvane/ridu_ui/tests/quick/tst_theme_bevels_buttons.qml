@@ -120,6 +120,41 @@ Item {
             compare(String(theme[data.key]), data.value)
         }
 
+        // The colours are written as constants: each must be exactly what its derivation gives.
+        function test_themeColoursEqualTheirDerivations_data() {
+            const rgb = (r, g, b) => Qt.rgba(r / 255, g / 255, b / 255, 1)
+            const background = Qt.lighter(rgb(40, 40, 40), 0.8)
+            const popup = Qt.lighter(background, 1.2)
+            return [
+                { tag: "default_text_color", derived: rgb(164, 164, 164) },
+                { tag: "dim_text_color", derived: Qt.darker(rgb(164, 164, 164), 1.3) },
+                { tag: "default_text_header_color", derived: rgb(128, 128, 128) },
+                { tag: "light_text_color", derived: rgb(232, 232, 232) },
+                { tag: "tab_selected_text_color", derived: Qt.rgba(1, 1, 1, 1) },
+                { tag: "default_bg_color", derived: background },
+                { tag: "default_bg_color_popup", derived: popup },
+                { tag: "lighter_bg_color_popup", derived: Qt.lighter(popup, 1.20) },
+                { tag: "default_bg_unselected_color", derived: Qt.darker(background, 1.3) },
+                { tag: "default_bg_hover_color", derived: Qt.lighter(background, 1.3) },
+                { tag: "light_background_color", derived: rgb(27, 27, 27) },
+                { tag: "dark_background_color", derived: Qt.darker(background, 1.2) },
+                { tag: "light_border_color", derived: rgb(60, 60, 60) },
+                { tag: "default_selected_color", derived: rgb(54, 54, 54) },
+                { tag: "default_selected_color_intense", derived: Qt.lighter(rgb(38, 165, 222), 0.4) },
+                { tag: "default_selected_color_intense_opaque", derived: rgb(38, 165, 222) },
+                { tag: "bevel_dark_color", derived: rgb(25, 25, 25) },
+                { tag: "bevel_light_color", derived: rgb(60, 60, 60) },
+                { tag: "checkbox_color", derived: rgb(30, 124, 70) },
+            ]
+        }
+
+        function test_themeColoursEqualTheirDerivations(data) {
+            const theme = createTemporaryObject(themeComponent, root)
+            verify(Qt.colorEqual(theme[data.tag], data.derived),
+                   theme[data.tag].r * 65535 + "," + theme[data.tag].g * 65535 + "," + theme[data.tag].b * 65535
+                   + " against " + data.derived.r * 65535 + "," + data.derived.g * 65535 + "," + data.derived.b * 65535)
+        }
+
         function test_themeFontsCarryOnlySizes() {
             const theme = createTemporaryObject(themeComponent, root)
             compare(theme.default_font.pixelSize, 14)
