@@ -1,15 +1,13 @@
 // Mending a loaded changelog for editing: the input is a changelog's JSON body (as the changelog body target
 // takes it), read and mended song by song against the demo show. Whatever the log holds, each song's log comes
 // out without an event the editor would refuse, and mending it again changes nothing and tells nothing.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include "demo_show/demo_show.h"
+#include "demo_show_folder.h"
 #include "fuzz_keys.h"
 #include "ridu_core/cl_changelog.h"
 #include "ridu_core/cl_editor.h"
@@ -25,20 +23,8 @@ struct Fixture {
     ridu_engine::LoadedShow show;
 
     Fixture() {
-        const std::filesystem::path folder =
-            std::filesystem::temp_directory_path() / ("ridu_fuzz_changelog_mend_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-        ridu_sec::ShowKeyData keys;
-        keys.first = ridu_fuzz::FirstKey();
-        keys.second = ridu_fuzz::SecondKey();
-        keys.third = ridu_fuzz::ThirdKey();
-        ridu_demo::DemoOptions options;
-        options.withChangelog = false;
-        ridu_demo::WriteDemoShowFiles(folder.string(), keys, options);
-        show = ridu_engine::LoadShowFolder(folder.string(), keys);
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
+        const ridu_fuzz::DemoShowFolder folder("ridu_fuzz_changelog_mend");
+        show = ridu_engine::LoadShowFolder(folder.folder.string(), folder.keys);
     }
 };
 
