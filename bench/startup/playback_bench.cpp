@@ -23,14 +23,10 @@ double g_seconds = 10;
 bool Configure(const std::vector<std::string>& args, window_bench::Options& options) {
   for (size_t i = 0; i < args.size(); ++i) {
     const bool value = i + 1 < args.size();
-    if (args[i] == "--runs" && value) {
-      options.runs = std::max(1, std::atoi(args[++i].c_str()));
+    if (window_bench::TakeSharedOption(args, i, options)) {
+      continue;
     } else if (args[i] == "--seconds" && value) {
       g_seconds = std::max(1.0, std::atof(args[++i].c_str()));
-    } else if (args[i] == "--no-xvfb") {
-      options.xvfb = false;
-    } else if (args[i] == "--display" && value) {
-      options.display = std::atoi(args[++i].c_str());
     } else {
       return false;
     }

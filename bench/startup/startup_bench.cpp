@@ -31,18 +31,14 @@ bool Configure(const std::vector<std::string>& args, window_bench::Options& opti
   std::string way = "all";
   for (size_t i = 0; i < args.size(); ++i) {
     const bool value = i + 1 < args.size();
-    if (args[i] == "--runs" && value) {
-      options.runs = std::max(1, std::atoi(args[++i].c_str()));
+    if (window_bench::TakeSharedOption(args, i, options)) {
+      continue;
     } else if (args[i] == "--way" && value) {
       way = args[++i];
     } else if (args[i] == "--idle" && value) {
       g_idleSeconds = std::max(0.0, std::atof(args[++i].c_str()));
     } else if (args[i] == "--cycles" && value) {
       g_cycles = std::max(0, std::atoi(args[++i].c_str()));
-    } else if (args[i] == "--no-xvfb") {
-      options.xvfb = false;
-    } else if (args[i] == "--display" && value) {
-      options.display = std::atoi(args[++i].c_str());
     } else {
       return false;
     }

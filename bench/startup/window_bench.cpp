@@ -428,6 +428,20 @@ bool Drive(const Options& options, Summary& summary) {
   return ok;
 }
 
+bool TakeSharedOption(const std::vector<std::string>& args, size_t& i, Options& options) {
+  const bool value = i + 1 < args.size();
+  if (args[i] == "--runs" && value) {
+    options.runs = std::max(1, std::atoi(args[++i].c_str()));
+  } else if (args[i] == "--no-xvfb") {
+    options.xvfb = false;
+  } else if (args[i] == "--display" && value) {
+    options.display = std::atoi(args[++i].c_str());
+  } else {
+    return false;
+  }
+  return true;
+}
+
 int Main(int argc, char** argv, const char* usage,
          bool (*configure)(const std::vector<std::string>& args, Options& options),
          int (*report)(const Options& options, const Summary& summary)) {

@@ -45,6 +45,10 @@ struct Summary {
   std::vector<std::pair<std::string, double>> Threads(const std::string& way, const std::string& phase) const;
 };
 
+// Takes the option at args[i] when it is one every driver shares (--runs N, --no-xvfb, --display N), moving i past
+// its value; false for any other option.
+bool TakeSharedOption(const std::vector<std::string>& args, size_t& i, Options& options);
+
 // Runs every way options.runs times, alternating, printing each run's line; false when a run failed.
 bool Drive(const Options& options, Summary& summary);
 
