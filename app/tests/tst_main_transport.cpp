@@ -180,7 +180,11 @@ class MainTransportTest : public QObject {
   void aFadeEndingAfterTheWindowWentIsDropped() {
     Player().Play();
     controller_->Fade_(0);
-    QTRY_VERIFY(Player().GetIsFaded());
+    // The fade ends on an engine thread, which posts the completion. Waiting without running the event loop
+    // keeps that completion queued: run, it would clear the fade again before a check could see it.
+    QDeadlineTimer deadline(10000);
+    while (!Player().GetIsFaded() && !deadline.hasExpired()) QThread::msleep(1);
+    QVERIFY(Player().GetIsFaded());
     // The completion is posted; the controller goes before the event loop runs it.
     controller_.reset();
     QCoreApplication::processEvents();
