@@ -387,8 +387,7 @@ class MusicalMainController : public QmlController {
   // The download, prune and load steps of GetLatestLogClicked_ and ChangelogServerSelected_, once the user
   // agreed to drop unsaved edits.
   void DownloadLatestLog_();
-  // The edit bar's note while a changelog operation waits for the web service (empty: none).
-  void ShowChangelogBusy_(const QString& note);
+  // Shows the edit bar's note while a changelog operation waits for the web service (empty: none).
   std::function<void(const QString&)> BusyNote_();
   void LoadServerLog_(const std::shared_ptr<ChangelogManagerController>& manager, int index);
   // Runs load now, or after the user agreed to drop unsaved edits.

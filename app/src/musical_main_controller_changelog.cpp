@@ -97,12 +97,10 @@ bool MusicalMainController::GetLatestLocalVersion_(uint8_t& major, uint8_t& mino
 
 std::string MusicalMainController::FindNewestLocalLogFile_() { return ridu_engine::NewestChangelogFile(showFolder_); }
 
-void MusicalMainController::ShowChangelogBusy_(const QString& note) {
-  if (editController_) editController_->SetBusyText(note);
-}
-
 std::function<void(const QString&)> MusicalMainController::BusyNote_() {
-  return [this](const QString& note) { ShowChangelogBusy_(note); };
+  return [this](const QString& note) {
+    if (editController_) editController_->SetBusyText(note);
+  };
 }
 
 void MusicalMainController::ReloadCurrentSong_() {
@@ -164,7 +162,7 @@ void MusicalMainController::onSaveButton() {
 
 void MusicalMainController::onSaveAndUploadButton() {
   if (Ignored(changelogBusy_, "Share")) return;
-  BusyScope busy(changelogBusy_, BusyNote_(), QObject::tr("Sharing the edits with the cast..."));
+  BusyScope busy(changelogBusy_, BusyNote_(), QObject::tr("Sharing edits..."));
   const char* const title = "Save and Share Failed";
   std::optional<LogBackup> backup;
   const auto failed = [&](const std::string& text) { onError(WithBackups(text, backup, "the shared log"), title); };
@@ -221,7 +219,7 @@ void MusicalMainController::DownloadLatestLog_() {
   uint8_t major = 0;
   uint8_t minor = 0;
   try {
-    BusyScope busy(changelogBusy_, BusyNote_(), QObject::tr("Downloading the latest log..."));
+    BusyScope busy(changelogBusy_, BusyNote_(), QObject::tr("Getting the log..."));
     if (!player_) throw std::runtime_error("No show is open.");
     ridu::networking::NetworkApiInterface api(ridu::networking::GetApiBaseUrl());
     api.SetCredentials(showCredentials_, static_cast<CredentialType>(factory_->credentialType()));
@@ -254,7 +252,7 @@ void MusicalMainController::DownloadLatestLog_() {
 
 void MusicalMainController::ShowChangelogManager_() {
   if (Ignored(changelogBusy_, "View Past Logs")) return;
-  BusyScope busy(changelogBusy_, BusyNote_(), QObject::tr("Reading the server's logs..."));
+  BusyScope busy(changelogBusy_, BusyNote_(), QObject::tr("Reading logs..."));
   try {
     auto record = std::make_shared<ShowRecord>(showRecord_);
     record->SetShowFolder(showFolder_);
@@ -320,7 +318,7 @@ void MusicalMainController::LoadServerLog_(const std::shared_ptr<ChangelogManage
   std::string name;
   std::vector<LogBackup> backups;
   {
-    BusyScope busy(changelogBusy_, BusyNote_(), QObject::tr("Downloading log %1...").arg(QString::fromStdString(version)));
+    BusyScope busy(changelogBusy_, BusyNote_(), QObject::tr("Getting log %1...").arg(QString::fromStdString(version)));
     try {
       name = manager->DownloadServerLog_(index);
     } catch (const std::exception& e) {

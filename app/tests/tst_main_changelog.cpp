@@ -288,7 +288,7 @@ class MainChangelogTest : public QObject {
     poll.start();
     controller.onSaveAndUploadButton();
     QVERIFY(clickedAgain);
-    QCOMPARE(busyWhileHanging, QStringLiteral("Sharing the edits with the cast..."));
+    QCOMPARE(busyWhileHanging, QStringLiteral("Sharing edits..."));
     QCOMPARE(editBar->property("busyText").toString(), QString());
     QCOMPARE(Title(), QStringLiteral("Save and Share Failed"));
     QVERIFY(fs::is_regular_file(Folder() / "changes-1.0.logdata"));

@@ -76,23 +76,26 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
-            Row {
+            // Where the free space is short, the note is elided; the spinner always shows.
+            RowLayout {
                 objectName: "busyRow"
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, parent.width)
                 spacing: 6
                 visible: root.busyText !== ""
 
                 BusyIndicator {
-                    width: 24
-                    height: 24
-                    anchors.verticalCenter: parent.verticalCenter
+                    Layout.preferredWidth: 24
+                    Layout.preferredHeight: 24
                     running: parent.visible
                 }
                 Text {
                     objectName: "busyLabel"
-                    anchors.verticalCenter: parent.verticalCenter
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: Math.ceil(implicitWidth)
                     text: root.busyText
+                    elide: Text.ElideRight
                     color: theme.default_text_color
                     font.pixelSize: 12
                 }

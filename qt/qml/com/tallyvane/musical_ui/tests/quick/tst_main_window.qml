@@ -301,6 +301,41 @@ Item {
             compare(caesura, data.start)
         }
 
+        // The note of a share or download that waits for the web service sits in the edit bar's free space: it
+        // covers no button and shows whole where the space allows (else elided), the spinner always.
+        function test_busyNoteFitsBetweenTheButtons_data() {
+            return [
+                { tag: "1366x768", width: 1366, height: 768, sfx: false, whole: true },
+                { tag: "1366x768 with effects", width: 1366, height: 768, sfx: true, whole: false },
+                { tag: "1920x1080 with effects", width: 1920, height: 1080, sfx: true, whole: true },
+            ]
+        }
+
+        function test_busyNoteFitsBetweenTheButtons(data) {
+            const main = openWindow()
+            main.width = data.width
+            main.height = data.height
+            main.sfxEnable = data.sfx
+            const bar = main.editPanelControl.editBarControl
+            bar.busyText = "Getting log 12.34..."
+            const row = findByName(bar, "busyRow")
+            const label = findByName(bar, "busyLabel")
+            waitForItemPolished(row)
+            wait(50)
+            verify(row.visible)
+            compare(wholeInside(row, main), "")
+            const left = (item) => item.mapToItem(bar, 0, 0).x
+            const lastTool = findByName(bar, data.sfx ? "ambientButton" : "oscButton")
+            verify(left(row) >= left(lastTool) + lastTool.width,
+                   "the note covers " + lastTool.objectName + ": " + left(row))
+            verify(left(row) + row.width <= left(findByName(bar, "editButton")), "the note covers Edit")
+            verify(label.width <= Math.ceil(label.implicitWidth) + 0.5, "the note is wider than its text")
+            if (data.whole)
+                verify(!label.truncated, "the note is cut at " + label.width + " of " + label.implicitWidth)
+            bar.busyText = ""
+            verify(!row.visible)
+        }
+
         function test_adminPermissionReachesTheEditBarAndTheMenu() {
             const main = openWindow()
             compare(main.editPanelControl.editBarControl.enabled, false)
