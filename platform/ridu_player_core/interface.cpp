@@ -549,12 +549,12 @@ void Interface::OpenChangeLog_(const std::string& fileName) {
     CL::ChangeLog log(utilo::path::Join(showDirectory_, fileName), keyFilePath_);
     // The editor holds what plays: events that break its rules come in as playback takes them, or not at all.
     ridu_engine::TimingNotices notices;
+    const auto append = [](std::vector<std::string>& to, const std::vector<std::string>& from) {
+        to.insert(to.end(), from.begin(), from.end());
+    };
     for (const auto& song : show_.data->GetSongs()) {
         if (CL::SongLog* songLog = log.FindSongLog(song->GetSongNumber())) {
             const ridu_engine::TimingNotices n = ridu_engine::MendSongLogForEditing(*show_.data, *song, *songLog);
-            auto append = [](std::vector<std::string>& to, const std::vector<std::string>& from) {
-                to.insert(to.end(), from.begin(), from.end());
-            };
             append(notices.clickEdits, n.clickEdits);
             append(notices.tempoScaleWarnings, n.tempoScaleWarnings);
             append(notices.invertedLoopEvents, n.invertedLoopEvents);

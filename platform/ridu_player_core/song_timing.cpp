@@ -83,14 +83,13 @@ std::shared_ptr<const SongTiming> SongTiming::Build(const ridu_midi::ShowData& s
     const std::string songPrefix = "Song " + t->songNumber_ + ", ";
     auto where = [&](uint32_t tick) { return songPrefix + "bar " + t->BarLabelAt(tick) + ": "; };
     // How an event is played when not as stored, kept for the editable log (MendSongLogForEditing).
+    std::unordered_map<const cmn::RiduEvent*, size_t> fixIndex;
     auto fixOf = [&](const cmn::RiduEvent& e) -> EventFix& {
-        for (EventFix& f : t->fixes_) {
-            if (f.event == &e) {
-                return f;
-            }
+        const auto [at, added] = fixIndex.try_emplace(&e, t->fixes_.size());
+        if (added) {
+            t->fixes_.push_back(EventFix{&e, false, e.start(), e.end(), {}, {}, {}});
         }
-        t->fixes_.push_back(EventFix{&e, false, e.start(), e.end(), {}, {}, {}});
-        return t->fixes_.back();
+        return t->fixes_[at->second];
     };
     // A span's start and end in order, reporting a reversed one.
     auto ordered = [&](const cmn::RiduEvent& e, uint32_t& start, uint32_t& end) -> bool {
