@@ -4,15 +4,21 @@ import QtQuick
 // and each frame of the window only copies the layer. Its children fill this item.
 //
 // The layer reaches `margin` past this item on every side, for the shadows and edges that the content draws
-// outside itself. Under the content (not under the margin) it starts from `backgroundColor`, which must be the
-// colour the window shows under this item: text drawn straight onto that colour then blends as it does
-// without a layer, sub-pixel antialiasing included.
+// outside itself. With a `backgroundColor` it starts from that colour, margin included, which must be the
+// colour the window shows there: text and shadows drawn straight onto it then blend as they do without a
+// layer, sub-pixel antialiasing included, and the layer is opaque, so each frame copies it without reading
+// what lies under it. Without one, the layer is transparent and drawn blended.
 Item {
     id: root
 
     property int margin: 0
     property color backgroundColor: "transparent"
     default property alias content: holder.data
+
+    Component {
+        id: opaqueCopy
+        ShaderEffect { blending: false }
+    }
 
     Item {
         objectName: "cachedLayer"
@@ -21,12 +27,10 @@ Item {
         width: root.width + 2 * root.margin
         height: root.height + 2 * root.margin
         layer.enabled: true
+        layer.effect: root.backgroundColor.a === 1 ? opaqueCopy : null
 
         Rectangle {
-            x: root.margin
-            y: root.margin
-            width: root.width
-            height: root.height
+            anchors.fill: parent
             color: root.backgroundColor
             visible: root.backgroundColor.a > 0
         }
