@@ -7,6 +7,7 @@
 #include "ridu_networking_http/internal/etype_conversion.h"
 #include "ridu_networking_http/internal/file_transfer.h"
 #include "ridu_networking_http/internal/http_common.h"
+#include "ridu_networking_http/internal/plain_http.h"
 #include "ridu_networking_http/internal/temp_file.h"
 #include "ridu_networking_http/network_api_interface.h"
 #include "ridu_networking_http/progress_callback.h"
@@ -114,11 +115,12 @@ bool EqualsIgnoringCase(const std::string& a, const char* b) {
   return true;
 }
 
-// Fetches one file over manager into a temporary file beside its target, converting it to its disk form as it
-// arrives (CommitStaged flushes it). Never throws: a failure is the outcome's error (also reported through
+// Fetches one file over manager (a plain http:// file over connection when there is one) into a temporary file
+// beside its target, converting it to its disk form as it arrives (CommitStaged flushes it). Never throws: a failure is the outcome's error (also reported through
 // the file's ProgressCallback and written to standard error).
 FileOutcome FetchToStaging(QNetworkAccessManager& manager, const FileJob& job,
-                           const std::shared_ptr<DownloadCallbacks>& callbacks, const std::atomic<bool>* cancel) {
+                           const std::shared_ptr<DownloadCallbacks>& callbacks, const std::atomic<bool>* cancel,
+                           ridu::networking::internal::PlainHttpConnection* connection) {
   using ridu::networking::internal::TransferResult;
   FileOutcome outcome;
   ridu::networking::ProgressCallback progress(job.target);
@@ -146,6 +148,7 @@ FileOutcome FetchToStaging(QNetworkAccessManager& manager, const FileJob& job,
     request.deadlineMs = ridu::networking::DownloadDeadlineFor(job.listedSize);
     request.cancel = cancel;
     request.progress = &progress;
+    request.connection = connection;
     request.onData = [&converter](const uint8_t* data, size_t size) { converter.Feed(data, size); };
     const TransferResult result = ridu::networking::internal::Transfer(manager, request);
     switch (result.kind) {
@@ -228,8 +231,8 @@ struct NewFolderCleanup {
   bool made = false;
 };
 
-// Fetches every job on up to kMaxFileThreads workers, each with one network access manager that it keeps for
-// all its files (the connection stays open between them). The workers take jobs in order from a shared
+// Fetches every job on up to kMaxFileThreads workers, each with one network access manager and one plain
+// connection that it keeps for all its files (the connection stays open between them). The workers take jobs in order from a shared
 // index; after the first failure no further job is handed out (the running ones end on their own), and a
 // cancel aborts the running transfers. Returns the staged files in job order, or throws DownloadException with
 // the error of the failed job that comes first in order; sets `cancelled` and returns nothing on a cancel.
@@ -243,6 +246,7 @@ std::vector<std::pair<std::string, std::string>> FetchAll(const std::vector<File
   bool failed = false;
   auto work = [&] {
     QNetworkAccessManager manager;
+    ridu::networking::internal::PlainHttpConnection connection;
     for (;;) {
       size_t index = 0;
       {
@@ -250,7 +254,7 @@ std::vector<std::pair<std::string, std::string>> FetchAll(const std::vector<File
         if (failed || next >= jobs.size() || (cancel != nullptr && cancel->load())) return;
         index = next++;
       }
-      FileOutcome outcome = FetchToStaging(manager, jobs[index], callbacks, cancel);
+      FileOutcome outcome = FetchToStaging(manager, jobs[index], callbacks, cancel, &connection);
       std::lock_guard lock(mutex);
       if (!outcome.error.empty()) failed = true;
       outcomes[index] = std::move(outcome);
@@ -345,7 +349,7 @@ void DownloadThread::Run_(const std::string& name, const std::string& link, cons
   job.key1 = key1;
   job.key2 = key2;
   QNetworkAccessManager manager;
-  FileOutcome outcome = FetchToStaging(manager, job, callbacks, nullptr);
+  FileOutcome outcome = FetchToStaging(manager, job, callbacks, nullptr, nullptr);
   if (!outcome.error.empty()) {
     throw std::runtime_error(outcome.error);
   }

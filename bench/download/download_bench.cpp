@@ -21,6 +21,7 @@
 #include "ridu_networking_http/api_config.h"
 #include "ridu_networking_http/internal/etype_conversion.h"
 #include "ridu_networking_http/internal/file_transfer.h"
+#include "ridu_networking_http/internal/plain_http.h"
 #include "ridu_networking_http/show_download.h"
 #include "ridu_security/cipher.h"
 #include "ridu_security/sha256.h"
@@ -258,7 +259,7 @@ double RunCurl(const std::vector<std::string>& urls, const fs::path& folder, con
 }
 
 // The child of the transfers alone: the plain files fetched as the show download fetches them (16 workers, each
-// with its own access manager kept for all its files, the library's Transfer()) into nothing, no file written;
+// with its own access manager and plain connection kept for all its files, the library's Transfer()) into nothing, no file written;
 // prints its seconds. What the show download adds to it is its own per-file work: temporary files, the flush of
 // every file to the disk before any is renamed, the renames.
 int TransferChildMain(const QStringList& args) {
@@ -270,6 +271,7 @@ int TransferChildMain(const QStringList& args) {
   const auto start = std::chrono::steady_clock::now();
   auto work = [&] {
     QNetworkAccessManager manager;
+    ridu::networking::internal::PlainHttpConnection connection;
     for (;;) {
       size_t index = 0;
       {
@@ -283,6 +285,7 @@ int TransferChildMain(const QStringList& args) {
       request.subject = entry.relativePath;
       request.listedSize = entry.size;
       request.onData = [](const uint8_t*, size_t) {};
+      request.connection = &connection;
       const auto result = ridu::networking::internal::Transfer(manager, request);
       if (result.kind != ridu::networking::internal::TransferResult::Kind::Ok) {
         std::lock_guard lock(mutex);

@@ -1,6 +1,8 @@
 #include "ridu_networking_http/internal/file_transfer.h"
 
 #include "ridu_networking_http/internal/http_common.h"
+#include "ridu_networking_http/internal/plain_http.h"
+#include "ridu_networking_http/internal/transfer_ending.h"
 #include "ridu_networking_http/progress_callback.h"
 #include "ridu_security/sha256.h"
 
@@ -36,11 +38,90 @@ std::string PlainNetworkWords(int code) {
     case QNetworkReply::SslHandshakeFailedError: return "the secure connection could not be set up";
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::NetworkSessionFailedError: return "the network is not available";
+    case QNetworkReply::ProtocolFailure: return "the server's answer could not be read";
     default: return "the transfer failed";
   }
 }
 
 }  // namespace
+
+TransferBody::TransferBody(const TransferRequest& request, TransferResult& result)
+    : request_(request), result_(result) {
+  if (!request.sha256.empty()) hasher_ = std::make_unique<ridu_sec::Sha256Hasher>();
+}
+
+TransferBody::~TransferBody() = default;
+
+TransferStop TransferBody::Take(const uint8_t* data, size_t size) {
+  if (request_.listedSize > 0 && static_cast<int64_t>(result_.received + size) > request_.listedSize) {
+    return TransferStop::TooLarge;
+  }
+  try {
+    if (hasher_) hasher_->Add(data, size);
+    if (request_.onData) request_.onData(data, size);
+  } catch (...) {
+    result_.dataError = std::current_exception();
+    return TransferStop::Data;
+  }
+  result_.received += size;
+  return TransferStop::None;
+}
+
+bool TransferBody::ChecksumDiffers() {
+  if (!hasher_) return false;
+  const ridu_sec::Sha256Digest digest = hasher_->Finish();
+  return HexText(digest.data(), digest.size()) != Lower(request_.sha256);
+}
+
+TransferResult ConcludeTransfer(const TransferRequest& request, TransferResult result, const TransferEnding& ending,
+                                TransferBody& body) {
+  const std::string& subject = request.subject;
+  const bool sizeKnown = request.listedSize > 0;
+  auto fail = [&](TransferResult::Kind kind, int code, const std::string& message) {
+    result.kind = kind;
+    result.code = code;
+    result.message = message;
+    return result;
+  };
+  const TransferResult::Kind transferKind = ending.hasStatus ? TransferResult::Kind::Http : TransferResult::Kind::Network;
+  switch (ending.stop) {
+    case TransferStop::Cancelled: return fail(TransferResult::Kind::Cancelled, 0, "Cancelled. " + subject + ": cancelled.");
+    case TransferStop::Data: return fail(TransferResult::Kind::Data, 0, subject + ": the file could not be stored.");
+    case TransferStop::Idle:
+      return fail(transferKind, 0, "Timeout Error. " + subject + ": no data for " + SecondsText(request.inactivityMs) + ".");
+    case TransferStop::Deadline:
+      return fail(transferKind, 0,
+                  "Timeout Error. " + subject + ": not complete after " + SecondsText(request.deadlineMs) + ".");
+    case TransferStop::TooLarge:
+      return fail(TransferResult::Kind::Size, 0,
+                  subject + ": the file is larger than the " + std::to_string(request.listedSize) + " bytes listed.");
+    case TransferStop::None: break;
+  }
+  if (ending.hasStatus && ending.status != 200) {
+    std::string words = subject + ": the server answered with status " + std::to_string(ending.status);
+    if (!ending.reason.empty()) words += " (" + ending.reason + ")";
+    return fail(TransferResult::Kind::Http, ending.status, "HTTP Response not success. " + words + ".");
+  }
+  if (ending.error != QNetworkReply::NoError) {
+    std::string words = subject + ": " + PlainNetworkWords(ending.error);
+    if (sizeKnown && result.received > 0) {
+      words += " after " + std::to_string(result.received) + " of " + std::to_string(request.listedSize) + " bytes";
+    }
+    return fail(transferKind, ending.error, ending.errorText + ". " + words + ".");
+  }
+  if (!ending.hasStatus) {
+    return fail(TransferResult::Kind::Network, 0, "HTTP Response not success. " + subject + ": the server gave no status.");
+  }
+  if (sizeKnown && static_cast<int64_t>(result.received) != request.listedSize) {
+    return fail(TransferResult::Kind::Size, 0,
+                subject + ": the file is smaller than listed (" + std::to_string(result.received) + " of " +
+                    std::to_string(request.listedSize) + " bytes).");
+  }
+  if (body.ChecksumDiffers()) {
+    return fail(TransferResult::Kind::Checksum, 0, subject + ": the file's SHA-256 checksum is not the one listed.");
+  }
+  return result;
+}
 
 std::string HexText(const uint8_t* data, size_t size) {
   static const char digits[] = "0123456789abcdef";
@@ -72,6 +153,13 @@ TransferResult Transfer(QNetworkAccessManager& manager, const TransferRequest& r
                                                       ": the server's name was not found.");
   }
 
+  if (request.connection != nullptr && url.scheme() == QLatin1String("http")) {
+    bool redirected = false;
+    TransferResult plain = TransferOverPlainConnection(*request.connection, url, request, redirected);
+    if (!redirected) return plain;
+    // The network access manager follows redirects as its policy says; the file comes through it.
+  }
+
   // The loop first: on a plain std::thread, a timer started before any event loop exists never fires.
   QEventLoop loop;
   QNetworkRequest networkRequest(url);
@@ -80,12 +168,10 @@ TransferResult Transfer(QNetworkAccessManager& manager, const TransferRequest& r
   QNetworkReply* reply = manager.get(networkRequest);
   reply->setReadBufferSize(kReadBufferBytes);
 
-  enum class Stop { None, Idle, Deadline, Cancelled, TooLarge, Data };
+  using Stop = TransferStop;
   Stop stop = Stop::None;
   const bool sizeKnown = request.listedSize > 0;
-  std::unique_ptr<ridu_sec::Sha256Hasher> hasher;
-  const bool checkSum = !request.sha256.empty();
-  if (checkSum) hasher = std::make_unique<ridu_sec::Sha256Hasher>();
+  TransferBody body(request, result);
   int status = 0;
 
   QTimer idle;
@@ -121,20 +207,11 @@ TransferResult Transfer(QNetworkAccessManager& manager, const TransferRequest& r
     while (stop == Stop::None) {
       const qint64 n = reply->read(buffer, sizeof buffer);
       if (n <= 0) break;
-      if (sizeKnown && static_cast<int64_t>(result.received) + n > request.listedSize) {
-        abortWith(Stop::TooLarge);
+      const Stop why = body.Take(reinterpret_cast<const uint8_t*>(buffer), static_cast<size_t>(n));
+      if (why != Stop::None) {
+        abortWith(why);
         break;
       }
-      const auto* bytes = reinterpret_cast<const uint8_t*>(buffer);
-      try {
-        if (hasher) hasher->Add(bytes, static_cast<size_t>(n));
-        if (request.onData) request.onData(bytes, static_cast<size_t>(n));
-      } catch (...) {
-        result.dataError = std::current_exception();
-        abortWith(Stop::Data);
-        break;
-      }
-      result.received += static_cast<uint64_t>(n);
     }
   };
   QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
@@ -186,49 +263,14 @@ TransferResult Transfer(QNetworkAccessManager& manager, const TransferRequest& r
     errorText = "Connection closed";
   }
 
-  const TransferResult::Kind transferKind =
-      statusValue.isValid() ? TransferResult::Kind::Http : TransferResult::Kind::Network;
-  switch (stop) {
-    case Stop::Cancelled: return fail(TransferResult::Kind::Cancelled, 0, "Cancelled. " + subject + ": cancelled.");
-    case Stop::Data: return fail(TransferResult::Kind::Data, 0, subject + ": the file could not be stored.");
-    case Stop::Idle:
-      return fail(transferKind, 0, "Timeout Error. " + subject + ": no data for " + SecondsText(request.inactivityMs) + ".");
-    case Stop::Deadline:
-      return fail(transferKind, 0,
-                  "Timeout Error. " + subject + ": not complete after " + SecondsText(request.deadlineMs) + ".");
-    case Stop::TooLarge:
-      return fail(TransferResult::Kind::Size, 0,
-                  subject + ": the file is larger than the " + std::to_string(request.listedSize) + " bytes listed.");
-    case Stop::None: break;
-  }
-  if (statusValue.isValid() && status != 200) {
-    std::string words = subject + ": the server answered with status " + std::to_string(status);
-    if (!reason.isEmpty()) words += " (" + reason.toStdString() + ")";
-    return fail(TransferResult::Kind::Http, status, "HTTP Response not success. " + words + ".");
-  }
-  if (error != QNetworkReply::NoError) {
-    std::string words = subject + ": " + PlainNetworkWords(static_cast<int>(error));
-    if (sizeKnown && result.received > 0) {
-      words += " after " + std::to_string(result.received) + " of " + std::to_string(request.listedSize) + " bytes";
-    }
-    return fail(transferKind, static_cast<int>(error), errorText + ". " + words + ".");
-  }
-  if (!statusValue.isValid()) {
-    return fail(TransferResult::Kind::Network, 0, "HTTP Response not success. " + subject + ": the server gave no status.");
-  }
-  if (sizeKnown && static_cast<int64_t>(result.received) != request.listedSize) {
-    return fail(TransferResult::Kind::Size, 0,
-                subject + ": the file is smaller than listed (" + std::to_string(result.received) + " of " +
-                    std::to_string(request.listedSize) + " bytes).");
-  }
-  if (hasher) {
-    const ridu_sec::Sha256Digest digest = hasher->Finish();
-    if (HexText(digest.data(), digest.size()) != Lower(request.sha256)) {
-      return fail(TransferResult::Kind::Checksum, 0,
-                  subject + ": the file's SHA-256 checksum is not the one listed.");
-    }
-  }
-  return result;
+  TransferEnding ending;
+  ending.stop = stop;
+  ending.hasStatus = statusValue.isValid();
+  ending.status = status;
+  ending.reason = reason.toStdString();
+  ending.error = static_cast<int>(error);
+  ending.errorText = errorText;
+  return ConcludeTransfer(request, std::move(result), ending, body);
 }
 
 }  // namespace ridu::networking::internal

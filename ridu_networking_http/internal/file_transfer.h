@@ -11,6 +11,9 @@ class QNetworkAccessManager;
 namespace ridu::networking {
 class ProgressCallback;
 }
+namespace ridu::networking::internal {
+class PlainHttpConnection;
+}
 
 // One file's transfer over a caller-owned network access manager (so a worker that fetches many files keeps
 // its connection alive between them), blocking the calling thread in a local event loop.
@@ -27,6 +30,10 @@ struct TransferRequest {
   const std::atomic<bool>* cancel = nullptr;
   const std::atomic<bool>* stop = nullptr;
   ProgressCallback* progress = nullptr;  // gets the progress reports (while the total is known)
+  // When given, a plain http:// file comes over this connection, kept open for the caller's next transfers,
+  // on the calling thread without an event loop (the thread blocks in the socket's wait); https and redirected
+  // files still go through the manager. One connection per thread; owned by the caller.
+  PlainHttpConnection* connection = nullptr;
   // Every piece of the body of a 200 answer, in order. May throw: the transfer is then aborted and the
   // exception kept in TransferResult::dataError.
   std::function<void(const uint8_t* data, size_t size)> onData;
