@@ -9,7 +9,9 @@
 #include <QtCore/QSettings>
 #include <QtCore/QUrl>
 #include <QtQml/QQmlApplicationEngine>
+#include <QtQuick/QQuickGraphicsConfiguration>
 #include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
 
 #include <exception>
 #include <filesystem>
@@ -83,6 +85,13 @@ MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, ridu
 
   if (factory_ == nullptr) throw std::invalid_argument("The main window needs a player factory.");
   if (GetQmlObject() == nullptr) throw std::runtime_error("The main window could not be loaded.");
+  // Before the first frame: the window is flat 2D, drawn back to front in its order either way, and without
+  // a depth buffer a software renderer neither clears nor tests one for every pixel of every frame.
+  if (auto* window = qobject_cast<QQuickWindow*>(GetQmlObject())) {
+    QQuickGraphicsConfiguration graphics = window->graphicsConfiguration();
+    graphics.setDepthBufferFor2D(false);
+    window->setGraphicsConfiguration(graphics);
+  }
   qmlWiringEnabled_ = true;
 
   try {
