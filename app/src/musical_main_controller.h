@@ -357,6 +357,8 @@ class MusicalMainController : public QmlController {
   // The instances changed in the sound-effect manager: the changelog is published and the views refreshed
   // (nothing without an edit controller).
   void OnSoundEffectsUpdated_();
+  // The window built its score view (the Score tab was first chosen): the score's controller drives it.
+  void onScoreControlChanged_();
 
  private:
   // Sound-effect steps (musical_main_controller_sfx.cpp): the manager at construction; at show load the
@@ -423,7 +425,8 @@ class MusicalMainController : public QmlController {
   void SetWindowTitle_();
   void ComputePermissions_();
   void SetAlbumArt_();
-  // Show-load step 14 (musical_main_controller_score.cpp): the score view over "scoreControl", pages loaded.
+  // Show-load step 14 (musical_main_controller_score.cpp): the score's controller, pages loaded, driving
+  // "scoreControl" once the window has built it.
   void CreateScoreView_();
   // The OSC steps: the cue callback before the player (show load), the settings file (construction).
   void CreateOscCallback_();

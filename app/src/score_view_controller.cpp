@@ -34,13 +34,21 @@ bool EndsWithScore(const std::string& name) {
 
 ScoreViewController::ScoreViewController(QQmlEngine* engine, QObject* scoreItem, std::shared_ptr<Interface> player,
                                          std::shared_ptr<ShowRecordStore> showRecordStore)
-    : QmlController(scoreItem, engine), player_(std::move(player)), showRecordStore_(std::move(showRecordStore)) {
-  if (scoreItem != nullptr) {
-    connect(scoreItem, SIGNAL(pageChanged(int)), this, SLOT(currentPageChanged_(int)), Qt::UniqueConnection);
-  }
+    : QmlController(nullptr, engine), player_(std::move(player)), showRecordStore_(std::move(showRecordStore)) {
+  AttachView(scoreItem);
 }
 
 ScoreViewController::~ScoreViewController() = default;
+
+void ScoreViewController::AttachView(QObject* scoreItem) {
+  if (scoreItem == view_.data()) return;
+  if (view_ != nullptr) disconnect(view_.data(), nullptr, this, nullptr);
+  view_ = scoreItem;
+  if (scoreItem == nullptr) return;
+  connect(scoreItem, SIGNAL(pageChanged(int)), this, SLOT(currentPageChanged_(int)), Qt::UniqueConnection);
+  if (listLoaded_) ShowList_();
+  if (currentPage_ != 0) ShowPage_();
+}
 
 std::string ScoreViewController::FindArchive_() const {
   const std::filesystem::path folder = showRecordStore_->GetCurrentShowFolderPath();
@@ -109,11 +117,17 @@ void ScoreViewController::LoadScorePages_() {
 }
 
 void ScoreViewController::ShowList_() {
-  if (QObject* item = GetQmlObject()) item->setProperty("imageListModel", QVariant::fromValue(imageList_));
+  listLoaded_ = true;
+  if (QObject* item = view_.data()) item->setProperty("imageListModel", QVariant::fromValue(imageList_));
 }
 
 void ScoreViewController::SetCurrentPage(int page) {
-  if (QObject* item = GetQmlObject()) item->setProperty("currentIndex", page - 1);
+  currentPage_ = page;
+  ShowPage_();
+}
+
+void ScoreViewController::ShowPage_() {
+  if (QObject* item = view_.data()) item->setProperty("currentIndex", currentPage_ - 1);
 }
 
 void ScoreViewController::currentPageChanged_(int page) {

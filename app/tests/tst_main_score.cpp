@@ -101,7 +101,15 @@ class MainScoreTest : public QObject {
 
   static QString SeekTo(uint32_t tick) { return "Seek " + QString::number(tick); }
 
-  QObject* MainScoreView() const { return main_->MainWindow()->property("scoreControl").value<QObject*>(); }
+  // The window builds its score view when the Score tab is first chosen.
+  QObject* ScoreControl() const { return main_->MainWindow()->property("scoreControl").value<QObject*>(); }
+
+  // The window's score view, with the Score tab chosen as the user chooses it.
+  QObject* MainScoreView() const {
+    QObject* tabs = main_->MainWindow()->findChild<QObject*>("modeTabs");
+    if (tabs == nullptr || !tabs->setProperty("currentIndex", 1)) return nullptr;
+    return ScoreControl();
+  }
 
   static void ClickItem(QQuickWindow* window, QQuickItem* item) {
     QVERIFY(item != nullptr);
@@ -281,13 +289,40 @@ class MainScoreTest : public QObject {
     main_->GetPlayer()->Stop();
   }
 
+  // The first frame has no score view: the pages and the player's page wait for the Score tab, and the view
+  // built then shows them and turns the player as the one built with the window did.
+  void theScoreViewBuiltLateShowsWhatTheControllerHeld() {
+    main_ = std::make_unique<MusicalMainController>(rig_.engine.get(), rig_.factory.get());
+    QVERIFY(ScoreControl() == nullptr);
+    QCOMPARE(main_->GetScoreViewController()->GetImageList().size(), 7);
+    main_->UpdateDisplay_(12, 5, QString());
+
+    QObject* view = MainScoreView();
+    QVERIFY(view != nullptr);
+    QCOMPARE(Caption(view), QString("Page 5 of 7"));
+    QCOMPARE(view->property("currentIndex").toInt(), 4);
+    main_->UpdateDisplay_(12, 6, QString());
+    QCOMPARE(Caption(view), QString("Page 6 of 7"));
+
+    // Kept once built: back on the edit tab and again on the score, the same view.
+    main_->MainWindow()->findChild<QObject*>("modeTabs")->setProperty("currentIndex", 0);
+    QCOMPARE(MainScoreView(), view);
+
+    rig_.factory->log->Clear();
+    const auto [song, tick] = DemoPageStart(2);
+    QCOMPARE(main_->GetPlayer()->GetCurrentSongNumber(), song);
+    QVERIFY(QMetaObject::invokeMethod(view, "pageChanged", Q_ARG(int, 2)));
+    QCOMPARE(Seeks(), QStringList{SeekTo(tick)});
+  }
+
   // Next on the last page of a song: the next song is loaded at the next page's start.
   void nextMovesThePlayheadAcrossASongBoundary() {
     main_ = std::make_unique<MusicalMainController>(rig_.engine.get(), rig_.factory.get());
     auto* window = qobject_cast<QQuickWindow*>(main_->MainWindow());
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    QObject* view = MainScoreView();
     ClickItem(window, window->findChild<QQuickItem*>("scoreTab"));
+    QObject* view = ScoreControl();
+    QVERIFY(view != nullptr);
     QTRY_VERIFY(qobject_cast<QQuickItem*>(view)->isVisible());
     main_->UpdateDisplay_(12, 2, QString());
     rig_.factory->log->Clear();

@@ -33,7 +33,8 @@ ApplicationWindow {
     property alias editPanelControl: editPanel
     property alias timelineControl: timelineFrame.timelineControl
     property alias timelineEditControl: timelineFrame
-    property alias scoreControl: scoreView
+    // The score view, built when the Score tab is first chosen and kept from then on; null before.
+    readonly property Item scoreControl: scoreLoader.item
     property alias playControl: playControl
     property alias jumpToBarControl: jumpToBarPopup
     property int marginSize: 15
@@ -189,6 +190,7 @@ ApplicationWindow {
                 id: modeTabs
                 objectName: "modeTabs"
                 background: Item {}
+                onCurrentIndexChanged: if (currentIndex === 1) scoreLoader.active = true
 
                 ModeTabButton {
                     objectName: "musicEditTab"
@@ -301,9 +303,15 @@ ApplicationWindow {
                 }
             }
 
-            ScoreView {
-                id: scoreView
-                objectName: "scoreView"
+            // Hidden until its tab is chosen, so not built for the first frame.
+            Loader {
+                id: scoreLoader
+                objectName: "scoreLoader"
+                active: false
+
+                sourceComponent: ScoreView {
+                    objectName: "scoreView"
+                }
             }
         }
     }
