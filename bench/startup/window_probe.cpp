@@ -24,7 +24,7 @@ namespace window_probe {
 namespace {
 
 // Threads listed per phase: the most CPU first.
-constexpr size_t kTopThreads = 8;
+constexpr size_t kTopThreads = 16;
 constexpr int kSettlePollMs = 100;
 
 std::string Field(double value) {
