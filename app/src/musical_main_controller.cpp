@@ -87,8 +87,9 @@ MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, ridu
   if (GetQmlObject() == nullptr) throw std::runtime_error("The main window could not be loaded.");
   // Before the first frame: the window is flat 2D, drawn back to front in its order either way, and without
   // a depth buffer a software renderer neither clears nor tests one for every pixel of every frame.
+  // A configuration of its own: a copy of the window's would be detached, and Qt 6.4 leaks the detached copy.
   if (auto* window = qobject_cast<QQuickWindow*>(GetQmlObject())) {
-    QQuickGraphicsConfiguration graphics = window->graphicsConfiguration();
+    QQuickGraphicsConfiguration graphics;
     graphics.setDepthBufferFor2D(false);
     window->setGraphicsConfiguration(graphics);
   }
