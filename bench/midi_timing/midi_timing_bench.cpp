@@ -15,6 +15,10 @@
 //     (bare_sleeper.h): its wake lateness p99 and its CPU are the baselines of the error p99 and the CPU figure,
 //     printed with the ratio, so that a loaded machine reads as one (both worse) and a regression as one (only
 //     the player worse). The CPU figure is the process's less the sleeper's own.
+//   - After each timing run at tempo scale 1, for up to 5 s: a sleeper that only wakes at the dense show's
+//     distinct hand-over times (its note-ons and note-offs and the clock's pulses, the player's least number of
+//     wakes), beside a bare sleeper of the clock's period: its CPU is the least the player can spend on this
+//     show at this tempo on this machine (information: `figure playback_cpu_floor_percent_<bpm> <it> <bare>`).
 //   - Control latency over --trials trials (maximum and median): Play to the first hand-off, and a seek while
 //     playing to the first note of the new position.
 //   - Fill throughput on the manual clock with a sink that stores nothing: time and heap allocations per clock
@@ -297,6 +301,40 @@ void Timing(const std::string& label, double bpm, double scale, double seconds, 
     std::filesystem::remove_all(folder);
 }
 
+// The CPU of a sleeper waking at the dense show's distinct hand-over times at bpm, and of a bare sleeper of
+// the clock's period beside it, over `seconds`; printed as information.
+void HandOverFloor(const std::string& label, double bpm, double seconds) {
+    // Every channel's pattern repeats each kNoteSpacing ticks, a whole number of clocks.
+    const uint32_t ticksPerClock = kTicksPerQuarter / 24;
+    std::vector<bool> wakes(kNoteSpacing, false);
+    for (uint32_t tick = 0; tick < kNoteSpacing; tick += ticksPerClock) {
+        wakes[tick] = true;
+    }
+    for (int channel = 0; channel < kChannels; ++channel) {
+        wakes[NoteOnTick(channel, 0) % kNoteSpacing] = true;
+        wakes[(NoteOnTick(channel, 0) + kNoteLength) % kNoteSpacing] = true;
+    }
+    const double secondsPerTick = 60.0 / (bpm * kTicksPerQuarter);
+    std::vector<double> offsets;
+    for (uint32_t tick = 0; tick < kNoteSpacing; ++tick) {
+        if (wakes[tick]) {
+            offsets.push_back(tick * secondsPerTick);
+        }
+    }
+    bench_sleeper::BareSleeper floor(kNoteSpacing * secondsPerTick, offsets);
+    bench_sleeper::BareSleeper sleeper(60.0 / (bpm * 24.0));
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const bench_sleeper::Result floorResult = floor.Stop();
+    const bench_sleeper::Result bare = sleeper.Stop();
+    const double floorPercent = floorResult.cpuSeconds / seconds * 100.0;
+    const double barePercent = bare.cpuSeconds / seconds * 100.0;
+    std::printf("%-22s only the show's %zu hand-over times per %u ticks (%.0f wakes/s), %.0f s: CPU %.2f %% of a core; "
+                "bare sleeper beside it %.2f %% (%.2f x)\n",
+                label.c_str(), offsets.size(), kNoteSpacing, double(offsets.size()) / (kNoteSpacing * secondsPerTick),
+                seconds, floorPercent, barePercent, barePercent > 0 ? floorPercent / barePercent : 0.0);
+    std::printf("figure playback_cpu_floor_percent_%d %.3f %.3f\n", int(bpm), floorPercent, barePercent);
+}
+
 void Latency(int trials, const std::string& data) {
     const std::string folder = data + "_latency";
     std::filesystem::remove_all(folder);
@@ -385,7 +423,9 @@ int main(int argc, char** argv) {
                 "events off the clock grid; %.0f s per run\n",
                 seconds);
     Timing("120 bpm", 120, 1.0, seconds, data);
+    HandOverFloor("120 bpm floor", 120, std::min(seconds, 5.0));
     Timing("240 bpm", 240, 1.0, seconds, data);
+    HandOverFloor("240 bpm floor", 240, std::min(seconds, 5.0));
     Timing("120 bpm x 1.5", 120, 1.5, seconds, data);
     Latency(trials, data);
     Throughput(steps, data);

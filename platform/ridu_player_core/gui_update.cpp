@@ -233,11 +233,16 @@ void GuiUpdate::Publish_(uint32_t tick, bool moved) {
             shown_.hasTick = true;
         }
 
+        // The texts below are made only when what they show changed: the poll runs every period while playing,
+        // and formatting them at every poll (printf's floating-point path above all) would be most of its work.
         const TL::BarsBeats beat = timing->BarBeatAt(tick, true, true);
-        const std::string barBeat = FormatBarBeat(beat.bar_number(), beat.beat());
-        if (!shown_.valid || barBeat != shown_.barBeat) {
-            shown_.barBeat = barBeat;
-            out.SendBarBeat(barBeat);
+        if (!shown_.valid || !(beat == shown_.beat)) {
+            shown_.beat = beat;
+            std::string barBeat = FormatBarBeat(beat.bar_number(), beat.beat());
+            if (!shown_.valid || barBeat != shown_.barBeat) {
+                shown_.barBeat = std::move(barBeat);
+                out.SendBarBeat(shown_.barBeat);
+            }
         }
         const int page = timing->PageAt(tick);
         if (page > 0 && (!shown_.valid || page != shown_.page)) {
@@ -253,10 +258,10 @@ void GuiUpdate::Publish_(uint32_t tick, bool moved) {
         const ridu_midi::UserControls& user = player_.GetUserControls();
         const double scale = user.GetTempoScale() * timing->EventTempoScaleAt(tick);
         targetTempo = 60e6 / timing->MicrosecondsPerQuarterAt(tick) * scale;
-        const std::string tempo = std::to_string(std::lround(targetTempo));
+        const long tempo = std::lround(targetTempo);
         if (!shown_.valid || tempo != shown_.tempo) {
             shown_.tempo = tempo;
-            out.SendTempo(tempo);
+            out.SendTempo(std::to_string(tempo));
         }
         const std::string meter = timing->MeterTextAt(tick);
         if (!shown_.valid || meter != shown_.meter) {
@@ -268,10 +273,13 @@ void GuiUpdate::Publish_(uint32_t tick, bool moved) {
             shown_.transposition = transposition;
             out.SendTransposition(transposition);
         }
-        const std::string tempoScale = TwoDecimals(scale);
-        if (!shown_.valid || tempoScale != shown_.tempoScale) {
-            shown_.tempoScale = tempoScale;
-            out.SendTempoScale(tempoScale);
+        if (!shown_.valid || !(scale == shown_.scale)) {
+            shown_.scale = scale;
+            std::string tempoScale = TwoDecimals(scale);
+            if (!shown_.valid || tempoScale != shown_.tempoScale) {
+                shown_.tempoScale = std::move(tempoScale);
+                out.SendTempoScale(shown_.tempoScale);
+            }
         }
 
         const ridu_engine::FlowStatus flow =

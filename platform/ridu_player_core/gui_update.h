@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "ridu_core/tl_bars_beats.h"
 #include "ridu_player_core/flow_model.h"
 #include "ridu_player_core/song_timing.h"
 
@@ -137,7 +138,10 @@ private:
         std::shared_ptr<const ridu_engine::SongTiming> timing;
         uint32_t tick = 0;
         bool hasTick = false;
-        std::string barBeat, key, tempo, meter, tempoScale;
+        TL::BarsBeats beat;  // the bar and beat barBeat was made from
+        std::string barBeat, key, meter, tempoScale;
+        long tempo = 0;      // bpm, rounded
+        double scale = 0;    // the tempo scale tempoScale was made from
         int transposition = 0;
         int page = 0;
         ridu_engine::FlowStatus flow;

@@ -296,6 +296,53 @@ TEST_F(EngineTest, StatusEventsDescribeThePositionShown) {
     EXPECT_EQ(events.EventsOfKind(Kind::Transposition)[0].value, -3);
 }
 
+TEST_F(EngineTest, StatusTextsGoOutOncePerChangeOfTheirText) {
+    TestInterface& iface = Open();
+    notify::EventRecorder events;
+    iface.LoadSong("1");  // 120 bpm
+    iface.UpdateOnce();
+
+    // A tempo scale that moves the value but not its two-decimal text (or the rounded tempo) sends nothing.
+    struct Row {
+        double scale;
+        std::vector<std::string> tempoScale;
+        std::vector<std::string> tempo;
+    };
+    const Row rows[] = {
+        {1.001, {}, {}},
+        {1.004, {}, {}},
+        {1.006, {"1.01"}, {"121"}},
+        {1.006, {}, {}},
+        {1.5, {"1.50"}, {"180"}},
+        {1.0, {"1.00"}, {"120"}},
+    };
+    for (const Row& row : rows) {
+        events.Clear();
+        iface.SetTempoScale(row.scale);
+        iface.UpdateOnce();
+        EXPECT_EQ(Texts(events.EventsOfKind(Kind::TempoScale)), row.tempoScale) << row.scale;
+        EXPECT_EQ(Texts(events.EventsOfKind(Kind::Tempo)), row.tempo) << row.scale;
+    }
+
+    // Playing, the display is polled at every clock: each beat's text goes out once, the rest never again.
+    events.Clear();
+    iface.Play();
+    Advance(24 * 5);  // the pickup beat and bar 1
+    EXPECT_EQ(Texts(events.EventsOfKind(Kind::BarBeat)),
+              (std::vector<std::string>{"0001:01", "0001:02", "0001:03", "0001:04"}));
+    EXPECT_TRUE(events.EventsOfKind(Kind::TempoScale).empty());
+    EXPECT_TRUE(events.EventsOfKind(Kind::Tempo).empty());
+    EXPECT_TRUE(events.EventsOfKind(Kind::Meter).empty());
+
+    // After a reset every status goes out again, unchanged or not.
+    events.Clear();
+    iface.GetTestPlayer().GetGuiUpdate().Reset();
+    iface.UpdateOnce();
+    EXPECT_EQ(events.EventsOfKind(Kind::BarBeat).size(), 1u);
+    EXPECT_EQ(Texts(events.EventsOfKind(Kind::TempoScale)), std::vector<std::string>{"1.00"});
+    EXPECT_EQ(Texts(events.EventsOfKind(Kind::Tempo)), std::vector<std::string>{"120"});
+}
+
 TEST_F(EngineTest, MarkersPassedWhilePlayingAreReportedOnceEach) {
     TestInterface& iface = Open();
     notify::EventRecorder events;
