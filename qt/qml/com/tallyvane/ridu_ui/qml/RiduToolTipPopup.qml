@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import com.tallyvane.ridu_ui
 
-// The tool tip of every window. Users set `text`, `visible` (usually while hovered) and `delay`.
+// The popup of a RiduToolTip, which builds it when it is first asked to show; controls declare a RiduToolTip.
 ToolTip {
     id: root
 

@@ -71,6 +71,24 @@ Item {
         }
     }
 
+    Component {
+        id: tipHost
+        Item {
+            property alias button: button
+            property alias bare: bare
+            property alias anchor: anchor
+            property alias anchored: anchored
+            width: 300
+            height: 100
+            Row {
+                FlatButton { id: button; text: "Apply"; toolTip.text: "Apply the change"; toolTip.delay: 200 }
+                FlatButton { id: bare; text: "No tip" }
+                Rectangle { id: anchor; width: 40; height: 20 }
+            }
+            RiduToolTip { id: anchored; parent: anchor; text: "Shown from the start"; visible: true }
+        }
+    }
+
     TestCase {
         name: "ThemeBevelsButtons"
         when: windowShown
@@ -162,6 +180,35 @@ Item {
             compare(theme.heavy_label.pixelSize, 14)
             verify(theme.heavy_label.bold)
             verify(!theme.default_font.bold)
+        }
+
+        function test_toolTipIsBuiltWhenFirstShown() {
+            const host = createTemporaryObject(tipHost, root)
+            const tip = host.button.toolTip
+            compare(tip.popup, null)
+            mouseMove(host.bare, 5, 5)
+            compare(host.bare.toolTip.popup, null)
+
+            mouseMove(host.button, 5, 5)
+            verify(tip.visible)
+            verify(tip.popup !== null)
+            compare(tip.popup.parent, host.button)
+            verify(!tip.shown)
+            tryCompare(tip, "shown", true)
+            compare(tip.popup.contentItem.text, "Apply the change")
+            mouseMove(host.bare, 5, 5)
+            tryCompare(tip, "shown", false)
+
+            const popup = tip.popup
+            mouseMove(host.button, 5, 5)
+            tryCompare(tip, "shown", true)
+            compare(tip.popup, popup)
+        }
+
+        function test_toolTipShownFromTheStartGoesToItsParent() {
+            const host = createTemporaryObject(tipHost, root)
+            tryCompare(host.anchored, "shown", true)
+            compare(host.anchored.popup.parent, host.anchor)
         }
 
         function test_bevelLines_data() {
