@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import QtQuick.Controls
 import com.tallyvane.ridu_ui
 
 Item {
@@ -68,6 +69,21 @@ Item {
             height: 100
             FlatButton { id: before; text: "before" }
             BubbleButton { id: bubble; x: 100 }
+        }
+    }
+
+    // A parent font with attributes of its own, which the theme's fonts, setting only size and weight, leave be.
+    Component {
+        id: fontHost
+        Control {
+            property alias fromTheme: fromTheme
+            property alias derived: derived
+            font.family: "Monospace"
+            font.italic: true
+            font.letterSpacing: 2
+            font.weight: Font.Light
+            Control { id: fromTheme }
+            Control { id: derived }
         }
     }
 
@@ -180,6 +196,25 @@ Item {
             compare(theme.heavy_label.pixelSize, 14)
             verify(theme.heavy_label.bold)
             verify(!theme.default_font.bold)
+        }
+
+        function test_themeFontsEqualTheirDerivations_data() {
+            return [
+                { tag: "default_font", derived: { pixelSize: 14 } },
+                { tag: "small_font", derived: { pixelSize: 11 } },
+                { tag: "heavy_label", derived: { pixelSize: 14, bold: true } },
+            ]
+        }
+
+        function test_themeFontsEqualTheirDerivations(data) {
+            const theme = createTemporaryObject(themeComponent, root)
+            compare(theme[data.tag], Qt.font(data.derived))
+            const host = createTemporaryObject(fontHost, root)
+            host.fromTheme.font = theme[data.tag]
+            host.derived.font = Qt.font(data.derived)
+            compare(String(host.fromTheme.font), String(host.derived.font))
+            verify(host.fromTheme.font.italic)
+            compare(host.fromTheme.font.family, "Monospace")
         }
 
         function test_toolTipIsBuiltWhenFirstShown() {
