@@ -4,7 +4,8 @@
 // Figures, medians over the runs:
 //   - first frame: process start to the main window's first frame, the product's own path (launcher); the
 //     steps way splits it (application object, update check, player, window). Goal: at most 1.5 × the
-//     minimal window's.
+//     minimal window's. Beside it, the main thread's CPU time until that frame (its schedstat), which a loaded
+//     machine disturbs far less than the wall time.
 //   - idle: once the first frame has settled (no frame for 2 s), the CPU of the process over --idle seconds,
 //     per thread from /proc/self/task/*/schedstat (the busiest threads are printed, so a regression names
 //     its thread), and frames per second. Goal: under 1 % of a core.
@@ -87,6 +88,13 @@ int Report(const window_bench::Options& options, const window_bench::Summary& su
       std::printf("\nfirst frame, %s: %.0f ms against the minimal window's %.0f ms: ratio %.2f (goal 1.5 at most)\n",
                   way, total, minimal, total / minimal);
       std::printf("figure first_frame_ms %.1f %.1f\n", total, minimal);
+      if (way == std::string("launcher")) {
+        const double cpu = summary.Median(way, "times", "main_cpu");
+        const double minimalCpu = summary.Median("minimal", "times", "main_cpu");
+        std::printf("main thread CPU until the first frame: %.0f ms against the minimal window's %.0f ms\n", cpu,
+                    minimalCpu);
+        std::printf("figure first_frame_main_cpu_ms %.1f %.1f\n", cpu, minimalCpu);
+      }
       break;
     }
   }

@@ -33,6 +33,14 @@ std::string Field(double value) {
   return text;
 }
 
+// CPU time of the main (GUI) thread so far, from its schedstat; far steadier than wall time on a loaded machine.
+int64_t MainThreadCpuNs() {
+  std::ifstream stat("/proc/self/task/" + std::to_string(getpid()) + "/schedstat");
+  int64_t ns = 0;
+  stat >> ns;
+  return ns;
+}
+
 }  // namespace
 
 int64_t NowNs() {
@@ -115,6 +123,7 @@ void Probe::Attach(QQuickWindow* window) {
         lastFrameNs_.store(now);
         int64_t none = 0;
         if (firstFrameNs_.compare_exchange_strong(none, now)) {
+          firstFrameMainCpuNs_.store(MainThreadCpuNs());
           QMetaObject::invokeMethod(this, [this] { OnFirstFrame_(); }, Qt::QueuedConnection);
         }
       },
@@ -174,7 +183,8 @@ void Probe::Report(const char* phase, const Sample& before, const Sample& after,
 void Probe::OnFirstFrame_() {
   std::ostringstream times;
   times << "start=" << static_cast<double>(mainNs_ - processStartNs_) / 1e6
-        << " total=" << static_cast<double>(firstFrameNs_.load() - processStartNs_) / 1e6;
+        << " total=" << static_cast<double>(firstFrameNs_.load() - processStartNs_) / 1e6
+        << " main_cpu=" << static_cast<double>(firstFrameMainCpuNs_.load()) / 1e6;
   if (window_) times << " width=" << window_->width() << " height=" << window_->height();
   if (host_.firstFrameFields) {
     const std::string fields = host_.firstFrameFields();

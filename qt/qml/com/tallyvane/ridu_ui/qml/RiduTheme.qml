@@ -13,9 +13,17 @@ QtObject {
     readonly property color light_text_color: "#e8e8e8e8e8e8"            // Qt.rgba(232 / 255, 232 / 255, 232 / 255, 1)
     readonly property color tab_selected_text_color: "#ffffffffffff"     // Qt.rgba(1, 1, 1, 1)
 
-    readonly property font default_font: Qt.font({ pixelSize: 14 })
-    readonly property font small_font: Qt.font({ pixelSize: 11 })
-    readonly property font heavy_label: Qt.font({ pixelSize: 14, bold: true })
+    // The fonts set only their size and weight, so that they take the rest (family and all) from the application
+    // font, as Qt.font({ pixelSize: 14 }) would. They are written attribute by attribute, which the QML compiler
+    // sets without running JavaScript per instance; QML allows that only on properties that are not read-only.
+    // Nothing writes to them.
+    property font default_font
+    default_font.pixelSize: 14
+    property font small_font
+    small_font.pixelSize: 11
+    property font heavy_label
+    heavy_label.pixelSize: 14
+    heavy_label.bold: true
 
     // Qt.lighter(Qt.rgba(40 / 255, 40 / 255, 40 / 255, 1), 0.8)
     readonly property color default_bg_color: "#202020202020"

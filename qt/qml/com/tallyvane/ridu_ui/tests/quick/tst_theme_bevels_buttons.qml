@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import QtQuick.Controls
 import com.tallyvane.ridu_ui
 
 Item {
@@ -68,6 +69,39 @@ Item {
             height: 100
             FlatButton { id: before; text: "before" }
             BubbleButton { id: bubble; x: 100 }
+        }
+    }
+
+    // A parent font with attributes of its own, which the theme's fonts, setting only size and weight, leave be.
+    Component {
+        id: fontHost
+        Control {
+            property alias fromTheme: fromTheme
+            property alias derived: derived
+            font.family: "Monospace"
+            font.italic: true
+            font.letterSpacing: 2
+            font.weight: Font.Light
+            Control { id: fromTheme }
+            Control { id: derived }
+        }
+    }
+
+    Component {
+        id: tipHost
+        Item {
+            property alias button: button
+            property alias bare: bare
+            property alias anchor: anchor
+            property alias anchored: anchored
+            width: 300
+            height: 100
+            Row {
+                FlatButton { id: button; text: "Apply"; toolTip.text: "Apply the change"; toolTip.delay: 200 }
+                FlatButton { id: bare; text: "No tip" }
+                Rectangle { id: anchor; width: 40; height: 20 }
+            }
+            RiduToolTip { id: anchored; parent: anchor; text: "Shown from the start"; visible: true }
         }
     }
 
@@ -162,6 +196,54 @@ Item {
             compare(theme.heavy_label.pixelSize, 14)
             verify(theme.heavy_label.bold)
             verify(!theme.default_font.bold)
+        }
+
+        function test_themeFontsEqualTheirDerivations_data() {
+            return [
+                { tag: "default_font", derived: { pixelSize: 14 } },
+                { tag: "small_font", derived: { pixelSize: 11 } },
+                { tag: "heavy_label", derived: { pixelSize: 14, bold: true } },
+            ]
+        }
+
+        function test_themeFontsEqualTheirDerivations(data) {
+            const theme = createTemporaryObject(themeComponent, root)
+            compare(theme[data.tag], Qt.font(data.derived))
+            const host = createTemporaryObject(fontHost, root)
+            host.fromTheme.font = theme[data.tag]
+            host.derived.font = Qt.font(data.derived)
+            compare(String(host.fromTheme.font), String(host.derived.font))
+            verify(host.fromTheme.font.italic)
+            compare(host.fromTheme.font.family, "Monospace")
+        }
+
+        function test_toolTipIsBuiltWhenFirstShown() {
+            const host = createTemporaryObject(tipHost, root)
+            const tip = host.button.toolTip
+            compare(tip.popup, null)
+            mouseMove(host.bare, 5, 5)
+            compare(host.bare.toolTip.popup, null)
+
+            mouseMove(host.button, 5, 5)
+            verify(tip.visible)
+            verify(tip.popup !== null)
+            compare(tip.popup.parent, host.button)
+            verify(!tip.shown)
+            tryCompare(tip, "shown", true)
+            compare(tip.popup.contentItem.text, "Apply the change")
+            mouseMove(host.bare, 5, 5)
+            tryCompare(tip, "shown", false)
+
+            const popup = tip.popup
+            mouseMove(host.button, 5, 5)
+            tryCompare(tip, "shown", true)
+            compare(tip.popup, popup)
+        }
+
+        function test_toolTipShownFromTheStartGoesToItsParent() {
+            const host = createTemporaryObject(tipHost, root)
+            tryCompare(host.anchored, "shown", true)
+            compare(host.anchored.popup.parent, host.anchor)
         }
 
         function test_bevelLines_data() {
