@@ -12,11 +12,15 @@
 //     timed): p50, p99.
 //   - After refresh 10 and after the last: live item controllers against QML children of the row items, bar
 //     controllers against bar-region children (equal, or the program fails), and the resident memory between.
+//     Before each of the two readings the JavaScript heap is collected and deferred deletions are flushed: the
+//     collector runs when its own thresholds say, so an uncollected heap moves the reading by some megabytes
+//     either way from one refresh to the next, and the figure is meant to show what the timeline keeps.
 //
 // Usage: timeline_bench [--bars N] [--events N] [--refreshes N]
 
 #include <QtCore/QElapsedTimer>
 #include <QtGui/QGuiApplication>
+#include <QtQml/QQmlEngine>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickItem>
 
@@ -74,6 +78,15 @@ long ResidentKb() {
   long resident = 0;
   statm >> pages >> resident;
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Resident memory once the engine's garbage is collected and what that deleted later is gone.
+long SettledResidentKb(QObject* qmlObject) {
+  if (QQmlEngine* engine = qmlEngine(qmlObject)) engine->collectGarbage();
+  test_support::FlushDeletes();
+  QCoreApplication::processEvents();
+  test_support::FlushDeletes();
+  return ResidentKb();
 }
 
 struct Counts {
@@ -150,11 +163,11 @@ Figures Measure(ridu::qt::MusicalMainController& controller, int refreshes, bool
     QCoreApplication::processEvents();
     if (i == 10) {
       figures.at10 = Count(timeline);
-      figures.rssAt10 = ResidentKb();
+      figures.rssAt10 = SettledResidentKb(timeline.GetQmlObject());
     }
   }
   figures.atEnd = Count(timeline);
-  figures.rssAtEnd = ResidentKb();
+  figures.rssAtEnd = SettledResidentKb(timeline.GetQmlObject());
   figures.objectsPerRefresh = figures.atEnd.itemControllers + figures.atEnd.barControllers;
 
   QObject* item = timeline.GetQmlObject();
