@@ -6,7 +6,8 @@
 //
 // Figures:
 //   - TimelineController::Refresh wall time, p50 and p99 over --refreshes rebuilds (deferred deletions flushed
-//     after each, outside the timing), and the QML objects one rebuild creates (event items and bar lines).
+//     after each, outside the timing), and the QML objects the last rebuild made (event items and bar lines that
+//     were not there before it).
 //   - One zoom step (the QML scale written: ViewScaleChanged_ on every item, label thinning): p50, p99.
 //   - An add through EditController::onRiduMakeEvent up to the rebuilt views (each followed by an undo, not
 //     timed): p50, p99.
@@ -32,10 +33,12 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "dense_show.h"
+#include "editing/bar_controller.h"
 #include "editing/bars_beats_view_controller.h"
 #include "editing/edit_controller.h"
 #include "editing/edit_model.h"
@@ -87,6 +90,17 @@ long SettledResidentKb(QObject* qmlObject) {
   QCoreApplication::processEvents();
   test_support::FlushDeletes();
   return ResidentKb();
+}
+
+template <typename Controller>
+std::set<QObject*> QmlObjects(const std::vector<Controller*>& controllers) {
+  std::set<QObject*> objects;
+  for (const Controller* controller : controllers) objects.insert(controller->GetQmlObject());
+  return objects;
+}
+
+size_t CountNew(const std::set<QObject*>& now, const std::set<QObject*>& before) {
+  return static_cast<size_t>(std::count_if(now.begin(), now.end(), [&](QObject* o) { return before.count(o) == 0; }));
 }
 
 struct Counts {
@@ -144,7 +158,8 @@ struct Figures {
   std::vector<double> refreshMs;
   std::vector<double> zoomMs;
   std::vector<double> addMs;
-  size_t objectsPerRefresh = 0;
+  size_t itemsMade = 0;
+  size_t linesMade = 0;
   Counts at10;
   Counts atEnd;
   long rssAt10 = 0;
@@ -156,9 +171,14 @@ Figures Measure(ridu::qt::MusicalMainController& controller, int refreshes, bool
   ridu::qt::TimelineController& timeline = *controller.GetTimelineController();
   QElapsedTimer clock;
   for (int i = 1; i <= refreshes; ++i) {
+    const std::set<QObject*> itemsBefore = QmlObjects(timeline.AllItems());
+    const std::set<QObject*> linesBefore = QmlObjects(timeline.BarsView()->Lines());
     clock.start();
     timeline.Refresh();
     figures.refreshMs.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+    // The old objects are deleted later, after this count: a new one cannot take an old one's address.
+    figures.itemsMade = CountNew(QmlObjects(timeline.AllItems()), itemsBefore);
+    figures.linesMade = CountNew(QmlObjects(timeline.BarsView()->Lines()), linesBefore);
     test_support::FlushDeletes();
     QCoreApplication::processEvents();
     if (i == 10) {
@@ -168,7 +188,6 @@ Figures Measure(ridu::qt::MusicalMainController& controller, int refreshes, bool
   }
   figures.atEnd = Count(timeline);
   figures.rssAtEnd = SettledResidentKb(timeline.GetQmlObject());
-  figures.objectsPerRefresh = figures.atEnd.itemControllers + figures.atEnd.barControllers;
 
   QObject* item = timeline.GetQmlObject();
   const double scales[] = {1.2, 0.8, 2.0, 0.6, 1.0};
@@ -195,9 +214,9 @@ Figures Measure(ridu::qt::MusicalMainController& controller, int refreshes, bool
 // figurePrefix: when given, the figures also go out as "figure <prefix>_<name> <value>" lines for scripts/bench.
 bool Report(const char* title, const Figures& f, const char* figurePrefix = nullptr) {
   std::printf("%s\n", title);
-  std::printf("  refresh: p50 %.2f ms, p99 %.2f ms over %zu; QML objects per refresh %zu (%zu items, %zu lines)\n",
-              Percentile(f.refreshMs, 0.5), Percentile(f.refreshMs, 0.99), f.refreshMs.size(), f.objectsPerRefresh,
-              f.atEnd.itemControllers, f.atEnd.barControllers);
+  std::printf("  refresh: p50 %.2f ms, p99 %.2f ms over %zu; QML objects made by a refresh %zu (%zu items, %zu lines)\n",
+              Percentile(f.refreshMs, 0.5), Percentile(f.refreshMs, 0.99), f.refreshMs.size(), f.itemsMade + f.linesMade,
+              f.itemsMade, f.linesMade);
   std::printf("  zoom step: p50 %.2f ms, p99 %.2f ms\n", Percentile(f.zoomMs, 0.5), Percentile(f.zoomMs, 0.99));
   if (!f.addMs.empty()) {
     std::printf("  add through the edit controller: p50 %.2f ms, p99 %.2f ms\n", Percentile(f.addMs, 0.5),
