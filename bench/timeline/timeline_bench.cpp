@@ -15,7 +15,9 @@
 //     controllers against bar-region children (equal, or the program fails), and the resident memory between.
 //     Before each of the two readings the JavaScript heap is collected and deferred deletions are flushed: the
 //     collector runs when its own thresholds say, so an uncollected heap moves the reading by some megabytes
-//     either way from one refresh to the next, and the figure is meant to show what the timeline keeps.
+//     either way from one refresh to the next, and the figure is meant to show what the timeline keeps. Beside
+//     it, the bytes the C++ heap holds in use at the same two points (glibc's count): resident memory that grows
+//     while this stays is memory the allocator or the JavaScript engine keeps for reuse, not objects kept.
 //
 // Usage: timeline_bench [--bars N] [--events N] [--refreshes N]
 
@@ -25,6 +27,7 @@
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickItem>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -83,13 +86,19 @@ long ResidentKb() {
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// Resident memory once the engine's garbage is collected and what that deleted later is gone.
-long SettledResidentKb(QObject* qmlObject) {
+struct Memory {
+  long residentKb = 0;
+  long heapInUseKb = 0;
+};
+
+// Resident memory and the heap's bytes in use once the engine's garbage is collected and what that deleted
+// later is gone.
+Memory SettledMemory(QObject* qmlObject) {
   if (QQmlEngine* engine = qmlEngine(qmlObject)) engine->collectGarbage();
   test_support::FlushDeletes();
   QCoreApplication::processEvents();
   test_support::FlushDeletes();
-  return ResidentKb();
+  return {ResidentKb(), static_cast<long>(mallinfo2().uordblks / 1024)};
 }
 
 template <typename Controller>
@@ -162,8 +171,8 @@ struct Figures {
   size_t linesMade = 0;
   Counts at10;
   Counts atEnd;
-  long rssAt10 = 0;
-  long rssAtEnd = 0;
+  Memory at10Memory;
+  Memory atEndMemory;
 };
 
 Figures Measure(ridu::qt::MusicalMainController& controller, int refreshes, bool adds) {
@@ -183,11 +192,11 @@ Figures Measure(ridu::qt::MusicalMainController& controller, int refreshes, bool
     QCoreApplication::processEvents();
     if (i == 10) {
       figures.at10 = Count(timeline);
-      figures.rssAt10 = SettledResidentKb(timeline.GetQmlObject());
+      figures.at10Memory = SettledMemory(timeline.GetQmlObject());
     }
   }
   figures.atEnd = Count(timeline);
-  figures.rssAtEnd = SettledResidentKb(timeline.GetQmlObject());
+  figures.atEndMemory = SettledMemory(timeline.GetQmlObject());
 
   QObject* item = timeline.GetQmlObject();
   const double scales[] = {1.2, 0.8, 2.0, 0.6, 1.0};
@@ -227,8 +236,10 @@ bool Report(const char* title, const Figures& f, const char* figurePrefix = null
   std::printf("  after refresh %zu: %zu item controllers, %zu row children, %zu bar lines, %zu bar children\n",
               f.refreshMs.size(), f.atEnd.itemControllers, f.atEnd.rowChildren, f.atEnd.barControllers,
               f.atEnd.barChildren);
-  std::printf("  resident memory: %ld kB after refresh 10, %ld kB after the last (%+ld kB)\n", f.rssAt10,
-              f.rssAtEnd, f.rssAtEnd - f.rssAt10);
+  std::printf("  resident memory: %ld kB after refresh 10, %ld kB after the last (%+ld kB)\n",
+              f.at10Memory.residentKb, f.atEndMemory.residentKb, f.atEndMemory.residentKb - f.at10Memory.residentKb);
+  std::printf("  heap in use: %ld kB after refresh 10, %ld kB after the last (%+ld kB)\n", f.at10Memory.heapInUseKb,
+              f.atEndMemory.heapInUseKb, f.atEndMemory.heapInUseKb - f.at10Memory.heapInUseKb);
   const bool equal = f.at10.itemControllers == f.at10.rowChildren && f.atEnd.itemControllers == f.atEnd.rowChildren &&
                      f.at10.barControllers == f.at10.barChildren && f.atEnd.barControllers == f.atEnd.barChildren &&
                      f.at10.itemControllers == f.atEnd.itemControllers;
@@ -238,7 +249,7 @@ bool Report(const char* title, const Figures& f, const char* figurePrefix = null
     std::printf("figure %s_zoom_p99_ms %.3f\n", figurePrefix, Percentile(f.zoomMs, 0.99));
     if (!f.addMs.empty()) std::printf("figure %s_add_p99_ms %.3f\n", figurePrefix, Percentile(f.addMs, 0.99));
     std::printf("figure %s_count_mismatches %d\n", figurePrefix, equal ? 0 : 1);
-    std::printf("figure %s_rss_growth_kb %ld\n", figurePrefix, f.rssAtEnd - f.rssAt10);
+    std::printf("figure %s_rss_growth_kb %ld\n", figurePrefix, f.atEndMemory.residentKb - f.at10Memory.residentKb);
   }
   return equal;
 }
