@@ -8,6 +8,8 @@ namespace ridu::qt {
 BarController::BarController(const QString& label, double position, bool isBar, double viewScale,
                              QQmlComponent* component, QQuickItem* parentItem)
     : QmlController(component, parentItem, true, {{"basePos", position}, {"barLabel", label}, {"isBar", isBar}}),
+      label_(label),
+      position_(position),
       isBar_(isBar) {
   SetViewScale(viewScale, true);
 }
@@ -17,7 +19,40 @@ BarController::~BarController() {
 }
 
 void BarController::SetIsEndBar(bool isEndBar) {
+  isEndBar_ = isEndBar;
   if (QObject* item = GetQmlObject()) item->setProperty("isEndBar", isEndBar);
+}
+
+void BarController::Reuse(const QString& label, double position, bool isBar, bool isEndBar, double viewScale) {
+  QObject* item = GetQmlObject();
+  if (item == nullptr) return;
+  if (faded_) {
+    QMetaObject::invokeMethod(item, "stopFades");
+    item->setProperty("lineOpacity", 1.0);
+    faded_ = false;
+  }
+  if (label != label_) {
+    label_ = label;
+    item->setProperty("barLabel", label);
+  }
+  if (position != position_) {
+    position_ = position;
+    item->setProperty("basePos", position);
+  }
+  if (isBar != isBar_) {
+    isBar_ = isBar;
+    item->setProperty("isBar", isBar);
+  }
+  if (isEndBar != isEndBar_) SetIsEndBar(isEndBar);
+  if (viewScale != viewScale_) {
+    viewScale_ = viewScale;
+    item->setProperty("viewScale", viewScale);
+  }
+  if (auto* quickItem = qobject_cast<QQuickItem*>(item)) {
+    quickItem->setVisible(ShownAt(viewScale));
+  } else {
+    item->setProperty("visible", ShownAt(viewScale));
+  }
 }
 
 void BarController::SetViewScale(double scale, bool immediate) {
@@ -25,10 +60,10 @@ void BarController::SetViewScale(double scale, bool immediate) {
   viewScale_ = scale;
   if (QObject* item = GetQmlObject()) item->setProperty("viewScale", scale);
   if (isBar_) return;
-  if (beatThreshold_ > scale) {
-    Hide(immediate);
-  } else {
+  if (ShownAt(scale)) {
     Show(immediate);
+  } else {
+    Hide(immediate);
   }
 }
 
@@ -58,6 +93,7 @@ void BarController::Show(bool immediate) {
     item->setProperty("visible", true);
     item->setProperty("lineOpacity", 1.0);
   } else {
+    faded_ = true;
     QMetaObject::invokeMethod(item, "fadeInMethod");
   }
 }
@@ -68,6 +104,7 @@ void BarController::Hide(bool immediate) {
   if (immediate) {
     item->setProperty("visible", false);
   } else {
+    faded_ = true;
     QMetaObject::invokeMethod(item, "fadeOutMethod");
   }
 }

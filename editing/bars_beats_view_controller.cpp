@@ -35,21 +35,37 @@ void BarsBeatsViewController::Clear() {
 }
 
 void BarsBeatsViewController::Rebuild() {
-  Clear();
-  if (barRegion_ == nullptr) return;
+  if (barRegion_ == nullptr) {
+    Clear();
+    return;
+  }
   auto showManager = editModel_->GetShowManager();
   const std::string song = editModel_->GetSongNumber();
   const int songLength = std::max(showManager->GetSongLength(song), 0);
   const std::shared_ptr<const BarsBeatsEventSequence> barsBeats = editModel_->GetBarsBeats();
+  const std::vector<timeline::BarLine> wanted =
+      barsBeats ? timeline::BarLinesOf(*barsBeats, static_cast<uint32_t>(songLength)) : std::vector<timeline::BarLine>{};
+  // Line i keeps its item (and its z, -i) from one rebuild to the next and is only told what changed: a rebuild
+  // after an edit mostly finds the same ruler. Lines beyond the new count go; missing ones are made.
+  for (size_t i = wanted.size(); i < lines_.size(); ++i) {
+    if (QObject* item = lines_[i]->GetQmlObject()) item->setProperty("visible", false);
+    lines_[i]->deleteLater();
+  }
+  if (lines_.size() > wanted.size()) lines_.resize(wanted.size());
+  lines_.reserve(wanted.size());
   int z = 0;
-  if (barsBeats) {
-    for (const timeline::BarLine& line : timeline::BarLinesOf(*barsBeats, static_cast<uint32_t>(songLength))) {
-      auto* bar = new BarController(QString::fromStdString(line.label), line.tick / timeline::kTicksPerPixel,
-                                    line.isBar, viewScale_, component_, barRegion_);
-      bar->SetZ(z--);
-      if (line.isEnd) bar->SetIsEndBar(true);
-      lines_.push_back(bar);
+  for (size_t i = 0; i < wanted.size(); ++i, --z) {
+    const timeline::BarLine& line = wanted[i];
+    const QString label = QString::fromStdString(line.label);
+    const double position = line.tick / timeline::kTicksPerPixel;
+    if (i < lines_.size()) {
+      lines_[i]->Reuse(label, position, line.isBar, line.isEnd, viewScale_);
+      continue;
     }
+    auto* bar = new BarController(label, position, line.isBar, viewScale_, component_, barRegion_);
+    bar->SetZ(z);
+    if (line.isEnd) bar->SetIsEndBar(true);
+    lines_.push_back(bar);
   }
   auto player = showManager->GetInterface();
   const timeline::AudioAreas areas = timeline::ComputeAudioAreas(

@@ -27,8 +27,9 @@ class BarsBeatsViewController : public QObject {
                           bool showAudioFade);
   ~BarsBeatsViewController() override;
 
-  // Deletes the lines and builds them again from the edit model's bars and beats; sets the audio areas; thins
-  // the labels at once.
+  // Brings the lines to the edit model's bars and beats, each as a new line would show (the existing lines are
+  // reused in order and told what changed; extra ones deleted later, missing ones made); sets the audio areas;
+  // thins the labels at once.
   void Rebuild();
   // Deletes the lines (later; they vanish now).
   void Clear();

@@ -6,20 +6,28 @@
 //
 // Figures:
 //   - TimelineController::Refresh wall time, p50 and p99 over --refreshes rebuilds (deferred deletions flushed
-//     after each, outside the timing), and the QML objects one rebuild creates (event items and bar lines).
+//     after each, outside the timing), and the QML objects the last rebuild made (event items and bar lines that
+//     were not there before it).
 //   - One zoom step (the QML scale written: ViewScaleChanged_ on every item, label thinning): p50, p99.
 //   - An add through EditController::onRiduMakeEvent up to the rebuilt views (each followed by an undo, not
 //     timed): p50, p99.
 //   - After refresh 10 and after the last: live item controllers against QML children of the row items, bar
 //     controllers against bar-region children (equal, or the program fails), and the resident memory between.
+//     Before each of the two readings the JavaScript heap is collected and deferred deletions are flushed: the
+//     collector runs when its own thresholds say, so an uncollected heap moves the reading by some megabytes
+//     either way from one refresh to the next, and the figure is meant to show what the timeline keeps. Beside
+//     it, the bytes the C++ heap holds in use at the same two points (glibc's count): resident memory that grows
+//     while this stays is memory the allocator or the JavaScript engine keeps for reuse, not objects kept.
 //
 // Usage: timeline_bench [--bars N] [--events N] [--refreshes N]
 
 #include <QtCore/QElapsedTimer>
 #include <QtGui/QGuiApplication>
+#include <QtQml/QQmlEngine>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickItem>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,10 +36,12 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "dense_show.h"
+#include "editing/bar_controller.h"
 #include "editing/bars_beats_view_controller.h"
 #include "editing/edit_controller.h"
 #include "editing/edit_model.h"
@@ -74,6 +84,32 @@ long ResidentKb() {
   long resident = 0;
   statm >> pages >> resident;
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+struct Memory {
+  long residentKb = 0;
+  long heapInUseKb = 0;
+};
+
+// Resident memory and the heap's bytes in use once the engine's garbage is collected and what that deleted
+// later is gone.
+Memory SettledMemory(QObject* qmlObject) {
+  if (QQmlEngine* engine = qmlEngine(qmlObject)) engine->collectGarbage();
+  test_support::FlushDeletes();
+  QCoreApplication::processEvents();
+  test_support::FlushDeletes();
+  return {ResidentKb(), static_cast<long>(mallinfo2().uordblks / 1024)};
+}
+
+template <typename Controller>
+std::set<QObject*> QmlObjects(const std::vector<Controller*>& controllers) {
+  std::set<QObject*> objects;
+  for (const Controller* controller : controllers) objects.insert(controller->GetQmlObject());
+  return objects;
+}
+
+size_t CountNew(const std::set<QObject*>& now, const std::set<QObject*>& before) {
+  return static_cast<size_t>(std::count_if(now.begin(), now.end(), [&](QObject* o) { return before.count(o) == 0; }));
 }
 
 struct Counts {
@@ -131,11 +167,12 @@ struct Figures {
   std::vector<double> refreshMs;
   std::vector<double> zoomMs;
   std::vector<double> addMs;
-  size_t objectsPerRefresh = 0;
+  size_t itemsMade = 0;
+  size_t linesMade = 0;
   Counts at10;
   Counts atEnd;
-  long rssAt10 = 0;
-  long rssAtEnd = 0;
+  Memory at10Memory;
+  Memory atEndMemory;
 };
 
 Figures Measure(ridu::qt::MusicalMainController& controller, int refreshes, bool adds) {
@@ -143,19 +180,23 @@ Figures Measure(ridu::qt::MusicalMainController& controller, int refreshes, bool
   ridu::qt::TimelineController& timeline = *controller.GetTimelineController();
   QElapsedTimer clock;
   for (int i = 1; i <= refreshes; ++i) {
+    const std::set<QObject*> itemsBefore = QmlObjects(timeline.AllItems());
+    const std::set<QObject*> linesBefore = QmlObjects(timeline.BarsView()->Lines());
     clock.start();
     timeline.Refresh();
     figures.refreshMs.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+    // The old objects are deleted later, after this count: a new one cannot take an old one's address.
+    figures.itemsMade = CountNew(QmlObjects(timeline.AllItems()), itemsBefore);
+    figures.linesMade = CountNew(QmlObjects(timeline.BarsView()->Lines()), linesBefore);
     test_support::FlushDeletes();
     QCoreApplication::processEvents();
     if (i == 10) {
       figures.at10 = Count(timeline);
-      figures.rssAt10 = ResidentKb();
+      figures.at10Memory = SettledMemory(timeline.GetQmlObject());
     }
   }
   figures.atEnd = Count(timeline);
-  figures.rssAtEnd = ResidentKb();
-  figures.objectsPerRefresh = figures.atEnd.itemControllers + figures.atEnd.barControllers;
+  figures.atEndMemory = SettledMemory(timeline.GetQmlObject());
 
   QObject* item = timeline.GetQmlObject();
   const double scales[] = {1.2, 0.8, 2.0, 0.6, 1.0};
@@ -182,9 +223,9 @@ Figures Measure(ridu::qt::MusicalMainController& controller, int refreshes, bool
 // figurePrefix: when given, the figures also go out as "figure <prefix>_<name> <value>" lines for scripts/bench.
 bool Report(const char* title, const Figures& f, const char* figurePrefix = nullptr) {
   std::printf("%s\n", title);
-  std::printf("  refresh: p50 %.2f ms, p99 %.2f ms over %zu; QML objects per refresh %zu (%zu items, %zu lines)\n",
-              Percentile(f.refreshMs, 0.5), Percentile(f.refreshMs, 0.99), f.refreshMs.size(), f.objectsPerRefresh,
-              f.atEnd.itemControllers, f.atEnd.barControllers);
+  std::printf("  refresh: p50 %.2f ms, p99 %.2f ms over %zu; QML objects made by a refresh %zu (%zu items, %zu lines)\n",
+              Percentile(f.refreshMs, 0.5), Percentile(f.refreshMs, 0.99), f.refreshMs.size(), f.itemsMade + f.linesMade,
+              f.itemsMade, f.linesMade);
   std::printf("  zoom step: p50 %.2f ms, p99 %.2f ms\n", Percentile(f.zoomMs, 0.5), Percentile(f.zoomMs, 0.99));
   if (!f.addMs.empty()) {
     std::printf("  add through the edit controller: p50 %.2f ms, p99 %.2f ms\n", Percentile(f.addMs, 0.5),
@@ -195,8 +236,10 @@ bool Report(const char* title, const Figures& f, const char* figurePrefix = null
   std::printf("  after refresh %zu: %zu item controllers, %zu row children, %zu bar lines, %zu bar children\n",
               f.refreshMs.size(), f.atEnd.itemControllers, f.atEnd.rowChildren, f.atEnd.barControllers,
               f.atEnd.barChildren);
-  std::printf("  resident memory: %ld kB after refresh 10, %ld kB after the last (%+ld kB)\n", f.rssAt10,
-              f.rssAtEnd, f.rssAtEnd - f.rssAt10);
+  std::printf("  resident memory: %ld kB after refresh 10, %ld kB after the last (%+ld kB)\n",
+              f.at10Memory.residentKb, f.atEndMemory.residentKb, f.atEndMemory.residentKb - f.at10Memory.residentKb);
+  std::printf("  heap in use: %ld kB after refresh 10, %ld kB after the last (%+ld kB)\n", f.at10Memory.heapInUseKb,
+              f.atEndMemory.heapInUseKb, f.atEndMemory.heapInUseKb - f.at10Memory.heapInUseKb);
   const bool equal = f.at10.itemControllers == f.at10.rowChildren && f.atEnd.itemControllers == f.atEnd.rowChildren &&
                      f.at10.barControllers == f.at10.barChildren && f.atEnd.barControllers == f.atEnd.barChildren &&
                      f.at10.itemControllers == f.atEnd.itemControllers;
@@ -206,7 +249,7 @@ bool Report(const char* title, const Figures& f, const char* figurePrefix = null
     std::printf("figure %s_zoom_p99_ms %.3f\n", figurePrefix, Percentile(f.zoomMs, 0.99));
     if (!f.addMs.empty()) std::printf("figure %s_add_p99_ms %.3f\n", figurePrefix, Percentile(f.addMs, 0.99));
     std::printf("figure %s_count_mismatches %d\n", figurePrefix, equal ? 0 : 1);
-    std::printf("figure %s_rss_growth_kb %ld\n", figurePrefix, f.rssAtEnd - f.rssAt10);
+    std::printf("figure %s_rss_growth_kb %ld\n", figurePrefix, f.atEndMemory.residentKb - f.at10Memory.residentKb);
   }
   return equal;
 }

@@ -194,6 +194,65 @@ class EditingMainTest : public EditToolsFixture {
     QCOMPARE(Timeline().AllItems(), items);
   }
 
+  // A rebuild of the bar ruler keeps its line items and tells them what changed: afterwards every line shows
+  // as on a ruler made new for the same song and scale, also when fades were running on the old lines (they
+  // must not finish on the new ones) or the other song has a different number of lines.
+  void rebuiltBarRulerShowsAsANewOne_data() {
+    QTest::addColumn<QList<double>>("scales");  // written in turn; only the last one's fades still run
+    QTest::addColumn<QString>("song");          // loaded instead of a plain refresh; "" for none
+    QTest::newRow("same scale") << QList<double>{} << "";
+    QTest::newRow("beats fading out") << QList<double>{0.5} << "";
+    QTest::newRow("beats fading in") << QList<double>{0.5, 1.5} << "";
+    QTest::newRow("bar labels thinned") << QList<double>{0.15} << "";
+    QTest::newRow("another song") << QList<double>{} << "2";
+    QTest::newRow("another song while fading") << QList<double>{2.0, 0.6} << "4";
+  }
+
+  void rebuiltBarRulerShowsAsANewOne() {
+    QFETCH(QList<double>, scales);
+    QFETCH(QString, song);
+    Open();
+    QObject* timeline = Timeline().GetQmlObject();
+    for (qsizetype i = 0; i < scales.size(); ++i) {
+      timeline->setProperty("viewScale", scales[i]);
+      if (i + 1 < scales.size()) QTest::qWait(700);  // the fades of this step end
+    }
+    if (song.isEmpty()) {
+      Timeline().Refresh();
+    } else {
+      LoadSong(song.toStdString());
+    }
+    QTest::qWait(700);  // a fade left running on a line would end here
+
+    const auto state = [](const std::vector<ridu::qt::BarController*>& lines) {
+      QStringList out;
+      for (ridu::qt::BarController* line : lines) {
+        auto* item = qobject_cast<QQuickItem*>(line->GetQmlObject());
+        out << QStringLiteral("%1 at %2 bar %3 end %4 z %5: shown %6 label %7 opacity %8 scale %9")
+                   .arg(item->property("barLabel").toString())
+                   .arg(item->x())
+                   .arg(item->property("isBar").toBool())
+                   .arg(item->property("isEndBar").toBool())
+                   .arg(item->z())
+                   .arg(item->isVisible())
+                   .arg(item->property("showLabel").toBool())
+                   .arg(item->property("lineOpacity").toDouble())
+                   .arg(item->property("viewScale").toDouble());
+      }
+      return out;
+    };
+    auto* barsRegion = qobject_cast<QQuickItem*>(timeline->property("barsRegion").value<QObject*>());
+    QVERIFY(barsRegion->isVisible());
+    QQuickItem region(barsRegion->parentItem());
+    region.setSize(barsRegion->size());
+    ridu::qt::BarsBeatsViewController fresh(&region, rig_.engine.get(), controller_->GetEditModel(), false);
+    fresh.SetViewScale(Timeline().GetViewScale(), true);
+    fresh.Rebuild();
+    QVERIFY(fresh.LineCount() > 16);
+    QCOMPARE(state(Timeline().BarsView()->Lines()), state(fresh.Lines()));
+    QCOMPARE(barsRegion->childItems().size(), qsizetype(Timeline().BarsView()->LineCount() + 3));
+  }
+
   void deleteOfTheSelectedRegionRemovesIt() {
     Open();
     const auto& panel = Edit().GetEditModel().GetPanelEvents();

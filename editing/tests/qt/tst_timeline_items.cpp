@@ -341,6 +341,40 @@ class TimelineItemsTest : public QObject {
     QCOMPARE(QString::fromStdString(out.str()), QString("index: 2\nindex: 1\n"));
   }
 
+  // A marker's tool tip (its label, trimmed) shows after the hover delay and hides when the pointer leaves;
+  // a marker without a label has none.
+  void markerToolTipFollowsTheHover_data() {
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("shown");  // "" for no tool tip
+    QTest::newRow("label") << " Intro" << "Intro";
+    QTest::newRow("blank label") << "  " << "";
+  }
+
+  void markerToolTipFollowsTheHover() {
+    QFETCH(QString, label);
+    QFETCH(QString, shown);
+    QQuickItem* marker = Make("TimeLineMarker.qml", {{"labelText", label}, {"basePosition", 100}});
+    marker->setY(50);
+    const auto tip = [marker] { return marker->findChild<QObject*>("markerToolTip"); };
+    const auto tipShown = [&tip] { return tip() != nullptr && tip()->property("visible").toBool(); };
+    const QPoint over = marker->mapToScene(QPointF(marker->width() / 2, marker->height() / 2)).toPoint();
+    const QPoint away = over + QPoint(0, 150);
+    QTest::mouseMove(window_.get(), away);
+    for (int pass = 0; pass < 2; ++pass) {
+      QTest::mouseMove(window_.get(), over);
+      QVERIFY(!tipShown());  // not before the delay
+      if (shown.isEmpty()) {
+        QTest::qWait(700);
+        QVERIFY(!tipShown());
+        return;
+      }
+      QTRY_VERIFY(tipShown());
+      QCOMPARE(tip()->property("text").toString(), shown);
+      QTest::mouseMove(window_.get(), away);
+      QTRY_VERIFY(!tipShown());
+    }
+  }
+
   void timeBarFades() {
     QQuickItem* bar = Make("TimeBar.qml", {{"basePos", 10}, {"barLabel", "12"}, {"isBar", false}});
     QMetaObject::invokeMethod(bar, "fadeOutMethod");

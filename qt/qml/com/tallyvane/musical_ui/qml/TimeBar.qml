@@ -26,6 +26,12 @@ Item {
         fadeOut.start()
     }
 
+    // Before the line is given to another bar or beat: no fade finishes later on it.
+    function stopFades() {
+        fadeIn.stop()
+        fadeOut.stop()
+    }
+
     x: basePos * viewScale
     width: 1
     height: parent ? parent.height : 0

@@ -61,9 +61,23 @@ Item {
                                                              Math.round((root.x + root.width) / root.viewScale))
     }
 
-    RiduToolTip {
-        visible: mouse.containsMouse && root.labelText.trim() !== ""
-        delay: 500
-        text: root.labelText.trim()
+    // A timeline holds hundreds of markers and is rebuilt on every edit: the tool tip (a popup with a theme of
+    // its own) is made on the first hover and kept from then on.
+    Loader {
+        id: tipLoader
+        active: false
+        sourceComponent: RiduToolTip {
+            objectName: "markerToolTip"
+            parent: root
+            visible: mouse.containsMouse && root.labelText.trim() !== ""
+            delay: 500
+            text: root.labelText.trim()
+        }
+    }
+
+    Connections {
+        target: mouse
+        enabled: !tipLoader.active
+        function onContainsMouseChanged() { if (mouse.containsMouse) tipLoader.active = true }
     }
 }
