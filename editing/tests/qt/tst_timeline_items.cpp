@@ -356,7 +356,7 @@ class TimelineItemsTest : public QObject {
     QQuickItem* marker = Make("TimeLineMarker.qml", {{"labelText", label}, {"basePosition", 100}});
     marker->setY(50);
     const auto tip = [marker] { return marker->findChild<QObject*>("markerToolTip"); };
-    const auto tipShown = [&tip] { return tip() != nullptr && tip()->property("visible").toBool(); };
+    const auto tipShown = [&tip] { return tip() != nullptr && tip()->property("shown").toBool(); };
     const QPoint over = marker->mapToScene(QPointF(marker->width() / 2, marker->height() / 2)).toPoint();
     const QPoint away = over + QPoint(0, 150);
     QTest::mouseMove(window_.get(), away);

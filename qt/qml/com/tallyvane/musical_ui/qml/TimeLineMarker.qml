@@ -61,23 +61,11 @@ Item {
                                                              Math.round((root.x + root.width) / root.viewScale))
     }
 
-    // A timeline holds hundreds of markers and is rebuilt on every edit: the tool tip (a popup with a theme of
-    // its own) is made on the first hover and kept from then on.
-    Loader {
-        id: tipLoader
-        active: false
-        sourceComponent: RiduToolTip {
-            objectName: "markerToolTip"
-            parent: root
-            visible: mouse.containsMouse && root.labelText.trim() !== ""
-            delay: 500
-            text: root.labelText.trim()
-        }
-    }
-
-    Connections {
-        target: mouse
-        enabled: !tipLoader.active
-        function onContainsMouseChanged() { if (mouse.containsMouse) tipLoader.active = true }
+    // Light until first hovered: the popup itself is built on the first show.
+    RiduToolTip {
+        objectName: "markerToolTip"
+        visible: mouse.containsMouse && root.labelText.trim() !== ""
+        delay: 500
+        text: root.labelText.trim()
     }
 }
