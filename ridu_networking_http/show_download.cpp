@@ -116,8 +116,9 @@ bool EqualsIgnoringCase(const std::string& a, const char* b) {
 }
 
 // Fetches one file over manager (a plain http:// file over connection when there is one) into a temporary file
-// beside its target, converting it to its disk form as it arrives (CommitStaged flushes it). Never throws: a failure is the outcome's error (also reported through
-// the file's ProgressCallback and written to standard error).
+// beside its target, converting it to its disk form as it arrives (CommitStaged flushes it). Never throws: a
+// failure is the outcome's error (also reported through the file's ProgressCallback and written to standard
+// error).
 FileOutcome FetchToStaging(QNetworkAccessManager& manager, const FileJob& job,
                            const std::shared_ptr<DownloadCallbacks>& callbacks, const std::atomic<bool>* cancel,
                            ridu::networking::internal::PlainHttpConnection* connection) {
@@ -232,10 +233,11 @@ struct NewFolderCleanup {
 };
 
 // Fetches every job on up to kMaxFileThreads workers, each with one network access manager and one plain
-// connection that it keeps for all its files (the connection stays open between them). The workers take jobs in order from a shared
-// index; after the first failure no further job is handed out (the running ones end on their own), and a
-// cancel aborts the running transfers. Returns the staged files in job order, or throws DownloadException with
-// the error of the failed job that comes first in order; sets `cancelled` and returns nothing on a cancel.
+// connection that it keeps for all its files (the connection stays open between them). The workers take jobs
+// in order from a shared index; after the first failure no further job is handed out (the running ones end on
+// their own), and a cancel aborts the running transfers. Returns the staged files in job order, or throws
+// DownloadException with the error of the failed job that comes first in order; sets `cancelled` and returns
+// nothing on a cancel.
 // Nothing staged is left behind by a failure or a cancel.
 std::vector<std::pair<std::string, std::string>> FetchAll(const std::vector<FileJob>& jobs,
                                                           const std::shared_ptr<DownloadCallbacks>& callbacks,

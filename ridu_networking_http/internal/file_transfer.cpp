@@ -24,11 +24,6 @@ namespace {
 constexpr qint64 kReadBufferBytes = 256 * 1024;
 constexpr int kCancelPollMs = 100;
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 std::string PlainNetworkWords(int code) {
   switch (static_cast<QNetworkReply::NetworkError>(code)) {
     case QNetworkReply::ConnectionRefusedError: return "the server could not be reached";

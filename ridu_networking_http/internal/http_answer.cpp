@@ -1,5 +1,7 @@
 #include "ridu_networking_http/internal/http_answer.h"
 
+#include "ridu_networking_http/internal/http_common.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -10,11 +12,6 @@ namespace {
 
 bool IsTokenChar(unsigned char c) {
   return std::isalnum(c) != 0 || std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
-}
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
 }
 
 std::string Trimmed(const std::string& text) {

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QNetworkReply>
 
+#include <cctype>
 #include <cstdio>
 
 #include <stdexcept>
@@ -31,6 +32,11 @@ bool IsHttpUrl(const QUrl& url) {
 
 bool IsNetworkLayerError(int qtErrorCode) {
   return qtErrorCode >= 1 && qtErrorCode <= 99;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
 }
 
 std::string SecondsText(int64_t milliseconds) {

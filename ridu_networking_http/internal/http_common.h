@@ -23,6 +23,9 @@ bool IsHttpUrl(const QUrl& url);
 // no complete HTTP answer came back.
 bool IsNetworkLayerError(int qtErrorCode);
 
+// text with its ASCII letters in lower case (header names, hex digests).
+std::string Lower(std::string text);
+
 // A time in milliseconds as the messages show it: "30 s", "0.5 s".
 std::string SecondsText(int64_t milliseconds);
 

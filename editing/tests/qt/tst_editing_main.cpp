@@ -213,16 +213,22 @@ class EditingMainTest : public EditToolsFixture {
     QFETCH(QString, song);
     Open();
     QObject* timeline = Timeline().GetQmlObject();
+    const auto fading = [this] {
+      for (ridu::qt::BarController* line : Timeline().BarsView()->Lines()) {
+        if (line->GetQmlObject()->property("fading").toBool()) return true;
+      }
+      return false;
+    };
     for (qsizetype i = 0; i < scales.size(); ++i) {
       timeline->setProperty("viewScale", scales[i]);
-      if (i + 1 < scales.size()) QTest::qWait(700);  // the fades of this step end
+      if (i + 1 < scales.size()) QTRY_VERIFY_WITH_TIMEOUT(!fading(), 5000);  // the fades of this step end
     }
     if (song.isEmpty()) {
       Timeline().Refresh();
     } else {
       LoadSong(song.toStdString());
     }
-    QTest::qWait(700);  // a fade left running on a line would end here
+    QVERIFY(!fading());  // a fade left running on a kept line would end on it later
 
     const auto state = [](const std::vector<ridu::qt::BarController*>& lines) {
       QStringList out;
@@ -250,6 +256,7 @@ class EditingMainTest : public EditToolsFixture {
     fresh.Rebuild();
     QVERIFY(fresh.LineCount() > 16);
     QCOMPARE(state(Timeline().BarsView()->Lines()), state(fresh.Lines()));
+    test_support::FlushDeletes();  // the lines beyond the new count
     QCOMPARE(barsRegion->childItems().size(), qsizetype(Timeline().BarsView()->LineCount() + 3));
   }
 

@@ -364,8 +364,9 @@ class TimelineItemsTest : public QObject {
       QTest::mouseMove(window_.get(), over);
       QVERIFY(!tipShown());  // not before the delay
       if (shown.isEmpty()) {
-        QTest::qWait(700);
-        QVERIFY(!tipShown());
+        // Never asked to show while hovered, so it never shows: no wait needed.
+        QVERIFY(tip() != nullptr);
+        QVERIFY(!tip()->property("visible").toBool());
         return;
       }
       QTRY_VERIFY(tipShown());

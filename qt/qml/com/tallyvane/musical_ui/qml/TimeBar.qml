@@ -13,6 +13,7 @@ Item {
     property bool showLabel: true
     property alias lineOpacity: line.opacity
     readonly property real labelRight: label.x + label.width
+    readonly property bool fading: fadeIn.running || fadeOut.running
 
     function fadeInMethod() {
         fadeOut.stop()
