@@ -234,12 +234,13 @@ void TestPulseDevices::aRoutedVoiceLandsOnlyOnItsDevice() {
   // Each in one piece: the last period of a voice is not held back while the mixer sleeps.
   QVERIFY2(std::fabs(stage.SpanSeconds() - 0.5) < 0.05, std::to_string(stage.SpanSeconds()).c_str());
   QVERIFY2(std::fabs(lobby.SpanSeconds() - 0.5) < 0.05, std::to_string(lobby.SpanSeconds()).c_str());
-  // The carry only delays: the lobby's voice starts at most a period before the stage's (the two captures'
-  // own timing) and within twelve periods after it (the ring holds at most four, the streams buffer some).
+  // The carry only delays: the lobby's voice starts at most two periods before the stage's (it is triggered
+  // first, the main mixer wakes from sleep for the stage's, and the two captures keep their own timing) and
+  // within twelve periods after it (the ring holds at most four, the streams buffer some).
   const double lag = lobby.OnsetMs() - stage.OnsetMs();
   qInfo("The routed voice followed the main one by %.1f ms.", lag);
   QVERIFY2(stage.OnsetMs() > 0 && lobby.OnsetMs() > 0, std::to_string(lag).c_str());
-  QVERIFY2(lag > -kPeriodMs && lag < 12 * kPeriodMs, std::to_string(lag).c_str());
+  QVERIFY2(lag > -2 * kPeriodMs && lag < 12 * kPeriodMs, std::to_string(lag).c_str());
 }
 
 QTEST_GUILESS_MAIN(TestPulseDevices)
