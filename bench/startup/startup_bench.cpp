@@ -94,6 +94,13 @@ int Report(const window_bench::Options& options, const window_bench::Summary& su
         std::printf("main thread CPU until the first frame: %.0f ms against the minimal window's %.0f ms\n", cpu,
                     minimalCpu);
         std::printf("figure first_frame_main_cpu_ms %.1f %.1f\n", cpu, minimalCpu);
+        // With the threaded render loop the first frame is swapped on the render thread, whose CPU until then is
+        // mostly that frame: building the scene graph's GPU side, compiling shaders and rasterising.
+        const double swapCpu = summary.Median(way, "times", "swap_cpu");
+        const double minimalSwapCpu = summary.Median("minimal", "times", "swap_cpu");
+        std::printf("CPU of the thread that swapped the first frame: %.0f ms against the minimal window's %.0f ms\n",
+                    swapCpu, minimalSwapCpu);
+        std::printf("figure first_frame_swap_cpu_ms %.1f %.1f\n", swapCpu, minimalSwapCpu);
       }
       break;
     }

@@ -9,6 +9,7 @@
 
 #include <dirent.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,6 +40,12 @@ int64_t MainThreadCpuNs() {
   int64_t ns = 0;
   stat >> ns;
   return ns;
+}
+
+int64_t ThisThreadCpuNs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
 }
 
 }  // namespace
@@ -124,6 +131,7 @@ void Probe::Attach(QQuickWindow* window) {
         int64_t none = 0;
         if (firstFrameNs_.compare_exchange_strong(none, now)) {
           firstFrameMainCpuNs_.store(MainThreadCpuNs());
+          firstFrameSwapCpuNs_.store(ThisThreadCpuNs());
           QMetaObject::invokeMethod(this, [this] { OnFirstFrame_(); }, Qt::QueuedConnection);
         }
       },
@@ -184,7 +192,8 @@ void Probe::OnFirstFrame_() {
   std::ostringstream times;
   times << "start=" << static_cast<double>(mainNs_ - processStartNs_) / 1e6
         << " total=" << static_cast<double>(firstFrameNs_.load() - processStartNs_) / 1e6
-        << " main_cpu=" << static_cast<double>(firstFrameMainCpuNs_.load()) / 1e6;
+        << " main_cpu=" << static_cast<double>(firstFrameMainCpuNs_.load()) / 1e6
+        << " swap_cpu=" << static_cast<double>(firstFrameSwapCpuNs_.load()) / 1e6;
   if (window_) times << " width=" << window_->width() << " height=" << window_->height();
   if (host_.firstFrameFields) {
     const std::string fields = host_.firstFrameFields();

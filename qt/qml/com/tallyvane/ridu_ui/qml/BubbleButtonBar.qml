@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import com.tallyvane.ridu_ui
 
 // A black, shadowed strip that holds BubbleButtons side by side, one black pixel apart.
@@ -14,16 +13,12 @@ Item {
     implicitWidth: row.implicitWidth + pad
     implicitHeight: row.implicitHeight + pad
 
-    DropShadow {
+    SoftShadow {
         anchors.fill: frame
-        source: frame
         horizontalOffset: root.shadowOffsetSize
         verticalOffset: root.shadowOffsetSize
         radius: 8
-        spread: 0
-        samples: 32
         color: "#44000000"
-        transparentBorder: true
     }
 
     Rectangle {

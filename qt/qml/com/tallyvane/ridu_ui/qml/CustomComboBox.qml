@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
-import Qt5Compat.GraphicalEffects
 import com.tallyvane.ridu_ui
 
 // The drop-down list of the interface. The model may be a JS array or any list from C++ (QVariantList,
@@ -118,16 +117,12 @@ Item {
 
     RiduTheme { id: theme }
 
-    DropShadow {
+    SoftShadow {
         anchors.fill: combo
-        source: combo.background
         horizontalOffset: root.offsetSize / 2
         verticalOffset: root.offsetSize
         radius: 8
-        spread: 0
-        samples: 32
         color: "#66000000"
-        transparentBorder: true
     }
 
     ComboBox {

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import com.tallyvane.ridu_ui
 
 // The image button of the edit bar: an 18-pixel image over a 9-pixel caption on a bevelled face that
@@ -31,15 +30,12 @@ Item {
 
     RiduTheme { id: theme }
 
-    DropShadow {
+    SoftShadow {
         anchors.fill: face
-        source: face
         horizontalOffset: root.pressed ? 0 : root.offsetSize
         verticalOffset: root.pressed ? 0 : root.offsetSize
         radius: 8
-        samples: 17
         color: "#66000000"
-        transparentBorder: true
     }
 
     Rectangle {

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
 import com.tallyvane.ridu_ui
 
 // A horizontal slider with a zero mark that user moves snap onto, arrow steps of `step`, an Alt+right-click
@@ -141,15 +140,11 @@ Slider {
         implicitWidth: 16
         implicitHeight: 12
 
-        DropShadow {
+        SoftShadow {
             anchors.fill: face
-            source: face
+            cornerRadius: face.radius
             radius: 8
-            samples: 17
             color: "#aa000000"
-            horizontalOffset: 0
-            verticalOffset: 0
-            transparentBorder: true
         }
 
         Rectangle {
