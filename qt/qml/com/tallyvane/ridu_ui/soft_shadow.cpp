@@ -32,7 +32,8 @@ class ShadowNode : public QSGNode {
   std::unique_ptr<QSGTexture> texture;
 };
 
-// Blurs each line of `in` (length n, lines `lines` apart, `step` apart within a line) into `out`.
+// Blurs `lineCount` lines of `n` values each (values `step` apart within a line, lines `lineStep` apart) of
+// `in` into `out`, with a kernel of odd length, centred.
 void BlurLines(const std::vector<float>& in, std::vector<float>& out, int n, int lineCount, int step, int lineStep,
                const std::vector<float>& kernel) {
   const int reach = int(kernel.size() / 2);
@@ -147,7 +148,10 @@ QImage SoftShadow::Image(QSizeF shape, qreal cornerRadius, int radius, const QCo
   std::vector<float> kernel(size_t(2 * radius + 1), 1.f);
   const double deviation = (radius + 1) / 3.3333;
   double sum = 0;
-  for (int i = -radius; i <= radius; ++i) sum += kernel[size_t(i + radius)] = float(std::exp(-i * i / (2 * deviation * deviation)));
+  for (int i = -radius; i <= radius; ++i) {
+    kernel[size_t(i + radius)] = float(std::exp(-i * i / (2 * deviation * deviation)));
+    sum += kernel[size_t(i + radius)];
+  }
   for (float& weight : kernel) weight = float(weight / sum);
 
   std::vector<float> a(size_t(width) * size_t(height)), b(a.size());
@@ -179,12 +183,14 @@ QSGNode* SoftShadow::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
   }
   if (node == nullptr) node = new ShadowNode;
 
+  // A rounded rectangle's corners are at most half its shorter side.
+  const qreal corner = std::min(cornerRadius_, std::min(width(), height()) / 2);
   const qreal ratio = window()->effectiveDevicePixelRatio();
-  const AxisImage across = HoldAxis(width(), cornerRadius_, radius_, ratio);
-  const AxisImage down = HoldAxis(height(), cornerRadius_, radius_, ratio);
-  const ShadowKey key{QSizeF(across.shape, down.shape), cornerRadius_, radius_, color_.rgba(), ratio};
+  const AxisImage across = HoldAxis(width(), corner, radius_, ratio);
+  const AxisImage down = HoldAxis(height(), corner, radius_, ratio);
+  const ShadowKey key{QSizeF(across.shape, down.shape), corner, radius_, color_.rgba(), ratio};
   if (!node->texture || !(node->key == key)) {
-    const QImage image = Image(key.shape, cornerRadius_ * ratio, across.pad, color_);
+    const QImage image = Image(key.shape, corner * ratio, across.pad, color_);
     node->texture.reset(window()->createTextureFromImage(image));
     node->key = key;
   }
