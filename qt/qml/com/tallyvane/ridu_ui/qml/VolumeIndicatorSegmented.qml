@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import com.tallyvane.ridu_ui
 
 // A segmented level meter with a decibel label. `value` is a linear level (1.0 is 0 dB); the lit share
@@ -84,14 +83,14 @@ Item {
                                ? root.interpolateColor(root.startColor, root.endColor, segment.position) : "#444"
                     }
 
-                    InnerShadow {
+                    InnerGlow {
                         anchors.fill: litPart
-                        source: litPart
                         visible: root.enableInnerGlow && litPart.visible
+                        cornerRadius: litPart.radius
+                        fillColor: litPart.color
                         color: "yellow"
                         radius: 22
                         samples: 32
-                        cached: true
                     }
                 }
             }

@@ -34,18 +34,15 @@ int largestDifference(const QImage& a, const QImage& b, QPoint* where) {
   return largest;
 }
 
-// Shows `shadowProperties` of a SoftShadow over a `width` x `height` shape at (20, 20) of a window 40 wider and
-// taller than the shape, on a #222222 background, with `face` (properties of a Rectangle over the shape) or
-// none, and returns the picture.
-QImage pictureOf(int width, int height, const QString& shadowProperties, const QString& face = {}) {
+// Shows `items` (QML) in a window of `size` filled with `background`, and returns its picture.
+QImage pictureOf(QSize size, const QString& background, const QString& items) {
   const QByteArray qml = QStringLiteral(R"(
 import QtQuick
 import com.tallyvane.ridu_ui
 Window {
-  width: %1 + 40; height: %2 + 40; color: "#222222"; visible: true
-  SoftShadow { x: 20; y: 20; width: %1; height: %2; %3 }
-  Rectangle { x: 20; y: 20; width: %1; height: %2; visible: %4; %5 }
-})").arg(width).arg(height).arg(shadowProperties, face.isEmpty() ? "false" : "true", face).toUtf8();
+  width: %1; height: %2; color: "%3"; visible: true
+  %4
+})").arg(size.width()).arg(size.height()).arg(background, items).toUtf8();
   QQmlEngine engine;
   QQmlComponent component(&engine);
   component.setData(qml, QUrl());
@@ -58,9 +55,18 @@ Window {
   return window->grabWindow().convertToFormat(QImage::Format_RGB32);
 }
 
+// A SoftShadow with `properties` under a `width` x `height` shape at (20, 20) of a window 40 wider and taller
+// than the shape, on #222222, with `face` (properties of a Rectangle over the shape) or none.
+QImage shadowPicture(int width, int height, const QString& properties, const QString& face = {}) {
+  return pictureOf(QSize(width + 40, height + 40), QStringLiteral("#222222"),
+                   QStringLiteral("SoftShadow { x: 20; y: 20; width: %1; height: %2; %3 }\n"
+                                  "Rectangle { x: 20; y: 20; width: %1; height: %2; visible: %4; %5 }")
+                       .arg(width).arg(height).arg(properties, face.isEmpty() ? "false" : "true", face));
+}
+
 }  // namespace
 
-class SoftShadowTest : public QObject {
+class DrawnEffectsTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -88,7 +94,7 @@ class SoftShadowTest : public QObject {
     QFETCH(int, offsetX);
     QFETCH(int, offsetY);
     QFETCH(QString, color);
-    const QImage picture = pictureOf(width, height, QStringLiteral(
+    const QImage picture = shadowPicture(width, height, QStringLiteral(
         "cornerRadius: %1; horizontalOffset: %2; verticalOffset: %3; radius: 8; color: \"%4\"")
         .arg(corner).arg(offsetX).arg(offsetY).arg(color));
     QVERIFY(!picture.isNull());
@@ -109,7 +115,7 @@ class SoftShadowTest : public QObject {
   // Below and beside an edit-bar button (64 x 42, shadow moved by 2 and 2, #66000000 on #222222), the shadow
   // fades out as the blur effect's shadow that it stands in for did, measured under X11 with the effect.
   void fadesAsTheBlurEffectsShadowDid() {
-    const QImage picture = pictureOf(64, 42, QStringLiteral(
+    const QImage picture = shadowPicture(64, 42, QStringLiteral(
         "horizontalOffset: 2; verticalOffset: 2; radius: 8; color: \"#66000000\""),
         QStringLiteral("color: \"#69696a\""));
     QVERIFY(!picture.isNull());
@@ -125,7 +131,60 @@ class SoftShadowTest : public QObject {
                                                                            .arg(name).arg(step).arg(fade[step])));
     }
   }
+
+  // A lit segment of the level meter (green, 1-pixel corners, 8 high) with its yellow glow looks as the blur
+  // effect it stands in for drew it, measured under X11 with the effect: the middle row of each segment and
+  // one column, colours as drawn on #191919.
+  void glowsAsTheBlurEffectDid_data() {
+    QTest::addColumn<qreal>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("column");  // two pixels in
+    QTest::newRow("full segment") << 10.0 << 8 << "229100 219000 209000 1e8f00 1e8f00 1e8f00 1e8f00 209000 219000 229100"
+                                  << "219000 219000 219000 209000 209000 219000 219000 219000";
+    QTest::newRow("wide") << 20.0 << 8
+                          << "1c8e00 1a8d00 178b00 138900 118800 0f8700 0d8600 0c8600 0b8500 0a8500 0a8500 0b8500 "
+                             "0c8600 0d8600 0f8700 118800 138900 178b00 1a8d00 1c8e00"
+                          << "188c00 188c00 188c00 178b00 178b00 188c00 188c00 188c00";
+    // Its column is its last, where the corners' soft pixels (not compared: "-") differ by a few levels.
+    QTest::newRow("narrow, partly lit") << 3.0 << 8 << "329900 329900 329900"
+                                        << "- 359a00 359a00 329900 329900 359a00 359a00 -";
+    QTest::newRow("square") << 12.0 << 12 << "178b00 158a00 148a00 138900 128900 128900 128900 128900 138900 148a00 "
+                                             "158a00 178b00"
+                            << "198c00 188c00 178b00 158a00 148a00 148a00 148a00 148a00 158a00 178b00 188c00 198c00";
+    QTest::newRow("fractional width") << 9.4 << 8 << "239100 239100 219000 209000 219000 219000 209000 229000 239100"
+                                      << "239100 239100 239100 219000 219000 239100 239100 239100";
+  }
+
+  void glowsAsTheBlurEffectDid() {
+    QFETCH(qreal, width);
+    QFETCH(int, height);
+    QFETCH(QString, row);
+    QFETCH(QString, column);
+    const QImage picture = pictureOf(QSize(100, 40), QStringLiteral("#191919"), QStringLiteral(
+        "Rectangle { id: lit; x: 10; y: 10; width: %1; height: %2; radius: 1; color: \"#008000\" }\n"
+        "InnerGlow { anchors.fill: lit; cornerRadius: lit.radius; fillColor: lit.color; color: \"yellow\";"
+        " radius: 22; samples: 32 }").arg(width).arg(height));
+    QVERIFY(!picture.isNull());
+    const auto compare = [&](const QString& expected, QPoint from, QPoint step) {
+      QPoint at = from;
+      for (const QString& colour : expected.split(' ', Qt::SkipEmptyParts)) {
+        if (colour == QStringLiteral("-")) {
+          at += step;
+          continue;
+        }
+        const QRgb want = QColor(QStringLiteral("#") + colour).rgb(), got = picture.pixel(at);
+        const int difference = std::max({std::abs(qRed(want) - qRed(got)), std::abs(qGreen(want) - qGreen(got)),
+                                         std::abs(qBlue(want) - qBlue(got))});
+        QVERIFY2(difference <= 2, qPrintable(QStringLiteral("at (%1, %2): %3, measured %4")
+                                                 .arg(at.x()).arg(at.y()).arg(QColor(got).name(), colour)));
+        at += step;
+      }
+    };
+    compare(row, QPoint(10, 10 + height / 2), QPoint(1, 0));
+    compare(column, QPoint(12, 10), QPoint(0, 1));
+  }
 };
 
-QTEST_MAIN(SoftShadowTest)
-#include "tst_soft_shadow.moc"
+QTEST_MAIN(DrawnEffectsTest)
+#include "tst_drawn_effects.moc"
