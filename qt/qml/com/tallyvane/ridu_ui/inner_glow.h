@@ -11,9 +11,10 @@ namespace ridu::qt {
 // inside: strongest where the shape's edge is not fully covered (its rounded corners), blurred along each axis
 // by `radius` item units the way a two-pass Gaussian blur of the shape's uncovered part is, `samples` taps
 // spread over the radius, each pass reading past the shape's ends as its edge pixels. Put it over the shape,
-// filling it. It draws one small texture, made on the CPU, so a glow costs one node instead of an effect
-// with its own passes and shaders. GUI thread, except the node, which the render thread builds while the
-// GUI thread waits.
+// filling it. It draws one texture, made on the CPU, so a glow costs one node instead of an effect with its
+// own passes and shaders; the texture is remade, on the render thread, each time the shape's size or a
+// property changes, in time growing with the shape's area times `samples`: meant for small shapes such as a
+// meter's segments. GUI thread, except the node, which the render thread builds while the GUI thread waits.
 class InnerGlow : public QQuickItem {
   Q_OBJECT
   QML_ELEMENT
