@@ -1,13 +1,13 @@
 #include "inner_glow.h"
 
-#include <QtGui/QPainter>
+#include "internal/drawn_texture.h"
+
 #include <QtQuick/QQuickWindow>
 #include <QtQuick/QSGImageNode>
 #include <QtQuick/QSGTexture>
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <vector>
 
 namespace ridu::qt {
@@ -54,11 +54,7 @@ struct GlowKey {
   bool operator==(const GlowKey&) const = default;
 };
 
-class GlowNode : public QSGNode {
- public:
-  GlowKey key;
-  std::unique_ptr<QSGTexture> texture;
-};
+using GlowNode = internal::TextureNode<GlowKey>;
 
 }  // namespace
 
@@ -119,19 +115,8 @@ QImage InnerGlow::Image(QSizeF size, qreal devicePixelRatio, qreal cornerRadius,
   const int taps = samples / 2 * 2;
   if (width == 0 || height == 0 || taps == 0) return image;
 
-  QImage coverage(width, height, QImage::Format_Alpha8);
-  coverage.fill(0);
-  {
-    QPainter painter(&coverage);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::black);
-    painter.drawRoundedRect(QRectF(0, 0, width, height), cornerRadius, cornerRadius);
-  }
-  std::vector<float> cover(size_t(width) * size_t(height));
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) cover[size_t(y) * size_t(width) + size_t(x)] = coverage.constScanLine(y)[x] / 255.f;
-  }
+  std::vector<float> cover =
+      internal::RoundedRectCoverage(QSize(width, height), QRectF(0, 0, width, height), cornerRadius);
   if (std::abs(cornerRadius - 1) < 1e-6 && width > 1 && height > 1) {
     for (const size_t corner : {size_t(0), size_t(width - 1), size_t(height - 1) * size_t(width),
                                 size_t(height) * size_t(width) - 1})
@@ -185,12 +170,12 @@ QSGNode* InnerGlow::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     node->appendChildNode(image);
   }
   auto* image = static_cast<QSGImageNode*>(node->firstChild());
-  if (!node->texture || !(node->key == key)) {
-    const QImage glow = Image(size(), ratio, cornerRadius_, radius_, samples_, color_, fillColor_);
-    node->texture.reset(window()->createTextureFromImage(glow));
-    node->key = key;
-    image->setTexture(node->texture.get());
-    image->setSourceRect(QRectF(QPointF(0, 0), node->texture->textureSize()));
+  bool made = false;
+  QSGTexture* texture = node->TextureFor(
+      key, window(), [&] { return Image(size(), ratio, cornerRadius_, radius_, samples_, color_, fillColor_); }, &made);
+  if (made) {
+    image->setTexture(texture);
+    image->setSourceRect(QRectF(QPointF(0, 0), texture->textureSize()));
   }
   image->setRect(QRectF(0, 0, width(), height()));
   return node;

@@ -1,6 +1,7 @@
 #include "soft_shadow.h"
 
-#include <QtGui/QPainter>
+#include "internal/drawn_texture.h"
+
 #include <QtQuick/QQuickWindow>
 #include <QtQuick/QSGImageNode>
 #include <QtQuick/QSGTexture>
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <memory>
 #include <vector>
 
 namespace ridu::qt {
@@ -26,11 +26,7 @@ struct ShadowKey {
 };
 
 // Nine image nodes over one texture, the corners, edges and middle of the shadow.
-class ShadowNode : public QSGNode {
- public:
-  ShadowKey key;
-  std::unique_ptr<QSGTexture> texture;
-};
+using ShadowNode = internal::TextureNode<ShadowKey>;
 
 // Blurs `lineCount` lines of `n` values each (values `step` apart within a line, lines `lineStep` apart) of
 // `in` into `out`, with a kernel of odd length, centred.
@@ -135,15 +131,9 @@ void SoftShadow::geometryChange(const QRectF& newGeometry, const QRectF& oldGeom
 QImage SoftShadow::Image(QSizeF shape, qreal cornerRadius, int radius, const QColor& color) {
   const int width = int(std::ceil(shape.width())) + 2 * radius;
   const int height = int(std::ceil(shape.height())) + 2 * radius;
-  QImage coverage(width, height, QImage::Format_Alpha8);
-  coverage.fill(0);
-  {
-    QPainter painter(&coverage);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::black);
-    painter.drawRoundedRect(QRectF(radius, radius, shape.width(), shape.height()), cornerRadius, cornerRadius);
-  }
+  std::vector<float> a = internal::RoundedRectCoverage(
+      QSize(width, height), QRectF(radius, radius, shape.width(), shape.height()), cornerRadius);
+  std::vector<float> b(a.size());
 
   std::vector<float> kernel(size_t(2 * radius + 1), 1.f);
   const double deviation = (radius + 1) / 3.3333;
@@ -153,12 +143,6 @@ QImage SoftShadow::Image(QSizeF shape, qreal cornerRadius, int radius, const QCo
     sum += kernel[size_t(i + radius)];
   }
   for (float& weight : kernel) weight = float(weight / sum);
-
-  std::vector<float> a(size_t(width) * size_t(height)), b(a.size());
-  for (int y = 0; y < height; ++y) {
-    const uchar* line = coverage.constScanLine(y);
-    for (int x = 0; x < width; ++x) a[size_t(y) * size_t(width) + size_t(x)] = line[x] / 255.f;
-  }
   BlurLines(a, b, width, height, 1, width, kernel);   // along each row
   BlurLines(b, a, height, width, width, 1, kernel);   // along each column
 
@@ -189,11 +173,9 @@ QSGNode* SoftShadow::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
   const AxisImage across = HoldAxis(width(), corner, radius_, ratio);
   const AxisImage down = HoldAxis(height(), corner, radius_, ratio);
   const ShadowKey key{QSizeF(across.shape, down.shape), corner, radius_, color_.rgba(), ratio};
-  if (!node->texture || !(node->key == key)) {
-    const QImage image = Image(key.shape, corner * ratio, across.pad, color_);
-    node->texture.reset(window()->createTextureFromImage(image));
-    node->key = key;
-  }
+  bool made = false;
+  QSGTexture* texture =
+      node->TextureFor(key, window(), [&] { return Image(key.shape, corner * ratio, across.pad, color_); }, &made);
 
   const Patches columns = SplitAxis(across, horizontalOffset_, width(), ratio);
   const Patches rows = SplitAxis(down, verticalOffset_, height(), ratio);
@@ -206,7 +188,7 @@ QSGNode* SoftShadow::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         node->appendChildNode(patch);
       }
       // A patch of no size draws nothing; one with an empty source would draw the whole image.
-      patch->setTexture(node->texture.get());
+      patch->setTexture(texture);
       patch->setRect(QRectF(QPointF(columns.position[column], rows.position[row]),
                             QPointF(columns.position[column + 1], rows.position[row + 1])));
       patch->setSourceRect(QRectF(QPointF(columns.source[column], rows.source[row]),
