@@ -2,6 +2,7 @@
 
 #include "internal/drawn_texture.h"
 
+#include <QtGui/QImage>
 #include <QtQuick/QQuickWindow>
 #include <QtQuick/QSGImageNode>
 #include <QtQuick/QSGTexture>
@@ -18,30 +19,6 @@ namespace {
 // coverage would be pi / 4). Larger radii are taken as exactly covered.
 constexpr float kOnePixelCornerCoverage = 0xAE / 255.f;
 
-// What a pass of the blur keeps: eight bits a channel.
-float EightBits(float value) { return std::round(std::clamp(value, 0.f, 1.f) * 255.f) / 255.f; }
-
-// One pass along lines of `n` texels (texels `step` apart within a line, `lineCount` lines `lineStep` apart):
-// `taps` samples `spacing` texels apart centred on each texel, read with linear filtering, the line's end
-// texels standing for everything past its ends.
-void BlurPass(const std::vector<float>& in, std::vector<float>& out, int n, int step, int lineCount, int lineStep,
-              const std::vector<float>& weights, float spacing) {
-  const int taps = int(weights.size());
-  for (int line = 0; line < lineCount; ++line) {
-    const auto texel = [&](int i) { return in[size_t(line) * size_t(lineStep) + size_t(i) * size_t(step)]; };
-    for (int i = 0; i < n; ++i) {
-      float sum = 0;
-      for (int k = 0; k < taps; ++k) {
-        const float at = std::clamp(float(i) + (float(k) - float(taps) / 2 + 0.5f) * spacing, 0.f, float(n - 1));
-        const int below = std::min(int(at), n - 1), above = std::min(below + 1, n - 1);
-        const float share = at - float(below);
-        sum += weights[size_t(k)] * (texel(below) * (1 - share) + texel(above) * share);
-      }
-      out[size_t(line) * size_t(lineStep) + size_t(i) * size_t(step)] = EightBits(sum);
-    }
-  }
-}
-
 // What the texture of a node was made for; a node makes a new one when any of it changes.
 struct GlowKey {
   QSizeF size;
@@ -55,6 +32,56 @@ struct GlowKey {
 };
 
 using GlowNode = internal::TextureNode<GlowKey>;
+
+// The shape with its glow, `size` in item units as the radii, one pixel of the image per whole device pixel
+// of the shape, premultiplied.
+QImage GlowImage(QSizeF size, qreal devicePixelRatio, qreal cornerRadius, int radius, int samples,
+                 const QColor& color, const QColor& fillColor) {
+  // The shape is held in whole device pixels, as a layer of it would be; the blur steps in item units, so a
+  // step is `pixels / size` texels.
+  const int width = std::max(0, qRound(size.width() * devicePixelRatio));
+  const int height = std::max(0, qRound(size.height() * devicePixelRatio));
+  cornerRadius *= devicePixelRatio;
+  QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  const int taps = samples / 2 * 2;
+  if (width == 0 || height == 0 || taps == 0) return image;
+
+  std::vector<float> cover =
+      internal::RoundedRectCoverage(QSize(width, height), QRectF(0, 0, width, height), cornerRadius);
+  if (std::abs(cornerRadius - 1) < 1e-6 && width > 1 && height > 1) {
+    for (const size_t corner : {size_t(0), size_t(width - 1), size_t(height - 1) * size_t(width),
+                                size_t(height) * size_t(width) - 1})
+      cover[corner] = kOnePixelCornerCoverage;
+  }
+
+  // What is not covered, in the glow's alpha; then blurred along the rows and down the columns.
+  std::vector<float> glow(cover.size()), pass(cover.size());
+  for (size_t i = 0; i < cover.size(); ++i) {
+    glow[i] = std::round(std::clamp(float(color.alphaF()) * (1 - cover[i]), 0.f, 1.f) * 255.f) / 255.f;
+  }
+  // The taps spread evenly from half a pixel inside the radius on one side to the same on the other.
+  const double spacing = (2.0 * radius - 1) / (taps - 1);
+  const std::vector<float> weights =
+      internal::GaussianWeights(std::max(0.1, (radius + 1) / 3.3333), -radius + 0.5, spacing, taps);
+  internal::BlurLines(glow, pass, width, 1, height, width, weights, float(spacing * width / size.width()), true);
+  internal::BlurLines(pass, glow, height, width, width, 1, weights, float(spacing * height / size.height()), true);
+
+  // Each pixel: the fill mixed toward the glow's colour by the blurred share, as much of it as the shape
+  // covers there, laid over the shape as drawn beneath (so covered twice where its edge is soft).
+  const QRgb glowColor = qPremultiply(color.rgba()), fill = qPremultiply(fillColor.rgba());
+  for (int y = 0; y < height; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < width; ++x) {
+      const size_t i = size_t(y) * size_t(width) + size_t(x);
+      const float share = glow[i], covered = cover[i] * cover[i];
+      const auto mixed = [&](int from, int to) { return qRound((from * (1 - share) + to * share) * covered); };
+      line[x] = qRgba(mixed(qRed(fill), qRed(glowColor)), mixed(qGreen(fill), qGreen(glowColor)),
+                      mixed(qBlue(fill), qBlue(glowColor)), qRound(qAlpha(fill) * covered));
+    }
+  }
+  return image;
+}
 
 }  // namespace
 
@@ -103,58 +130,6 @@ void InnerGlow::geometryChange(const QRectF& newGeometry, const QRectF& oldGeome
   if (newGeometry.size() != oldGeometry.size()) update();
 }
 
-QImage InnerGlow::Image(QSizeF size, qreal devicePixelRatio, qreal cornerRadius, int radius, int samples,
-                        const QColor& color, const QColor& fillColor) {
-  // The shape is held in whole device pixels, as a layer of it would be; the blur steps in item units, so a
-  // step is `pixels / size` texels.
-  const int width = std::max(0, qRound(size.width() * devicePixelRatio));
-  const int height = std::max(0, qRound(size.height() * devicePixelRatio));
-  cornerRadius *= devicePixelRatio;
-  QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  const int taps = samples / 2 * 2;
-  if (width == 0 || height == 0 || taps == 0) return image;
-
-  std::vector<float> cover =
-      internal::RoundedRectCoverage(QSize(width, height), QRectF(0, 0, width, height), cornerRadius);
-  if (std::abs(cornerRadius - 1) < 1e-6 && width > 1 && height > 1) {
-    for (const size_t corner : {size_t(0), size_t(width - 1), size_t(height - 1) * size_t(width),
-                                size_t(height) * size_t(width) - 1})
-      cover[corner] = kOnePixelCornerCoverage;
-  }
-
-  // What is not covered, in the glow's alpha; then blurred along the rows and down the columns.
-  std::vector<float> glow(cover.size()), pass(cover.size());
-  for (size_t i = 0; i < cover.size(); ++i) glow[i] = EightBits(float(color.alphaF()) * (1 - cover[i]));
-  const double deviation = std::max(0.1, (radius + 1) / 3.3333);
-  const double spacing = (2.0 * radius - 1) / (taps - 1);
-  std::vector<float> weights(static_cast<size_t>(taps));
-  double sum = 0;
-  for (int k = 0; k < taps; ++k) {
-    const double at = -radius + 0.5 + k * spacing;
-    weights[size_t(k)] = float(std::exp(-at * at / (2 * deviation * deviation)));
-    sum += weights[size_t(k)];
-  }
-  for (float& weight : weights) weight = float(weight / sum);
-  BlurPass(glow, pass, width, 1, height, width, weights, float(spacing * width / size.width()));
-  BlurPass(pass, glow, height, width, width, 1, weights, float(spacing * height / size.height()));
-
-  // Each pixel: the fill mixed toward the glow's colour by the blurred share, as much of it as the shape
-  // covers there, laid over the shape as drawn beneath (so covered twice where its edge is soft).
-  const QRgb glowColor = qPremultiply(color.rgba()), fill = qPremultiply(fillColor.rgba());
-  for (int y = 0; y < height; ++y) {
-    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < width; ++x) {
-      const size_t i = size_t(y) * size_t(width) + size_t(x);
-      const float share = glow[i], covered = cover[i] * cover[i];
-      const auto mixed = [&](int from, int to) { return qRound((from * (1 - share) + to * share) * covered); };
-      line[x] = qRgba(mixed(qRed(fill), qRed(glowColor)), mixed(qGreen(fill), qGreen(glowColor)),
-                      mixed(qBlue(fill), qBlue(glowColor)), qRound(qAlpha(fill) * covered));
-    }
-  }
-  return image;
-}
-
 QSGNode* InnerGlow::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
   auto* node = static_cast<GlowNode*>(old);
   const qreal ratio = window() != nullptr ? window()->effectiveDevicePixelRatio() : 1;
@@ -172,7 +147,7 @@ QSGNode* InnerGlow::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
   auto* image = static_cast<QSGImageNode*>(node->firstChild());
   bool made = false;
   QSGTexture* texture = node->TextureFor(
-      key, window(), [&] { return Image(size(), ratio, cornerRadius_, radius_, samples_, color_, fillColor_); }, &made);
+      key, window(), [&] { return GlowImage(size(), ratio, cornerRadius_, radius_, samples_, color_, fillColor_); }, &made);
   if (made) {
     image->setTexture(texture);
     image->setSourceRect(QRectF(QPointF(0, 0), texture->textureSize()));

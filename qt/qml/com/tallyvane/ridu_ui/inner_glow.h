@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QtGui/QColor>
-#include <QtGui/QImage>
 #include <QtQml/qqmlregistration.h>
 #include <QtQuick/QQuickItem>
 
@@ -37,11 +36,6 @@ class InnerGlow : public QQuickItem {
   void setSamples(int samples);
   qreal cornerRadius() const { return cornerRadius_; }
   void setCornerRadius(qreal cornerRadius);
-
-  // The shape with its glow, `size` in item units as the radii, one pixel of the image per whole device pixel
-  // of the shape, premultiplied.
-  static QImage Image(QSizeF size, qreal devicePixelRatio, qreal cornerRadius, int radius, int samples,
-                      const QColor& color, const QColor& fillColor);
 
  signals:
   void colorChanged();

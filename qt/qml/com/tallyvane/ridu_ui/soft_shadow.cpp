@@ -28,22 +28,6 @@ struct ShadowKey {
 // Nine image nodes over one texture, the corners, edges and middle of the shadow.
 using ShadowNode = internal::TextureNode<ShadowKey>;
 
-// Blurs `lineCount` lines of `n` values each (values `step` apart within a line, lines `lineStep` apart) of
-// `in` into `out`, with a kernel of odd length, centred.
-void BlurLines(const std::vector<float>& in, std::vector<float>& out, int n, int lineCount, int step, int lineStep,
-               const std::vector<float>& kernel) {
-  const int reach = int(kernel.size() / 2);
-  for (int line = 0; line < lineCount; ++line) {
-    const size_t base = size_t(line) * size_t(lineStep);
-    for (int i = 0; i < n; ++i) {
-      float sum = 0;
-      const int from = std::max(0, i - reach), to = std::min(n - 1, i + reach);
-      for (int j = from; j <= to; ++j) sum += kernel[size_t(j - i + reach)] * in[base + size_t(j) * size_t(step)];
-      out[base + size_t(i) * size_t(step)] = sum;
-    }
-  }
-}
-
 // How the image of a shadow holds one axis of the shape, in device pixels: `pad` of blur on either side
 // of the shape, and `zone` pixels in from each end of the shape that a corner's rounding or blur reaches.
 // A shape longer than two zones and three pixels is held that long: its middle pixel, which has a straight
@@ -135,16 +119,10 @@ QImage SoftShadow::Image(QSizeF shape, qreal cornerRadius, int radius, const QCo
       QSize(width, height), QRectF(radius, radius, shape.width(), shape.height()), cornerRadius);
   std::vector<float> b(a.size());
 
-  std::vector<float> kernel(size_t(2 * radius + 1), 1.f);
-  const double deviation = (radius + 1) / 3.3333;
-  double sum = 0;
-  for (int i = -radius; i <= radius; ++i) {
-    kernel[size_t(i + radius)] = float(std::exp(-i * i / (2 * deviation * deviation)));
-    sum += kernel[size_t(i + radius)];
-  }
-  for (float& weight : kernel) weight = float(weight / sum);
-  BlurLines(a, b, width, height, 1, width, kernel);   // along each row
-  BlurLines(b, a, height, width, width, 1, kernel);   // along each column
+  // One tap a pixel over the blur's reach; the padding is clear, so reading past it reads nothing.
+  const std::vector<float> kernel = internal::GaussianWeights((radius + 1) / 3.3333, -radius, 1, 2 * radius + 1);
+  internal::BlurLines(a, b, width, 1, height, width, kernel, 1, false);  // along each row
+  internal::BlurLines(b, a, height, width, width, 1, kernel, 1, false);  // down each column
 
   QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
   const float alpha = float(color.alphaF());

@@ -5,7 +5,6 @@
 #include <QtCore/QRectF>
 #include <QtCore/QSize>
 #include <QtGui/QImage>
-#include <QtGui/QPainter>
 #include <QtQuick/QQuickWindow>
 #include <QtQuick/QSGNode>
 #include <QtQuick/QSGTexture>
@@ -37,22 +36,16 @@ class TextureNode : public QSGNode {
 };
 
 // How much of each pixel of a `size` image the rounded rectangle `rect` covers, 0 to 1, anti-aliased, row by row.
-inline std::vector<float> RoundedRectCoverage(QSize size, const QRectF& rect, qreal cornerRadius) {
-  QImage coverage(size, QImage::Format_Alpha8);
-  coverage.fill(0);
-  {
-    QPainter painter(&coverage);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::black);
-    painter.drawRoundedRect(rect, cornerRadius, cornerRadius);
-  }
-  std::vector<float> cover(size_t(size.width()) * size_t(size.height()));
-  for (int y = 0; y < size.height(); ++y) {
-    const uchar* line = coverage.constScanLine(y);
-    for (int x = 0; x < size.width(); ++x) cover[size_t(y) * size_t(size.width()) + size_t(x)] = line[x] / 255.f;
-  }
-  return cover;
-}
+std::vector<float> RoundedRectCoverage(QSize size, const QRectF& rect, qreal cornerRadius);
+
+// Gaussian weights of `deviation` at `taps` points `spacing` apart from `first`, summing to 1.
+std::vector<float> GaussianWeights(double deviation, double first, double spacing, int taps);
+
+// One blur pass over `lineCount` lines of `n` values (values `step` apart within a line, lines `lineStep`
+// apart) of `in` into `out`: each value becomes the weighted sum of samples `spacing` values apart, centred on
+// it, read with linear filtering, a line's end values standing for everything past its ends. With
+// `eightBits` each result keeps eight bits, as a pass drawn into a texture does.
+void BlurLines(const std::vector<float>& in, std::vector<float>& out, int n, int step, int lineCount, int lineStep,
+               const std::vector<float>& weights, float spacing, bool eightBits);
 
 }  // namespace ridu::qt::internal
