@@ -7,6 +7,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QMetaMethod>
 #include <QtCore/QSettings>
+#include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickGraphicsConfiguration>
@@ -92,6 +93,7 @@ MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, ridu
     QQuickGraphicsConfiguration graphics;
     graphics.setDepthBufferFor2D(false);
     window->setGraphicsConfiguration(graphics);
+    NotifyWindowReadyAfterFirstFrame_(window);
   }
   qmlWiringEnabled_ = true;
 
@@ -117,6 +119,19 @@ MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, ridu
     ReleaseEditing_();
     throw;
   }
+}
+
+void MusicalMainController::NotifyWindowReadyAfterFirstFrame_(QQuickWindow* window) {
+  // A window that never gets exposed (minimised, another screen) draws no frame: the timer still tells.
+  constexpr int kNoFrameFallbackMs = 3000;
+  const auto notify = [this] {
+    if (windowReadyNotified_) return;
+    windowReadyNotified_ = true;
+    factory_->mainWindowReady();
+  };
+  // Swapped on the render thread; queued to this object's thread.
+  connect(window, &QQuickWindow::frameSwapped, this, notify, Qt::SingleShotConnection);
+  QTimer::singleShot(kNoFrameFallbackMs, this, notify);
 }
 
 MusicalMainController::~MusicalMainController() {

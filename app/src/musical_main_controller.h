@@ -26,6 +26,7 @@
 class Interface;
 class QQmlApplicationEngine;
 class QQuickCloseEvent;
+class QQuickWindow;
 
 namespace notify {
 class EventObserver;
@@ -399,6 +400,8 @@ class MusicalMainController : public QmlController {
   void OnChangelogSaved_(bool uploaded);
 
   // Construction steps.
+  // Tells the factory once when the window has drawn its first frame, or after a few seconds without one.
+  void NotifyWindowReadyAfterFirstFrame_(QQuickWindow* window);
   void CreateEventObserver_();
   void ApplyFeatureFlags_();
   void SetCornerLogo_();
@@ -508,6 +511,7 @@ class MusicalMainController : public QmlController {
   QString showName_;
   // True while the constructor runs: the show load then leaves the OSC server to the constructor.
   bool constructing_ = true;
+  bool windowReadyNotified_ = false;
   ridu::osc::OscSettings oscSettings_;
   std::shared_ptr<ridu::RiduPlayerOscCallback> oscCallback_;
   struct QueuedOscCue {

@@ -5,6 +5,7 @@
 #include <QtQml/QQmlApplicationEngine>
 
 #include "mixer_controller_pl.h"
+#include "ridu_midi/fluid_synth_midi_sink.h"
 #include "ridu_pallado2/pallado2_interface.h"
 
 namespace ridu::qt {
@@ -29,6 +30,11 @@ PalladoPlayerFactory::PalladoPlayerFactory() {
 }
 
 PalladoPlayerFactory::~PalladoPlayerFactory() = default;
+
+// The soundfont takes about a second to load and does not depend on the show. Loaded alongside the window's
+// construction it made the first frame about a tenth later (memory traffic and page faults, not CPU time:
+// a lower priority for the worker did not help); the player waits for it only at its first note.
+void PalladoPlayerFactory::mainWindowReady() { ridu_midi::PreloadSoundFont(); }
 
 std::unique_ptr<Interface> PalladoPlayerFactory::createPlayer(const QString& showFolder,
                                                               std::shared_ptr<ridu::PlayerOscCallback> callback) {

@@ -20,6 +20,8 @@ class PalladoPlayerFactory : public ridu::PlayerFactory {
   std::unique_ptr<MixerController> createMixerController(QQmlApplicationEngine* engine, QObject* mixerItem,
                                                          std::shared_ptr<Interface> player,
                                                          std::shared_ptr<ridu::AppSettings> settings) override;
+  // Starts loading the General MIDI synthesizer's soundfont on a worker (see PreloadSoundFont).
+  void mainWindowReady() override;
 };
 
 }  // namespace ridu::qt

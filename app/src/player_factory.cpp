@@ -15,6 +15,8 @@ PlayerUnavailableError::~PlayerUnavailableError() = default;
 
 PlayerFactory::~PlayerFactory() = default;
 
+void PlayerFactory::mainWindowReady() {}
+
 std::unique_ptr<ridu::qt::MixerController> PlayerFactory::createMixerController(
     QQmlApplicationEngine*, QObject*, std::shared_ptr<Interface> player, std::shared_ptr<ridu::AppSettings> settings) {
   player.reset();

@@ -42,6 +42,10 @@ class PlayerFactory {
   virtual std::unique_ptr<ridu::qt::MixerController> createMixerController(
       QQmlApplicationEngine* engine, QObject* mixerItem, std::shared_ptr<Interface> player,
       std::shared_ptr<ridu::AppSettings> settings);
+  // Called once the main window has drawn its first frame (or a few seconds after it was made, if it has
+  // not drawn by then): work the program needs soon but that need not delay that frame starts here. Called
+  // once per main window; the base does nothing.
+  virtual void mainWindowReady();
 
   // major.minor.patch in decimal.
   QString versionString() const;

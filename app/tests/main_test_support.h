@@ -262,11 +262,14 @@ class TestFactory : public ridu::PlayerFactory {
     return PlayerFactory::createMixerController(engine, item, std::move(player), std::move(settings));
   }
 
+  void mainWindowReady() override { ++windowReadyCalls; }
+
   engine_test::TestRig rig;
   std::shared_ptr<CallLog> log = std::make_shared<CallLog>();
   // The last player made; it lives as long as whoever holds it.
   RecordingInterface* player = nullptr;
   int mixerRequests = 0;
+  int windowReadyCalls = 0;
 };
 
 // Points the data folders at a fresh temporary folder (before anything reads them) and writes the demo show

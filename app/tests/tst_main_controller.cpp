@@ -131,6 +131,8 @@ class MainControllerTest : public QObject {
     rig_.factory->player->UpdateOnce();
     QTRY_COMPARE(WindowText(controller, "songTitle"), QString("Overture"));
     QCOMPARE(WindowText(controller, "measure"), QString("0000"));
+    // Work deferred until the window has drawn (the synthesizer's soundfont) is started once.
+    QTRY_COMPARE(rig_.factory->windowReadyCalls, 1);
   }
 
   void albumArtIsShownWhenTheShowHasIt_data() {

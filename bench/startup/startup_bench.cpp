@@ -59,10 +59,11 @@ bool Configure(const std::vector<std::string>& args, window_bench::Options& opti
   return true;
 }
 
-void PrintThreads(const window_bench::Summary& summary, const char* way, const char* phase, const char* title) {
+void PrintThreads(const window_bench::Summary& summary, const char* way, const char* phase, const char* title,
+                  const char* unit = "median % of a core") {
   const auto threads = summary.Threads(way, phase);
   if (threads.empty()) return;
-  std::printf("%s, busiest threads (median %% of a core):\n", title);
+  std::printf("%s, busiest threads (%s):\n", title, unit);
   for (size_t i = 0; i < threads.size() && i < 6; ++i) {
     std::printf("  %-20s %8.3f\n", threads[i].first.c_str(), threads[i].second);
   }
@@ -101,6 +102,11 @@ int Report(const window_bench::Options& options, const window_bench::Summary& su
         std::printf("CPU of the thread that swapped the first frame: %.0f ms against the minimal window's %.0f ms\n",
                     swapCpu, minimalSwapCpu);
         std::printf("figure first_frame_swap_cpu_ms %.1f %.1f\n", swapCpu, minimalSwapCpu);
+        // Every thread's, also those that ended: with the two above, shows how much of the wall time is CPU.
+        std::printf("CPU of every thread until the first frame: %.0f ms against the minimal window's %.0f ms\n",
+                    summary.Median(way, "times", "process_cpu"), summary.Median("minimal", "times", "process_cpu"));
+        PrintThreads(summary, way, "first_frame", "until the first frame", "median ms of CPU");
+        PrintThreads(summary, "minimal", "first_frame", "minimal window until its first frame", "median ms of CPU");
       }
       break;
     }

@@ -41,7 +41,6 @@
 #include "pallado_app.h"
 #include "pallado_player_factory.h"
 #include "ridu_core/show_record.h"
-#include "ridu_midi/fluid_synth_midi_sink.h"
 #include "ridu_networking_http/api_config.h"
 #include "ridu_networking_http/network_api_interface.h"
 #include "ridu_player_core/interface.h"
@@ -146,7 +145,6 @@ int MeasureSteps(char** argv, int64_t startNs) {
   int status = 0;
   auto factory = std::make_unique<TimedPlayerFactory>();
   TimedPlayerFactory* timed = factory.get();
-  ridu_midi::PreloadSoundFont();
   std::unique_ptr<ridu::audio::SfxRepository> sfxRepository = std::make_unique<ridu::audio::ChangeLogSfxRepository>();
   auto sfxPlayerController = std::make_unique<ridu::audio::SfxPlayerController>(sfxRepository);
   QQuickStyle::setStyle("Basic");

@@ -132,6 +132,7 @@ void Probe::Attach(QQuickWindow* window) {
         if (firstFrameNs_.compare_exchange_strong(none, now)) {
           firstFrameMainCpuNs_.store(MainThreadCpuNs());
           firstFrameSwapCpuNs_.store(ThisThreadCpuNs());
+          firstFrame_ = Take();
           QMetaObject::invokeMethod(this, [this] { OnFirstFrame_(); }, Qt::QueuedConnection);
         }
       },
@@ -193,13 +194,21 @@ void Probe::OnFirstFrame_() {
   times << "start=" << static_cast<double>(mainNs_ - processStartNs_) / 1e6
         << " total=" << static_cast<double>(firstFrameNs_.load() - processStartNs_) / 1e6
         << " main_cpu=" << static_cast<double>(firstFrameMainCpuNs_.load()) / 1e6
-        << " swap_cpu=" << static_cast<double>(firstFrameSwapCpuNs_.load()) / 1e6;
+        << " swap_cpu=" << static_cast<double>(firstFrameSwapCpuNs_.load()) / 1e6
+        << " process_cpu=" << firstFrame_.processCpu * 1e3;
   if (window_) times << " width=" << window_->width() << " height=" << window_->height();
   if (host_.firstFrameFields) {
     const std::string fields = host_.firstFrameFields();
     if (!fields.empty()) times << ' ' << fields;
   }
   std::printf("times %s\n", times.str().c_str());
+  // Every thread's CPU until the first frame (ms), busiest first: names the thread where start-up time goes.
+  std::vector<std::pair<int64_t, std::string>> threads;
+  for (const auto& [tid, time] : firstFrame_.threads) threads.emplace_back(time.ns, time.name + "/" + std::to_string(tid));
+  std::sort(threads.begin(), threads.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (size_t i = 0; i < threads.size() && i < kTopThreads && threads[i].first >= 500'000; ++i) {
+    std::printf("thread first_frame %s %.1f\n", threads[i].second.c_str(), static_cast<double>(threads[i].first) / 1e6);
+  }
   std::fflush(stdout);
 
   const bool rest = script_.idleSeconds > 0 || script_.playSeconds > 0 || script_.cycles > 0;

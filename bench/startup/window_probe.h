@@ -104,6 +104,7 @@ class Probe : public QObject {
   std::atomic<int64_t> firstFrameNs_{0};
   std::atomic<int64_t> firstFrameMainCpuNs_{0};  // the main thread's CPU time when the first frame swapped
   std::atomic<int64_t> firstFrameSwapCpuNs_{0};  // the CPU time of the thread that swapped it (the render thread)
+  Sample firstFrame_;  // written once by the swapping thread before OnFirstFrame_ is queued, read after
   std::atomic<uint64_t> frames_{0};
   std::atomic<int64_t> lastFrameNs_{0};
   std::vector<std::function<void()>> steps_;

@@ -142,7 +142,7 @@ struct FluidSynthMidiSink::Impl {
     std::string reason;
     bool ready = false;        // settings, synthesizer, driver (when wanted) and a readable soundfont file
     bool wantsDriver = true;
-    SoundFontLoad load;
+    std::string soundFontPath;
     std::shared_ptr<const LoadedSoundFont> soundFont;  // once lent to synth
     std::atomic<bool> loadFailed{false};
 
@@ -163,7 +163,8 @@ struct FluidSynthMidiSink::Impl {
         if (!ready || loadFailed) {
             return false;
         }
-        std::shared_ptr<const LoadedSoundFont> loaded = load.get();
+        // Started by PreloadSoundFont, or here: the first note then waits for the whole load.
+        std::shared_ptr<const LoadedSoundFont> loaded = SharedSoundFont(soundFontPath).get();
         if (loaded->sfont == nullptr) {
             reason = loaded->error;
             loadFailed = true;
@@ -186,7 +187,7 @@ FluidSynthMidiSink::FluidSynthMidiSink(FluidSynthOptions options) : impl_(std::m
     if (!impl.reason.empty()) {
         return;
     }
-    impl.load = SharedSoundFont(options.soundFontPath);
+    impl.soundFontPath = options.soundFontPath;
     impl.settings = new_fluid_settings();
     if (impl.settings == nullptr) {
         impl.reason = "the synthesizer's settings cannot be created";

@@ -20,9 +20,9 @@ struct FluidSynthOptions {
     double gain = 0.5;
 };
 
-// Starts loading the soundfont on a worker thread, so that a synthesizer made later finds it loaded or on
-// its way (the program calls it at start, before it builds the player). Each soundfont file is loaded once
-// per process and kept; any thread.
+// Starts loading the soundfont on a worker thread, so that a synthesizer's first note finds it loaded or on
+// its way (the program calls it once its main window has drawn its first frame: loaded alongside, it slows
+// that frame). Each soundfont file is loaded once per process and kept; any thread.
 void PreloadSoundFont(const std::string& soundFontPath = FluidSynthOptions().soundFontPath);
 // True once a load of that soundfont file has finished (loaded or failed); never waits. Diagnostics and tests.
 bool SoundFontLoadFinished(const std::string& soundFontPath);
@@ -31,8 +31,9 @@ bool SoundFontLoadFinished(const std::string& soundFontPath);
 // hardware. Unavailable when the soundfont file cannot be read or no audio driver can be opened (a machine
 // without sound devices); GetUnavailableReason says which. FluidSynth's own log output is silenced.
 //
-// The soundfont (about a second to load) loads on a worker (see PreloadSoundFont), not in the constructor:
-// the sink waits for it only at its first note-on (or Render). Programs, controllers and drum channels sent
+// The soundfont (about a second to load) loads on a worker started by PreloadSoundFont, not in the
+// constructor: the sink waits for it only at its first note-on (or Render), and starts the load then if
+// nothing has. Programs, controllers and drum channels sent
 // before then are kept by the synthesizer and apply once the soundfont is in. A soundfont that turns out
 // damaged makes the sink unavailable from then on (its notes are dropped, the reason is written to standard
 // error once).
