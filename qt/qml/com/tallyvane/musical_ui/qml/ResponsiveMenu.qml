@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Window
 import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
 import com.tallyvane.ridu_ui
 
 // The application menu: a small icon button that opens the File, Edit, Player, View, Tools and Help menus.
@@ -95,7 +94,7 @@ Item {
         visible: false
     }
 
-    ColorOverlay {
+    IconOverlay {
         anchors.fill: icon
         source: icon
         color: iconArea.containsMouse ? Qt.lighter("#D3D3D3", 1.65) : "#D3D3D3"

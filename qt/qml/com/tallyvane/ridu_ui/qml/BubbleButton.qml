@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
 import com.tallyvane.ridu_ui
 
 // The large transport button. Users connect `clicked` and `pressAndHold` only; the delay button's own
@@ -40,24 +39,28 @@ DelayButton {
     RiduTheme { id: theme }
 
     background: Item {
+        id: backdrop
+
+        // The face's gradient, top and bottom.
+        readonly property color faceTop: !root.enabled ? "#181818"
+                                       : Qt.lighter(root.pressed ? Qt.lighter("#181818", 0.4)
+                                                                 : root.hovered ? Qt.lighter("#181818", 0.6) : "black")
+        readonly property color faceBottom: Qt.lighter(root.pressed ? Qt.lighter("#282828", 0.8) : "#222222")
+
         Rectangle {
             id: face
             anchors.fill: parent
             gradient: Gradient {
-                GradientStop {
-                    position: 0.0
-                    color: !root.enabled ? "#181818"
-                         : Qt.lighter(root.pressed ? Qt.lighter("#181818", 0.4)
-                                                   : root.hovered ? Qt.lighter("#181818", 0.6) : "black")
-                }
-                GradientStop {
-                    position: 1.0
-                    color: Qt.lighter(root.pressed ? Qt.lighter("#282828", 0.8) : "#222222")
-                }
+                GradientStop { position: 0.0; color: backdrop.faceTop }
+                GradientStop { position: 1.0; color: backdrop.faceBottom }
             }
         }
 
-        Colorize {
+        // The face in the glow's colours: each colour of its gradient in the glow's hue and saturation, the
+        // lightness moved toward white by the glow's lightness. The face is grey and stays darker than
+        // middle grey recoloured, where the recolouring is a straight line in the lightness, so recolouring
+        // the two stops recolours every row between them.
+        Rectangle {
             id: glow
             objectName: "glow"
 
@@ -66,6 +69,9 @@ DelayButton {
             property int step: 0
             readonly property int stepMs: 200
             readonly property var lightnessKeys: [0.10, 0.35, 0.10, 0.16, 0.05]
+            property real hue: along([0.547, 0.58], step * stepMs)
+            property real saturation: 0.87
+            property real lightness: along(lightnessKeys, step * stepMs)
 
             // The value at time t on a loop of keys 800 ms apart, straight lines between them.
             function along(keys, t: real): real {
@@ -76,12 +82,17 @@ DelayButton {
                 return a + (b - a) * (at - i)
             }
 
+            function colorize(color: color): color {
+                const own = color.hslLightness
+                return Qt.hsla(hue, saturation, own + ((lightness >= 0 ? 1 : 0) - own) * Math.abs(lightness), color.a)
+            }
+
             anchors.fill: face
-            source: face
             visible: root.radiant && root.enabled
-            hue: along([0.547, 0.58], step * stepMs)
-            saturation: 0.87
-            lightness: along(lightnessKeys, step * stepMs)
+            gradient: Gradient {
+                GradientStop { position: 0.0; color: glow.colorize(backdrop.faceTop) }
+                GradientStop { position: 1.0; color: glow.colorize(backdrop.faceBottom) }
+            }
 
             // A few steps a second instead of an animation: each step redraws the window, so a per-frame
             // pulse would keep it drawing at the screen's full rate for as long as the button glows. The
@@ -123,7 +134,7 @@ DelayButton {
                     opacity: root.contentOpacity
                 }
 
-                Colorize {
+                IconColorize {
                     anchors.fill: icon
                     source: icon
                     visible: root.toggled && root.colorToggledOn && root.enabled

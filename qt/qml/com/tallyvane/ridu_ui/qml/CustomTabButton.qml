@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
 import com.tallyvane.ridu_ui
 
 // A tab of CustomTabBar: an optional icon before a caption, bold and white while selected. With
@@ -56,14 +55,14 @@ TabButton {
                     source: root.source
                 }
 
-                ColorOverlay {
+                IconOverlay {
                     anchors.fill: icon
                     source: icon
                     color: !root.enabled ? "dimgray" : root.isSelected ? "white" : "gray"
                     visible: icon.status === Image.Ready
                 }
 
-                ColorOverlay {
+                IconOverlay {
                     anchors.fill: icon
                     source: icon
                     color: "gray"

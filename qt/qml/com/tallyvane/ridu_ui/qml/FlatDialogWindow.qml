@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Window
-import Qt5Compat.GraphicalEffects
 import com.tallyvane.ridu_ui
 
 // A message window: the kind's icon, a title, the message, an optional "Do not show again" box and "OK".
@@ -99,7 +98,7 @@ Window {
                     visible: false
                 }
 
-                ColorOverlay {
+                IconOverlay {
                     anchors.fill: icon
                     source: icon
                     color: root.getIconColorFromType(root.type)

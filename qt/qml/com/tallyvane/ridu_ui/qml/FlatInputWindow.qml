@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Window
-import Qt5Compat.GraphicalEffects
 import com.tallyvane.ridu_ui
 
 // A question window: the kind's icon, a title, the question, an optional confirmation (preamble and check
@@ -138,7 +137,7 @@ Window {
                     visible: false
                 }
 
-                ColorOverlay {
+                IconOverlay {
                     anchors.fill: icon
                     source: icon
                     color: root.getIconColorFromType(root.type)

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
 import com.tallyvane.ridu_ui
 
 // An older tab button with the icon left of a bold caption; kept for documents that still use it.
@@ -34,7 +33,7 @@ TabButton {
             source: root.source
         }
 
-        ColorOverlay {
+        IconOverlay {
             anchors.fill: icon
             source: icon
             color: "gray"

@@ -5,6 +5,8 @@
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QFile>
 #include <QtTest/QtTest>
 
 #include <algorithm>
@@ -183,6 +185,92 @@ class DrawnEffectsTest : public QObject {
     };
     compare(row, QPoint(10, 10 + height / 2), QPoint(1, 0));
     compare(column, QPoint(12, 10), QPoint(0, 1));
+  }
+
+  // An icon recoloured as the colour effects did (values measured from them): an 8 x 8 picture, its left half
+  // opaque grey, its right half half-covered green, over #222222.
+  void recoloursIconsAsTheColourEffectsDid_data() {
+    QTest::addColumn<QString>("recolour");
+    QTest::addColumn<QString>("opaque");
+    QTest::addColumn<QString>("halfCovered");
+    QTest::newRow("colorize, darker") << "IconColorize { hue: 0.547; saturation: 0.82; lightness: -0.3" << "107aa3"
+                                      << "184658";
+    QTest::newRow("colorize, lighter") << "IconColorize { hue: 0.1; saturation: 0.5; lightness: 0.4" << "d9ba8d"
+                                       << "7b6a50";
+    QTest::newRow("overlay, half alpha") << "IconOverlay { color: \"#80ff0000\"" << "c04040" << "614119";
+  }
+
+  void recoloursIconsAsTheColourEffectsDid() {
+    QFETCH(QString, recolour);
+    QFETCH(QString, opaque);
+    QFETCH(QString, halfCovered);
+    QTemporaryDir folder;
+    QImage icon(8, 8, QImage::Format_ARGB32);
+    icon.fill(Qt::transparent);
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) icon.setPixel(x, y, x < 4 ? qRgba(128, 128, 128, 255) : qRgba(64, 192, 32, 128));
+    }
+    const QString file = folder.filePath(QStringLiteral("icon.png"));
+    QVERIFY(icon.save(file));
+    const QImage picture = pictureOf(QSize(16, 16), QStringLiteral("#222222"), QStringLiteral(
+        "Image { id: icon; width: 8; height: 8; source: \"%1\"; visible: false }\n"
+        "%2; anchors.fill: icon; source: icon }").arg(QUrl::fromLocalFile(file).toString(), recolour));
+    QVERIFY(!picture.isNull());
+    for (const auto& [at, colour] : {std::pair{QPoint(1, 3), opaque}, std::pair{QPoint(6, 3), halfCovered}}) {
+      const QRgb want = QColor(QStringLiteral("#") + colour).rgb(), got = picture.pixel(at);
+      const int difference = std::max({std::abs(qRed(want) - qRed(got)), std::abs(qGreen(want) - qGreen(got)),
+                                       std::abs(qBlue(want) - qBlue(got))});
+      QVERIFY2(difference <= 2, qPrintable(QStringLiteral("at (%1, %2): %3, measured %4")
+                                               .arg(at.x()).arg(at.y()).arg(QColor(got).name(), colour)));
+    }
+  }
+
+  // The recoloured icon lies exactly where its Image shows the picture: a white overlay of a white picture
+  // draws the Image's own picture, however the Image sizes and lays it out.
+  void recolouredIconsLieWhereTheirImageShowsThePicture_data() {
+    QTest::addColumn<QString>("image");
+    QTest::newRow("natural size") << "width: 12; height: 6";
+    QTest::newRow("stretched") << "width: 30; height: 20";
+    QTest::newRow("fitted, wider item") << "width: 40; height: 12; fillMode: Image.PreserveAspectFit";
+    QTest::newRow("fitted, taller item") << "width: 13.6; height: 30; fillMode: Image.PreserveAspectFit";
+    QTest::newRow("read smaller") << "width: 20; height: 20; sourceSize.width: 6; fillMode: Image.PreserveAspectFit";
+    QTest::newRow("vector, read at its size") << "svg; width: 24; height: 12; sourceSize: Qt.size(24, 12)";
+  }
+
+  void recolouredIconsLieWhereTheirImageShowsThePicture() {
+    QFETCH(QString, image);
+    QTemporaryDir folder;
+    QString file;
+    if (image.startsWith(QStringLiteral("svg; "))) {
+      image.remove(0, 5);
+      file = folder.filePath(QStringLiteral("icon.svg"));
+      QFile svg(file);
+      QVERIFY(svg.open(QIODevice::WriteOnly));
+      svg.write(R"(<svg xmlns="http://www.w3.org/2000/svg" width="12" height="6">)"
+                R"(<circle cx="3" cy="3" r="2.5" fill="white"/><rect x="6.5" y="0.5" width="5" height="5" fill="white"/>)"
+                R"(</svg>)");
+    } else {
+      // White, its coverage falling from left to right, with a hole.
+      QImage icon(12, 6, QImage::Format_ARGB32);
+      for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 12; ++x) icon.setPixel(x, y, qRgba(255, 255, 255, (x == 5 && y == 2) ? 0 : 255 - 20 * x));
+      }
+      file = folder.filePath(QStringLiteral("icon.png"));
+      QVERIFY(icon.save(file));
+    }
+    const QString url = QUrl::fromLocalFile(file).toString();
+    const QString shown = QStringLiteral("Image { id: icon; x: 3; y: 4; source: \"%1\"; %2 }").arg(url, image);
+    const QImage byImage = pictureOf(QSize(50, 40), QStringLiteral("black"), shown);
+    const QImage byOverlay = pictureOf(QSize(50, 40), QStringLiteral("black"), QStringLiteral(
+        "%1\nIconOverlay { anchors.fill: icon; source: icon; color: \"white\"; Component.onCompleted: icon.visible = false }")
+        .arg(shown));
+    QVERIFY(!byImage.isNull() && !byOverlay.isNull());
+    QPoint where;
+    QVERIFY2(largestDifference(byImage, byOverlay, &where) <= 2,
+             qPrintable(QStringLiteral("at (%1, %2): %3 against %4").arg(where.x()).arg(where.y())
+                            .arg(QColor(byOverlay.pixel(where)).name(), QColor(byImage.pixel(where)).name())));
+    // Not an empty picture against an empty one.
+    QVERIFY(byImage != QImage(byImage.size(), byImage.format()));
   }
 };
 

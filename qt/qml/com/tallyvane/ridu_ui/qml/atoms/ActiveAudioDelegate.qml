@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import com.tallyvane.ridu_ui
 
 // One running audio player in a list: a pin, the name over the time played, a seek area and a play/stop
@@ -75,7 +74,7 @@ Item {
             visible: !pinOverlay.visible
         }
 
-        ColorOverlay {
+        IconOverlay {
             id: pinOverlay
             objectName: "pinOverlay"
             anchors.fill: pinIcon
