@@ -138,22 +138,9 @@ QSGNode* InnerGlow::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     delete node;
     return nullptr;
   }
-  if (node == nullptr) {
-    node = new GlowNode;
-    QSGImageNode* image = window()->createImageNode();
-    image->setFiltering(QSGTexture::Linear);
-    node->appendChildNode(image);
-  }
-  auto* image = static_cast<QSGImageNode*>(node->firstChild());
-  bool made = false;
-  QSGTexture* texture = node->TextureFor(
-      key, window(), [&] { return GlowImage(size(), ratio, cornerRadius_, radius_, samples_, color_, fillColor_); }, &made);
-  if (made) {
-    image->setTexture(texture);
-    image->setSourceRect(QRectF(QPointF(0, 0), texture->textureSize()));
-  }
-  image->setRect(QRectF(0, 0, width(), height()));
-  return node;
+  return internal::DrawWhole(
+      node, key, window(), [&] { return GlowImage(size(), ratio, cornerRadius_, radius_, samples_, color_, fillColor_); },
+      QRectF(0, 0, width(), height()));
 }
 
 }  // namespace ridu::qt

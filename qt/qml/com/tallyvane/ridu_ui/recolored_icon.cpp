@@ -152,19 +152,6 @@ QSGNode* RecoloredIcon::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     delete node;
     return nullptr;
   }
-  if (node == nullptr) {
-    node = new IconNode;
-    QSGImageNode* image = window()->createImageNode();
-    image->setFiltering(QSGTexture::Linear);
-    node->appendChildNode(image);
-  }
-  auto* image = static_cast<QSGImageNode*>(node->firstChild());
-  bool made = false;
-  QSGTexture* texture = node->TextureFor(revision_, window(), [&] { return recolored_; }, &made);
-  if (made) {
-    image->setTexture(texture);
-    image->setSourceRect(QRectF(QPointF(0, 0), texture->textureSize()));
-  }
   // Where the Image shows it: stretched over the whole item, or fitted and centred, the centring offsets cut to
   // whole units as the Image cuts them.
   QRectF rect(0, 0, width(), height());
@@ -172,8 +159,7 @@ QSGNode* RecoloredIcon::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     const QSizeF shown = recolored_.deviceIndependentSize().scaled(size(), Qt::KeepAspectRatio);
     rect = QRectF(QPointF(int((width() - shown.width()) / 2), int((height() - shown.height()) / 2)), shown);
   }
-  image->setRect(rect);
-  return node;
+  return internal::DrawWhole(node, revision_, window(), [&] { return recolored_; }, rect);
 }
 
 void IconOverlay::setColor(const QColor& color) {

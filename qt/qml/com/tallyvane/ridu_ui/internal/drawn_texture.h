@@ -1,11 +1,12 @@
 #pragma once
 
-// What the items that draw a texture of their own making (SoftShadow, InnerGlow) share.
+// What the items that draw a texture of their own making (SoftShadow, InnerGlow, the recoloured icons) share.
 
 #include <QtCore/QRectF>
 #include <QtCore/QSize>
 #include <QtGui/QImage>
 #include <QtQuick/QQuickWindow>
+#include <QtQuick/QSGImageNode>
 #include <QtQuick/QSGNode>
 #include <QtQuick/QSGTexture>
 
@@ -34,6 +35,28 @@ class TextureNode : public QSGNode {
   Key key_{};
   std::unique_ptr<QSGTexture> texture_;
 };
+
+// `node` (made when null) drawing the texture for `key` (made of `makeImage()` when new) whole over `rect`, as
+// one image node with linear filtering. Render thread.
+template <typename Key, typename MakeImage>
+TextureNode<Key>* DrawWhole(TextureNode<Key>* node, const Key& key, QQuickWindow* window, MakeImage makeImage,
+                            const QRectF& rect) {
+  if (node == nullptr) {
+    node = new TextureNode<Key>;
+    QSGImageNode* image = window->createImageNode();
+    image->setFiltering(QSGTexture::Linear);
+    node->appendChildNode(image);
+  }
+  auto* image = static_cast<QSGImageNode*>(node->firstChild());
+  bool made = false;
+  QSGTexture* texture = node->TextureFor(key, window, makeImage, &made);
+  if (made) {
+    image->setTexture(texture);
+    image->setSourceRect(QRectF(QPointF(0, 0), texture->textureSize()));
+  }
+  image->setRect(rect);
+  return node;
+}
 
 // How much of each pixel of a `size` image the rounded rectangle `rect` covers, 0 to 1, anti-aliased, row by row.
 std::vector<float> RoundedRectCoverage(QSize size, const QRectF& rect, qreal cornerRadius);

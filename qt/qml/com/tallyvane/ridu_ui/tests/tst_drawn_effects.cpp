@@ -19,14 +19,24 @@ Q_IMPORT_QML_PLUGIN(com_tallyvane_ridu_uiPlugin)
 
 namespace {
 
+// The largest difference of any colour channel between two colours.
+int channelDifference(QRgb p, QRgb q) {
+  return std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+}
+
+// Empty when the picture's colour at `at` is within 2 levels of `expected` ("rrggbb"), else what differs.
+QString differenceFrom(const QImage& picture, QPoint at, const QString& expected) {
+  const QRgb got = picture.pixel(at);
+  if (channelDifference(QColor(QStringLiteral("#") + expected).rgb(), got) <= 2) return {};
+  return QStringLiteral("at (%1, %2): %3, measured %4").arg(at.x()).arg(at.y()).arg(QColor(got).name(), expected);
+}
+
 // The largest difference of any colour channel between two pictures of one size.
 int largestDifference(const QImage& a, const QImage& b, QPoint* where) {
   int largest = 0;
   for (int y = 0; y < a.height(); ++y) {
     for (int x = 0; x < a.width(); ++x) {
-      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-      const int difference = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                       std::abs(qBlue(p) - qBlue(q))});
+      const int difference = channelDifference(a.pixel(x, y), b.pixel(x, y));
       if (difference > largest) {
         largest = difference;
         *where = QPoint(x, y);
@@ -175,11 +185,8 @@ class DrawnEffectsTest : public QObject {
           at += step;
           continue;
         }
-        const QRgb want = QColor(QStringLiteral("#") + colour).rgb(), got = picture.pixel(at);
-        const int difference = std::max({std::abs(qRed(want) - qRed(got)), std::abs(qGreen(want) - qGreen(got)),
-                                         std::abs(qBlue(want) - qBlue(got))});
-        QVERIFY2(difference <= 2, qPrintable(QStringLiteral("at (%1, %2): %3, measured %4")
-                                                 .arg(at.x()).arg(at.y()).arg(QColor(got).name(), colour)));
+        const QString difference = differenceFrom(picture, at, colour);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
         at += step;
       }
     };
@@ -217,11 +224,8 @@ class DrawnEffectsTest : public QObject {
         "%2; anchors.fill: icon; source: icon }").arg(QUrl::fromLocalFile(file).toString(), recolour));
     QVERIFY(!picture.isNull());
     for (const auto& [at, colour] : {std::pair{QPoint(1, 3), opaque}, std::pair{QPoint(6, 3), halfCovered}}) {
-      const QRgb want = QColor(QStringLiteral("#") + colour).rgb(), got = picture.pixel(at);
-      const int difference = std::max({std::abs(qRed(want) - qRed(got)), std::abs(qGreen(want) - qGreen(got)),
-                                       std::abs(qBlue(want) - qBlue(got))});
-      QVERIFY2(difference <= 2, qPrintable(QStringLiteral("at (%1, %2): %3, measured %4")
-                                               .arg(at.x()).arg(at.y()).arg(QColor(got).name(), colour)));
+      const QString difference = differenceFrom(picture, at, colour);
+      QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
   }
 
