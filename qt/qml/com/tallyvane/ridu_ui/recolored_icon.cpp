@@ -113,26 +113,47 @@ QImage RecoloredIcon::ReadPicture(const QUrl& url, QSize sourceSize, bool fit, q
 }
 
 void RecoloredIcon::Read_() {
-  picture_ = QImage();
-  fit_ = false;
-  if (source_ != nullptr) {
-    fit_ = source_->property("fillMode").toInt() == kPreserveAspectFit;
-    const qreal ratio = window() != nullptr ? window()->effectiveDevicePixelRatio() : 1;
-    picture_ = ReadPicture(source_->property("source").toUrl(), source_->property("sourceSize").toSize(), fit_, ratio);
-  }
-  Recolor_();
+  readStale_ = true;
+  Refresh_();
 }
 
 void RecoloredIcon::Recolor_() {
-  recolored_ = picture_;
-  if (!recolored_.isNull()) {
-    for (int y = 0; y < recolored_.height(); ++y) {
-      auto* line = reinterpret_cast<QRgb*>(recolored_.scanLine(y));
-      for (int x = 0; x < recolored_.width(); ++x) line[x] = Recolor(line[x]);
+  recolorStale_ = true;
+  Refresh_();
+}
+
+void RecoloredIcon::Refresh_() {
+  // A hidden icon (most are: one shown while disabled, one while toggled) reads nothing until it shows.
+  if (!isComponentComplete() || !isVisible()) return;
+  if (readStale_) {
+    readStale_ = false;
+    recolorStale_ = true;
+    picture_ = QImage();
+    fit_ = false;
+    if (source_ != nullptr) {
+      fit_ = source_->property("fillMode").toInt() == kPreserveAspectFit;
+      const qreal ratio = window() != nullptr ? window()->effectiveDevicePixelRatio() : 1;
+      picture_ =
+          ReadPicture(source_->property("source").toUrl(), source_->property("sourceSize").toSize(), fit_, ratio);
     }
   }
-  ++revision_;
-  update();
+  if (recolorStale_) {
+    recolorStale_ = false;
+    recolored_ = picture_;
+    if (!recolored_.isNull()) {
+      for (int y = 0; y < recolored_.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(recolored_.scanLine(y));
+        for (int x = 0; x < recolored_.width(); ++x) line[x] = Recolor(line[x]);
+      }
+    }
+    ++revision_;
+    update();
+  }
+}
+
+void RecoloredIcon::componentComplete() {
+  QQuickItem::componentComplete();
+  Refresh_();
 }
 
 void RecoloredIcon::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
@@ -144,6 +165,7 @@ void RecoloredIcon::itemChange(ItemChange change, const ItemChangeData& value) {
   QQuickItem::itemChange(change, value);
   // A vector picture is read again for the new screen's pixels.
   if (change == ItemDevicePixelRatioHasChanged || (change == ItemSceneChange && value.window != nullptr)) Read_();
+  if (change == ItemVisibleHasChanged && value.boolValue) Refresh_();
 }
 
 QSGNode* RecoloredIcon::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {

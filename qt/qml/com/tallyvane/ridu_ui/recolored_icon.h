@@ -14,7 +14,7 @@ namespace ridu::qt {
 // An icon drawn again in other colours: `source` is the Image item that shows it, and this item, filling
 // that Image, draws the same picture (its file, at its source size, laid out by its fill mode) with each
 // pixel recoloured by the subclass. The picture is read and recoloured on the CPU when the Image's file or
-// size or a colour property changes, and drawn as one texture: an icon costs one node, not an effect with a
+// size or a colour property changes (or, for a hidden icon, once it shows), and drawn as one texture: an icon costs one node, not an effect with a
 // layer of its own. Files it cannot read (other than qrc: and file: addresses, or a broken file) draw
 // nothing. GUI thread, except the node, which the render thread builds while the GUI thread waits.
 class RecoloredIcon : public QQuickItem {
@@ -38,9 +38,10 @@ class RecoloredIcon : public QQuickItem {
  protected:
   // One premultiplied pixel in its new colour.
   virtual QRgb Recolor(QRgb pixel) const = 0;
-  // A colour property changed: recolour the picture.
+  // A colour property changed: recolour the picture (once the item shows).
   void Recolor_();
 
+  void componentComplete() override;
   QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
   void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
   void itemChange(ItemChange change, const ItemChangeData& value) override;
@@ -49,12 +50,17 @@ class RecoloredIcon : public QQuickItem {
   void Read_();
 
  private:
+  // Reads and recolours what is stale, if the item shows.
+  void Refresh_();
+
   QPointer<QQuickItem> source_;
   std::vector<QMetaObject::Connection> sourceConnections_;
   bool fit_ = false;  // the source lays its picture out by PreserveAspectFit, else it stretches it
   QImage picture_;     // as read
   QImage recolored_;   // as drawn
   int revision_ = 0;   // counts the recoloured pictures, so that the node knows when to take a new one
+  bool readStale_ = true;
+  bool recolorStale_ = true;
 };
 
 // The icon's shape filled with `color`: each pixel becomes the colour with the pixel's coverage, mixed with

@@ -25,7 +25,8 @@ class TextureNode : public QSGNode {
   QSGTexture* TextureFor(const Key& key, QQuickWindow* window, MakeImage makeImage, bool* made) {
     *made = !texture_ || !(key_ == key);
     if (*made) {
-      texture_.reset(window->createTextureFromImage(makeImage()));
+      // Small ones share the window's atlas: fewer textures to make and fewer draw calls.
+      texture_.reset(window->createTextureFromImage(makeImage(), QQuickWindow::TextureCanUseAtlas));
       key_ = key;
     }
     return texture_.get();

@@ -230,7 +230,8 @@ class DrawnEffectsTest : public QObject {
   }
 
   // The recoloured icon lies exactly where its Image shows the picture: a white overlay of a white picture
-  // draws the Image's own picture, however the Image sizes and lays it out.
+  // draws the Image's own picture, however the Image sizes and lays it out (the overlay hidden at first,
+  // as most are, so that it reads the picture only once shown).
   void recolouredIconsLieWhereTheirImageShowsThePicture_data() {
     QTest::addColumn<QString>("image");
     QTest::newRow("natural size") << "width: 12; height: 6";
@@ -266,7 +267,8 @@ class DrawnEffectsTest : public QObject {
     const QString shown = QStringLiteral("Image { id: icon; x: 3; y: 4; source: \"%1\"; %2 }").arg(url, image);
     const QImage byImage = pictureOf(QSize(50, 40), QStringLiteral("black"), shown);
     const QImage byOverlay = pictureOf(QSize(50, 40), QStringLiteral("black"), QStringLiteral(
-        "%1\nIconOverlay { anchors.fill: icon; source: icon; color: \"white\"; Component.onCompleted: icon.visible = false }")
+        "%1\nIconOverlay { id: overlay; anchors.fill: icon; source: icon; color: \"white\"; visible: false }\n"
+        "Component.onCompleted: { icon.visible = false; overlay.visible = true }")
         .arg(shown));
     QVERIFY(!byImage.isNull() && !byOverlay.isNull());
     QPoint where;
