@@ -25,14 +25,17 @@ constexpr char kNotSavedTitle[] = "Output Paths Not Saved";
 
 OutputPathsManagerController::OutputPathsManagerController(const std::map<std::string, CL::OutputPath>& paths,
                                                            QQmlEngine* engine, QObject* parent)
-    : OutputPathsManagerController(paths, engine, parent, audio::SdlOutputDevices()) {}
+    : QmlController(engine, kWindowUrl, parent, true, {}), model_(std::make_shared<OutputPathsModel>()) {
+  Build_(paths);
+}
 
 OutputPathsManagerController::OutputPathsManagerController(const std::map<std::string, CL::OutputPath>& paths,
                                                            QQmlEngine* engine, QObject* parent,
                                                            std::vector<audio::AudioDevice> devices)
     : QmlController(engine, kWindowUrl, parent, true, {}),
       model_(std::make_shared<OutputPathsModel>()),
-      devices_(std::move(devices)) {
+      devices_(std::move(devices)),
+      devicesListed_(true) {
   Build_(paths);
 }
 
@@ -59,18 +62,13 @@ void OutputPathsManagerController::Build_(const std::map<std::string, CL::Output
 
   for (const auto& [id, path] : paths) model_->AddOrUpdate(path);
 
-  QStringList deviceNames{QStringLiteral("(default)")};
-  for (const audio::AudioDevice& device : devices_) deviceNames.append(QString::fromStdString(device.name));
-  if (window != nullptr) window->setProperty("deviceList", deviceNames);
-
   try {
     const std::map<std::string, CL::OutputPath> stored = ReadDeviceFile_(DeviceFilePath_());
     int row = 0;
     for (const auto& [id, path] : paths) {
       const auto entry = stored.find(id);
       const std::string deviceId = entry != stored.end() ? entry->second.deviceId : std::string();
-      model_->setData(model_->index(row), QVariant::fromValue(CL::OutputPath(path.id, path.name, deviceId,
-                                                                             DeviceNameById_(deviceId))));
+      model_->setData(model_->index(row), QVariant::fromValue(CL::OutputPath(path.id, path.name, deviceId, {})));
       ++row;
     }
   } catch (const std::exception&) {
@@ -78,6 +76,26 @@ void OutputPathsManagerController::Build_(const std::map<std::string, CL::Output
   }
 
   if (window != nullptr && model_->rowCount() > 0) window->setProperty("currentIndex", 0);
+  if (devicesListed_) ShowDevices_();
+}
+
+void OutputPathsManagerController::ListDevices() {
+  if (devicesListed_) return;
+  devicesListed_ = true;
+  devices_ = audio::SdlOutputDevices();
+  ShowDevices_();
+}
+
+void OutputPathsManagerController::ShowDevices_() {
+  QStringList deviceNames{QStringLiteral("(default)")};
+  for (const audio::AudioDevice& device : devices_) deviceNames.append(QString::fromStdString(device.name));
+  if (QObject* window = GetQmlObject()) window->setProperty("deviceList", deviceNames);
+  // Each path's device by name; the paths themselves do not change.
+  const std::vector<CL::OutputPath> paths = model_->Paths();
+  for (CL::OutputPath path : paths) {
+    path.deviceName = DeviceNameById_(path.deviceId);
+    model_->AddOrUpdate(path);
+  }
 }
 
 std::string OutputPathsManagerController::DeviceFilePath_() {
@@ -100,14 +118,16 @@ void OutputPathsManagerController::SaveOrReport_() {
   }
 }
 
-std::string OutputPathsManagerController::DeviceNameById_(const std::string& id) const {
+std::string OutputPathsManagerController::DeviceNameById_(const std::string& id) {
+  ListDevices();
   for (const audio::AudioDevice& device : devices_) {
     if (device.id == id) return device.name;
   }
   return {};
 }
 
-std::string OutputPathsManagerController::DeviceIdByName_(const std::string& name) const {
+std::string OutputPathsManagerController::DeviceIdByName_(const std::string& name) {
+  ListDevices();
   for (const audio::AudioDevice& device : devices_) {
     if (device.name == name) return device.id;
   }

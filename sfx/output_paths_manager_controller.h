@@ -39,6 +39,11 @@ class OutputPathsManagerController : public QmlController {
   // The list the window shows; the cue tools read it too ("path_name"/"path_id").
   std::shared_ptr<OutputPathsModel> GetOutputPathsModel() const { return model_; }
   const std::vector<audio::AudioDevice>& Devices() const { return devices_; }
+  // Lists this machine's audio devices, once: the window's device choices and each path's device name. It
+  // may start the audio system (tens of milliseconds), so a show's load leaves it to the window's first
+  // showing or the first request that needs a device.
+  void ListDevices();
+  bool DevicesListed() const { return devicesListed_; }
 
   // The device file of the show folder (Directories::GetShowDirectory()).
   static std::string DeviceFilePath_();
@@ -47,8 +52,8 @@ class OutputPathsManagerController : public QmlController {
   // Writes the device file from the list's rows; utilo::AtomicWriteError when it cannot (the old file stays).
   void Save_();
   // The first device with that id's name, or with that name's id; empty text when none.
-  std::string DeviceNameById_(const std::string& id) const;
-  std::string DeviceIdByName_(const std::string& name) const;
+  std::string DeviceNameById_(const std::string& id);
+  std::string DeviceIdByName_(const std::string& name);
   // A name no path of the list holds yet (UniquePathName).
   std::string MakeUniqueName_(const std::string& name) const;
 
@@ -71,12 +76,15 @@ class OutputPathsManagerController : public QmlController {
 
  private:
   void Build_(const std::map<std::string, CL::OutputPath>& paths);
+  // The listed devices into the window's choices and the paths' device names.
+  void ShowDevices_();
   int CurrentIndex_() const;
   // Save_, with a failure reported instead of thrown.
   void SaveOrReport_();
 
   std::shared_ptr<OutputPathsModel> model_;
   std::vector<audio::AudioDevice> devices_;
+  bool devicesListed_ = false;
 };
 
 }  // namespace ridu::qt

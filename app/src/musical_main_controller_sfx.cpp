@@ -92,7 +92,10 @@ void MusicalMainController::WireSfx_() {
 }
 
 void MusicalMainController::ShowOutputPaths_() {
-  if (outputPaths_ && outputPaths_->GetQmlObject() != nullptr) outputPaths_->SetVisible(true);
+  if (outputPaths_ && outputPaths_->GetQmlObject() != nullptr) {
+    outputPaths_->ListDevices();
+    outputPaths_->SetVisible(true);
+  }
 }
 
 void MusicalMainController::ShowSfxManager_() {

@@ -104,8 +104,12 @@ class MainSfxTest : public QObject {
     QVERIFY(paths != nullptr);
     QObject* window = paths->GetQmlObject();
     QVERIFY(!window->property("visible").toBool());
+    // Listing the devices may start the audio system: not at the show's load, only for the window.
+    QVERIFY(!paths->DevicesListed());
     QVERIFY(QMetaObject::invokeMethod(Menu(), "outputPaths"));
     QVERIFY(window->property("visible").toBool());
+    QVERIFY(paths->DevicesListed());
+    QCOMPARE(window->property("deviceList").toStringList().value(0), QString("(default)"));
     const auto model = paths->GetOutputPathsModel();
     QCOMPARE(model->rowCount(), 2);
     QCOMPARE(model->PathName(0), QString(ridu_demo::kDemoStageLeftPathName));
