@@ -71,6 +71,7 @@ void OutputPathsManagerController::Build_(const std::map<std::string, CL::Output
       model_->setData(model_->index(row), QVariant::fromValue(CL::OutputPath(path.id, path.name, deviceId, {})));
       ++row;
     }
+    namesFromDevices_ = true;
   } catch (const std::exception&) {
     // No device file, or one that cannot be read: the paths keep the player's device ids.
   }
@@ -90,7 +91,9 @@ void OutputPathsManagerController::ShowDevices_() {
   QStringList deviceNames{QStringLiteral("(default)")};
   for (const audio::AudioDevice& device : devices_) deviceNames.append(QString::fromStdString(device.name));
   if (QObject* window = GetQmlObject()) window->setProperty("deviceList", deviceNames);
-  // Each path's device by name; the paths themselves do not change.
+  // Each path's device by name, when the paths took their devices from the device file (else they keep the
+  // player's names); the paths themselves do not change.
+  if (!namesFromDevices_) return;
   const std::vector<CL::OutputPath> paths = model_->Paths();
   for (CL::OutputPath path : paths) {
     path.deviceName = DeviceNameById_(path.deviceId);

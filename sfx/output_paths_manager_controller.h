@@ -85,6 +85,7 @@ class OutputPathsManagerController : public QmlController {
   std::shared_ptr<OutputPathsModel> model_;
   std::vector<audio::AudioDevice> devices_;
   bool devicesListed_ = false;
+  bool namesFromDevices_ = false;  // the device file was read: each path's device name comes from the list
 };
 
 }  // namespace ridu::qt

@@ -204,7 +204,9 @@ void Probe::OnFirstFrame_() {
   std::printf("times %s\n", times.str().c_str());
   // Every thread's CPU until the first frame (ms), busiest first: names the thread where start-up time goes.
   std::vector<std::pair<int64_t, std::string>> threads;
-  for (const auto& [tid, time] : firstFrame_.threads) threads.emplace_back(time.ns, time.name + "/" + std::to_string(tid));
+  for (const auto& [tid, time] : firstFrame_.threads) {
+    threads.emplace_back(time.ns, time.name + "/" + std::to_string(tid));
+  }
   std::sort(threads.begin(), threads.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   for (size_t i = 0; i < threads.size() && i < kTopThreads && threads[i].first >= 500'000; ++i) {
     std::printf("thread first_frame %s %.1f\n", threads[i].second.c_str(), static_cast<double>(threads[i].first) / 1e6);

@@ -4,8 +4,6 @@
 
 #include <QtGui/QImage>
 #include <QtQuick/QQuickWindow>
-#include <QtQuick/QSGImageNode>
-#include <QtQuick/QSGTexture>
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,6 @@
 #include <QtCore/QFileInfo>
 #include <QtGui/QImageReader>
 #include <QtQuick/QQuickWindow>
-#include <QtQuick/QSGImageNode>
 
 #include <algorithm>
 #include <array>
@@ -223,11 +222,6 @@ void IconColorize::setLightness(qreal lightness) {
   lightness_ = lightness;
   Recolor_();
   emit lightnessChanged();
-}
-
-QColor IconColorize::Colorize(const QColor& color, qreal hue, qreal saturation, qreal lightness) {
-  const std::array<double, 3> rgb = ColorizeRgb(color.redF(), color.greenF(), color.blueF(), hue, saturation, lightness);
-  return QColor::fromRgbF(float(rgb[0]), float(rgb[1]), float(rgb[2]), color.alphaF());
 }
 
 QRgb IconColorize::Recolor(QRgb pixel) const {

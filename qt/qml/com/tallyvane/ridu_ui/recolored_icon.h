@@ -105,9 +105,6 @@ class IconColorize : public RecoloredIcon {
   qreal lightness() const { return lightness_; }
   void setLightness(qreal lightness);
 
-  // One colour through the same recolouring (non-premultiplied).
-  static QColor Colorize(const QColor& color, qreal hue, qreal saturation, qreal lightness);
-
  signals:
   void hueChanged();
   void saturationChanged();
