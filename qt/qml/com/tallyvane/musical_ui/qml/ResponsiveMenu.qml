@@ -369,10 +369,12 @@ Item {
         sourceComponent: menuComponent
     }
 
-    // The first frame of the window is on its way: the menu is built while it renders.
+    // Once the window has drawn its first frame. Not sooner: a handler of afterAnimating runs before that frame's
+    // synchronisation, which then waits for the build. Swapped on the render thread; QML queues the handler to
+    // this object's thread.
     Connections {
         target: root.Window.window
         enabled: !menuLoader.active
-        function onAfterAnimating() { menuLoader.active = true }
+        function onFrameSwapped() { menuLoader.active = true }
     }
 }
