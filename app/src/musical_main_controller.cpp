@@ -32,6 +32,7 @@
 #include "editing/timeline_controller.h"
 #include "editing/timeline_edit_controller.h"
 #include "editing/timeline_geometry.h"
+#include "effekto/sfx_player_controller.h"
 #include "mixer_controller.h"
 #include "midi_manager_controller.h"
 #include "mixer_model.h"
@@ -93,6 +94,7 @@ MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, ridu
     QQuickGraphicsConfiguration graphics;
     graphics.setDepthBufferFor2D(false);
     window->setGraphicsConfiguration(graphics);
+    sfxOutputHold_ = std::make_unique<audio::SfxOutputHold>();
     NotifyWindowReadyAfterFirstFrame_(window);
   }
   qmlWiringEnabled_ = true;
@@ -127,6 +129,7 @@ void MusicalMainController::NotifyWindowReadyAfterFirstFrame_(QQuickWindow* wind
   const auto notify = [this] {
     if (windowReadyNotified_) return;
     windowReadyNotified_ = true;
+    sfxOutputHold_.reset();
     factory_->mainWindowReady();
   };
   // Swapped on the render thread; queued to this object's thread.

@@ -40,6 +40,9 @@ class ShowManager;
 namespace osc {
 class OscServer;
 }
+namespace audio {
+class SfxOutputHold;
+}
 }  // namespace ridu
 
 namespace ridu::qt {
@@ -512,6 +515,8 @@ class MusicalMainController : public QmlController {
   // True while the constructor runs: the show load then leaves the OSC server to the constructor.
   bool constructing_ = true;
   bool windowReadyNotified_ = false;
+  // The sound-effect output opens after the window's first frame (or the fallback).
+  std::unique_ptr<ridu::audio::SfxOutputHold> sfxOutputHold_;
   ridu::osc::OscSettings oscSettings_;
   std::shared_ptr<ridu::RiduPlayerOscCallback> oscCallback_;
   struct QueuedOscCue {

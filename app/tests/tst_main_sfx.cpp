@@ -1,10 +1,14 @@
-// The main window's sound-effect rows over the demo show, with the engine on its recording backend: the
-// manager from the menu, the output paths window, paths reaching the player, the engine's routes and Save, and
-// the instances changed in the manager's dialog reaching the edit side.
+// The main window's sound-effect rows over the demo show, with the engine on its recording backend: the output
+// opened once the window has drawn, the manager from the menu, the output paths window, paths reaching the player,
+// the engine's routes and Save, and the instances changed in the manager's dialog reaching the edit side.
 #include <QtGui/QWindow>
+#include <QtQuick/QQuickWindow>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QtTest>
+
+#include <algorithm>
+#include <atomic>
 
 #include "demo_show/sfx_library.h"
 #include "dialog_controller.h"
@@ -96,6 +100,26 @@ class MainSfxTest : public QObject {
     // The dialog lists the show's paths (its own list stays hidden).
     QCOMPARE(manager->Dialog()->GetQmlObject()->property("outputPathsModel").value<QObject*>(),
              static_cast<QObject*>(controller.GetOutputPathsManager()->GetOutputPathsModel().get()));
+  }
+
+  void theOutputOpensOnceTheWindowHasDrawnItsFirstFrame() {
+    const auto opened = [this] {
+      const std::vector<std::string> calls = backend_->Calls();
+      return std::find(calls.begin(), calls.end(), "open") != calls.end();
+    };
+    MusicalMainController& controller = Open();
+    // What the backend had been asked when the first frame was drawn (on the render thread, where there is one).
+    std::atomic<int> openAtFirstFrame{-1};
+    QObject context;
+    connect(qobject_cast<QQuickWindow*>(controller.MainWindow()), &QQuickWindow::afterRendering, &context,
+            [&] {
+              int unknown = -1;
+              openAtFirstFrame.compare_exchange_strong(unknown, opened() ? 1 : 0);
+            },
+            Qt::DirectConnection);
+    QTRY_VERIFY(openAtFirstFrame.load() >= 0);
+    QCOMPARE(openAtFirstFrame.load(), 0);
+    QTRY_VERIFY(opened());
   }
 
   void theToolsItemShowsTheShowsOutputPaths() {

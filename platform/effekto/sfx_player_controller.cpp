@@ -76,6 +76,14 @@ void SfxPlayerController::RemoveOutputPath(const std::string& pathId) {
   if (const std::shared_ptr<internal::Engine> engine = internal::Engine::Current()) engine->RemoveRoute(pathId);
 }
 
+SfxOutputHold::SfxOutputHold() : engine_(internal::Engine::Current()) {
+  if (const std::shared_ptr<internal::Engine> engine = engine_.lock()) engine->HoldOpening();
+}
+
+SfxOutputHold::~SfxOutputHold() {
+  if (const std::shared_ptr<internal::Engine> engine = engine_.lock()) engine->ReleaseOpening();
+}
+
 void SfxPlayerController::InstallCueTarget(std::shared_ptr<SfxCueTarget> target) {
   std::lock_guard lock(TargetMutex());
   InstalledTarget() = std::move(target);

@@ -12,6 +12,9 @@
 namespace ridu::audio {
 
 class SfxPlayerInterface;
+namespace internal {
+class Engine;
+}
 
 // Two roles. Constructed over a repository holder (or a backend), it is the start-up owner of the
 // process-wide engine: it creates the engine (taking the repository, so the holder is left empty), installs
@@ -58,6 +61,21 @@ class SfxPlayerController {
   static std::shared_ptr<SfxCueTarget> Target_();
 
   bool owner_ = false;
+};
+
+// Keeps the installed engine's output closed while it lives, on the GUI thread: a refresh (a show's effects
+// loaded or changed) then waits to open it, and its files to load, until the last hold goes. Starting the audio
+// system can take a tenth of a second, which a window's first frame should not wait for. A cue played meanwhile
+// still opens the output. Nothing without an installed engine.
+class SfxOutputHold {
+ public:
+  SfxOutputHold();
+  SfxOutputHold(const SfxOutputHold&) = delete;
+  SfxOutputHold& operator=(const SfxOutputHold&) = delete;
+  ~SfxOutputHold();
+
+ private:
+  std::weak_ptr<internal::Engine> engine_;
 };
 
 }  // namespace ridu::audio

@@ -106,6 +106,14 @@ bool Engine::EnsureOpen() {
   return open;
 }
 
+void Engine::HoldOpening() { ++openingHolds_; }
+
+void Engine::ReleaseOpening() {
+  if (openingHolds_ == 0 || --openingHolds_ > 0 || !openWanted_) return;
+  openWanted_ = false;
+  EnsureOpen();
+}
+
 void Engine::ScheduleRefresh() {
   {
     std::lock_guard lock(mutex_);
@@ -121,7 +129,11 @@ void Engine::Refresh() {
     refreshPending_ = false;
     if (shutDown_) return;
   }
-  EnsureOpen();
+  if (openingHolds_ > 0) {
+    openWanted_ = true;
+  } else {
+    EnsureOpen();
+  }
   SfxRepository* repository = Repository();
   if (repository != nullptr) repository->Rebuild();
 

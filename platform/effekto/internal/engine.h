@@ -65,6 +65,11 @@ class Engine : public SfxCueTarget, private SfxFinishedSink, public std::enable_
   // it is open.
   bool EnsureOpen();
 
+  // GUI thread, counted: while any hold lasts, refreshes leave the output closed (their files wait in the
+  // loader's queue); the last release opens it when a refresh wanted it. A cue played meanwhile opens it.
+  void HoldOpening();
+  void ReleaseOpening();
+
   // GUI thread: one Refresh on the next turn of the event loop.
   void ScheduleRefresh();
   // GUI thread: rebuilds the repository, loads its files (ready signals for those already in), frees files
@@ -139,6 +144,8 @@ class Engine : public SfxCueTarget, private SfxFinishedSink, public std::enable_
   bool openTried_ = false;
   bool shutDown_ = false;
   bool refreshPending_ = false;
+  int openingHolds_ = 0;     // GUI thread
+  bool openWanted_ = false;  // GUI thread: a refresh found the opening held
   std::map<std::string, std::shared_ptr<SfxSample>> cache_;
   std::set<std::string> failed_;
   std::map<std::string, int> retained_;

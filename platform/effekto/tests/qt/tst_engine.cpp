@@ -87,6 +87,7 @@ class TestEngine : public QObject {
 
  private slots:
   void nothingOpensBeforeTheFirstCallThatNeedsSound();
+  void refreshesLeaveTheOutputClosedWhileHeld();
   void refreshesCoalesceAndLoadEveryFileOnce();
   void refreshFreesFilesNoEntryUsesAfterHaltingThem();
   void playStartsAVoicePerCallOnlyForLoadedFiles();
@@ -117,6 +118,34 @@ void TestEngine::nothingOpensBeforeTheFirstCallThatNeedsSound() {
   QCOMPARE(rig.backend->Calls(), std::vector<std::string>{"open"});
   rig.owner.reset();
   QCOMPARE(rig.backend == nullptr, false);
+}
+
+void TestEngine::refreshesLeaveTheOutputClosedWhileHeld() {
+  using ridu::audio::SfxOutputHold;
+  {
+    Rig rig;
+    rig.repository->Set({rig.Dto("sfx.1", "knock.wav")});
+    const auto engine = ridu::audio::internal::Engine::Current();
+    auto first = std::make_unique<SfxOutputHold>();
+    auto second = std::make_unique<SfxOutputHold>();
+    rig.Refresh();
+    QVERIFY(rig.backend->Calls().empty());
+    QVERIFY(!engine->IsLoaded(rig.File("knock.wav")));
+    // Every hold has to go; the last one opens the output the refresh wanted, and its files load.
+    first.reset();
+    QVERIFY(rig.backend->Calls().empty());
+    second.reset();
+    QCOMPARE(rig.backend->Calls(), std::vector<std::string>{"open"});
+    engine->WaitForLoads();
+    QVERIFY(engine->IsLoaded(rig.File("knock.wav")));
+  }
+  // Without a refresh nothing opens when the hold goes; a cue opens the output even while held.
+  Rig quiet;
+  std::make_unique<SfxOutputHold>().reset();
+  QVERIFY(quiet.backend->Calls().empty());
+  SfxOutputHold held;
+  QCOMPARE(SfxPlayerController().play("unknown"), uint64_t{0});
+  QCOMPARE(quiet.backend->Calls(), std::vector<std::string>{"open"});
 }
 
 void TestEngine::refreshesCoalesceAndLoadEveryFileOnce() {
