@@ -8,12 +8,23 @@ import QtQuick
 // colour the window shows there: text and shadows drawn straight onto it then blend as they do without a
 // layer, sub-pixel antialiasing included, and the layer is opaque, so each frame copies it without reading
 // what lies under it. Without one, the layer is transparent and drawn blended.
+//
+// The window's first frame draws the content directly: the layer is made from the next frame on, so that the
+// first frame does not wait for a window-sized texture to be allocated, cleared, drawn into and copied.
 Item {
     id: root
 
     property int margin: 0
     property color backgroundColor: "transparent"
     default property alias content: holder.data
+
+    property bool windowHasDrawn: false
+    // Swapped on the render thread; QML queues the handler to this object's thread.
+    Connections {
+        target: root.Window.window
+        enabled: !root.windowHasDrawn
+        function onFrameSwapped() { root.windowHasDrawn = true }
+    }
 
     Component {
         id: opaqueCopy
@@ -26,7 +37,7 @@ Item {
         y: -root.margin
         width: root.width + 2 * root.margin
         height: root.height + 2 * root.margin
-        layer.enabled: true
+        layer.enabled: root.windowHasDrawn
         layer.effect: root.backgroundColor.a === 1 ? opaqueCopy : null
 
         Rectangle {
