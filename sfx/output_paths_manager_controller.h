@@ -38,7 +38,6 @@ class OutputPathsManagerController : public QmlController {
 
   // The list the window shows; the cue tools read it too ("path_name"/"path_id").
   std::shared_ptr<OutputPathsModel> GetOutputPathsModel() const { return model_; }
-  const std::vector<audio::AudioDevice>& Devices() const { return devices_; }
   // Lists this machine's audio devices, once: the window's device choices and each path's device name. It
   // may start the audio system (tens of milliseconds), so a show's load leaves it to the window's first
   // showing or the first request that needs a device.

@@ -26,12 +26,23 @@ namespace {
 
 // Threads listed per phase: the most CPU first.
 constexpr size_t kTopThreads = 16;
+
 constexpr int kSettlePollMs = 100;
 
 std::string Field(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.4f", value);
   return text;
+}
+
+// The busiest threads (value, "name/tid"), at most kTopThreads and none under `floor`, a line each:
+// "thread <phase> <name/tid> <value>".
+void PrintBusiest(const char* phase, std::vector<std::pair<double, std::string>> threads, double floor,
+                  int decimals) {
+  std::sort(threads.begin(), threads.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (size_t i = 0; i < threads.size() && i < kTopThreads && threads[i].first >= floor; ++i) {
+    std::printf("thread %s %s %.*f\n", phase, threads[i].second.c_str(), decimals, threads[i].first);
+  }
 }
 
 // CPU time of the main (GUI) thread so far, from its schedstat; far steadier than wall time on a loaded machine.
@@ -182,10 +193,7 @@ void Probe::Report(const char* phase, const Sample& before, const Sample& after,
     const int64_t ns = time.ns - (was != before.threads.end() ? was->second.ns : 0);
     threads.emplace_back(static_cast<double>(ns) / 1e9 / wall * 100.0, time.name + "/" + std::to_string(tid));
   }
-  std::sort(threads.begin(), threads.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-  for (size_t i = 0; i < threads.size() && i < kTopThreads && threads[i].first >= 0.0005; ++i) {
-    std::printf("thread %s %s %.4f\n", phase, threads[i].second.c_str(), threads[i].first);
-  }
+  PrintBusiest(phase, std::move(threads), 0.0005, 4);
   std::fflush(stdout);
 }
 
@@ -203,14 +211,11 @@ void Probe::OnFirstFrame_() {
   }
   std::printf("times %s\n", times.str().c_str());
   // Every thread's CPU until the first frame (ms), busiest first: names the thread where start-up time goes.
-  std::vector<std::pair<int64_t, std::string>> threads;
+  std::vector<std::pair<double, std::string>> threads;
   for (const auto& [tid, time] : firstFrame_.threads) {
-    threads.emplace_back(time.ns, time.name + "/" + std::to_string(tid));
+    threads.emplace_back(static_cast<double>(time.ns) / 1e6, time.name + "/" + std::to_string(tid));
   }
-  std::sort(threads.begin(), threads.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-  for (size_t i = 0; i < threads.size() && i < kTopThreads && threads[i].first >= 500'000; ++i) {
-    std::printf("thread first_frame %s %.1f\n", threads[i].second.c_str(), static_cast<double>(threads[i].first) / 1e6);
-  }
+  PrintBusiest("first_frame", std::move(threads), 0.5, 1);
   std::fflush(stdout);
 
   const bool rest = script_.idleSeconds > 0 || script_.playSeconds > 0 || script_.cycles > 0;

@@ -136,9 +136,8 @@ QSGNode* InnerGlow::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     delete node;
     return nullptr;
   }
-  return internal::DrawWhole(
-      node, key, window(), [&] { return GlowImage(size(), ratio, cornerRadius_, radius_, samples_, color_, fillColor_); },
-      QRectF(0, 0, width(), height()));
+  const auto image = [&] { return GlowImage(size(), ratio, cornerRadius_, radius_, samples_, color_, fillColor_); };
+  return internal::DrawWhole(node, key, window(), image, QRectF(0, 0, width(), height()));
 }
 
 }  // namespace ridu::qt

@@ -101,7 +101,8 @@ QImage RecoloredIcon::ReadPicture(const QUrl& url, QSize sourceSize, bool fit, q
   // A vector picture is drawn for the screen's pixels; a raster one is shown as it is.
   const bool vector = IsVector(path);
   const qreal ratio = vector ? devicePixelRatio : 1;
-  const QSize requested(qRound(std::max(0, sourceSize.width()) * ratio), qRound(std::max(0, sourceSize.height()) * ratio));
+  const QSize requested(qRound(std::max(0, sourceSize.width()) * ratio),
+                        qRound(std::max(0, sourceSize.height()) * ratio));
   const QSize size = ReadSize(natural, requested, vector, fit);
   if (size != natural) reader.setScaledSize(size);
   QImage picture = reader.read();

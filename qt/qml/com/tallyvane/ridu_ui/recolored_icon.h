@@ -14,9 +14,10 @@ namespace ridu::qt {
 // An icon drawn again in other colours: `source` is the Image item that shows it, and this item, filling
 // that Image, draws the same picture (its file, at its source size, laid out by its fill mode) with each
 // pixel recoloured by the subclass. The picture is read and recoloured on the CPU when the Image's file or
-// size or a colour property changes (or, for a hidden icon, once it shows), and drawn as one texture: an icon costs one node, not an effect with a
-// layer of its own. Files it cannot read (other than qrc: and file: addresses, or a broken file) draw
-// nothing. GUI thread, except the node, which the render thread builds while the GUI thread waits.
+// size or a colour property changes (or, for a hidden icon, once it shows), and drawn as one texture: an icon
+// costs one node, not an effect with a layer of its own. Files it cannot read (other than qrc: and file:
+// addresses, or a broken file) draw nothing. GUI thread, except the node, which the render thread builds while
+// the GUI thread waits.
 class RecoloredIcon : public QQuickItem {
   Q_OBJECT
   QML_ANONYMOUS

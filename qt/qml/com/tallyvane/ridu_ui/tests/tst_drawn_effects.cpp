@@ -276,7 +276,9 @@ class DrawnEffectsTest : public QObject {
              qPrintable(QStringLiteral("at (%1, %2): %3 against %4").arg(where.x()).arg(where.y())
                             .arg(QColor(byOverlay.pixel(where)).name(), QColor(byImage.pixel(where)).name())));
     // Not an empty picture against an empty one.
-    QVERIFY(byImage != QImage(byImage.size(), byImage.format()));
+    QImage background(byImage.size(), byImage.format());
+    background.fill(Qt::black);
+    QVERIFY(byImage != background);
   }
 };
 
