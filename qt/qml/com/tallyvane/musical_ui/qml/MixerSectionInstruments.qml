@@ -56,19 +56,16 @@ MixerSection {
         Layout.fillWidth: true
         spacing: root.rowSpacing
 
+        // The texts are the model and the widths are bound apart: a model that held the widths would be a new
+        // list, and every header text made again, at each step of the panel's layout.
         Repeater {
-            model: [
-                { text: qsTr("State"), width: 45 },
-                { text: qsTr("Track Name"), width: root.nameWidth },
-                { text: qsTr("Instrument"), width: root.instrumentWidth },
-                { text: qsTr("Pan"), width: 35 },
-                { text: qsTr("Volume"), width: root.volumeWidth }
-            ]
+            model: [qsTr("State"), qsTr("Track Name"), qsTr("Instrument"), qsTr("Pan"), qsTr("Volume")]
 
             Text {
-                required property var modelData
-                Layout.preferredWidth: modelData.width
-                text: modelData.text
+                required property string modelData
+                required property int index
+                Layout.preferredWidth: [45, root.nameWidth, root.instrumentWidth, 35, root.volumeWidth][index]
+                text: modelData
                 color: theme.default_text_header_color
                 font: theme.small_font
                 elide: Text.ElideRight
