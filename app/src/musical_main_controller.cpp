@@ -100,7 +100,8 @@ MusicalMainController::MusicalMainController(QQmlApplicationEngine* engine, ridu
   qmlWiringEnabled_ = true;
 
   try {
-    CreateSfxManager_();
+    // With a window, the sound-effect manager (two hidden windows) is made once the window has drawn.
+    if (!sfxOutputHold_) CreateSfxManager_();
     CreateEventObserver_();
     ApplyFeatureFlags_();
     LoadShow_();
@@ -129,6 +130,8 @@ void MusicalMainController::NotifyWindowReadyAfterFirstFrame_(QQuickWindow* wind
   const auto notify = [this] {
     if (windowReadyNotified_) return;
     windowReadyNotified_ = true;
+    // Before the output opens: giving the manager the player refreshes the effects engine.
+    CreateSfxManagerAfterFirstFrame_();
     sfxOutputHold_.reset();
     factory_->mainWindowReady();
   };

@@ -369,6 +369,8 @@ class MusicalMainController : public QmlController {
   // manager's player dropped before the player goes and the new one given after, and the output paths
   // manager made over the new player, reconciled with it and routed; the wiring.
   void CreateSfxManager_();
+  // The manager of a window's controller, made after its first frame and given the open show.
+  void CreateSfxManagerAfterFirstFrame_();
   void ReleaseSfxShow_();
   void AttachSfxPlayer_();
   void CreateOutputPaths_();

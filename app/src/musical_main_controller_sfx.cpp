@@ -34,10 +34,24 @@ CL::OutputPath SharedPart(const CL::OutputPath& path) { return CL::OutputPath(pa
 
 void MusicalMainController::CreateSfxManager_() {
   RegisterSfxMetaTypes();
-  sfxManager_ = std::make_unique<SfxManagerToolController>(Engine(), QUrl(kSfxManagerUrl), player_, GetQmlObject(),
+  // Without a player: the show's comes in AttachSfxPlayer_, which builds the manager's dialog for it.
+  sfxManager_ = std::make_unique<SfxManagerToolController>(Engine(), QUrl(kSfxManagerUrl), nullptr, GetQmlObject(),
                                                            true);
   connect(sfxManager_.get(), &QmlController::error, this, &MusicalMainController::onError);
   connect(sfxManager_.get(), &QmlController::information, this, &MusicalMainController::onInformation);
+}
+
+void MusicalMainController::CreateSfxManagerAfterFirstFrame_() {
+  if (sfxManager_) return;
+  try {
+    CreateSfxManager_();
+    if (player_) AttachSfxPlayer_();
+    if (outputPaths_) sfxManager_->SetOutputPathsModel(outputPaths_->GetOutputPathsModel());
+    // Wired after the player is given: the dialog's first list is the show's own, not an edit to reload.
+    WireSfx_();
+  } catch (const std::exception& e) {
+    onError(e.what(), "Error Setting Audio");
+  }
 }
 
 void MusicalMainController::ReleaseSfxShow_() {

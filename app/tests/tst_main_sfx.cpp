@@ -42,6 +42,11 @@ class MainSfxTest : public QObject {
     controller_ = std::make_unique<MusicalMainController>(rig_.engine.get(), rig_.factory.get());
     return *controller_;
   }
+  // The manager and its windows are made once the main window has drawn its first frame.
+  ridu::qt::SfxManagerToolController* WaitForSfxManager() const {
+    if (!QTest::qWaitFor([this] { return controller_->GetSfxManager() != nullptr; })) return nullptr;
+    return controller_->GetSfxManager();
+  }
   QObject* Menu() const { return controller_->GetMenuController()->GetQmlObject(); }
   QString DialogTitle() const {
     const auto* dialog = controller_->CurrentDialog();
@@ -82,7 +87,8 @@ class MainSfxTest : public QObject {
 
   void theMenuOpensTheManagerOverTheLibraryAndTheShowsInstances() {
     MusicalMainController& controller = Open();
-    ridu::qt::SfxManagerToolController* manager = controller.GetSfxManager();
+    QCOMPARE(controller.GetSfxManager(), nullptr);
+    ridu::qt::SfxManagerToolController* manager = WaitForSfxManager();
     QVERIFY(manager != nullptr);
     QCOMPARE(manager->Player(), controller.GetPlayer());
     QObject* window = manager->GetQmlObject();
@@ -182,7 +188,8 @@ class MainSfxTest : public QObject {
 
   void aReloadKeepsOneManagerWithTheNewPlayer() {
     MusicalMainController& controller = Open();
-    ridu::qt::SfxManagerToolController* manager = controller.GetSfxManager();
+    ridu::qt::SfxManagerToolController* manager = WaitForSfxManager();
+    QVERIFY(manager != nullptr);
     const std::shared_ptr<Interface> first = controller.GetPlayer();
     const auto firstPaths = controller.GetOutputPathsManager();
     QVERIFY(QMetaObject::invokeMethod(Menu(), "sfxManagerClicked"));
@@ -203,7 +210,8 @@ class MainSfxTest : public QObject {
 
   void anInstanceMadeInTheManagerReachesTheEditSide() {
     MusicalMainController& controller = Open();
-    ridu::qt::SfxManagerToolController* manager = controller.GetSfxManager();
+    ridu::qt::SfxManagerToolController* manager = WaitForSfxManager();
+    QVERIFY(manager != nullptr);
     QSignalSpy updated(manager, &ridu::qt::SfxManagerToolController::soundEffectsUpdated);
     manager->Dialog()->onCreationRequest("Thunder", "", -1, ridu_demo::kDemoThunderEffectId, 2, 1.0, 50, 0, 0, 0, 0);
     QCOMPARE(updated.size(), 1);
