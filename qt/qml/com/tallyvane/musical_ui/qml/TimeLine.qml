@@ -142,16 +142,10 @@ Item {
     // Everything but the playhead, drawn into a layer and kept: during playback the playhead moves many times a
     // second, and each step draws the window again. The layer starts from the timeline's opaque background, so
     // that text blends onto it as it does without one, and each frame copies it without blending.
-    Item {
+    CachedLayer {
         objectName: "timelineContent"
         anchors.fill: parent
-        layer.enabled: true
-        layer.effect: ShaderEffect { blending: false }
-
-        Rectangle {
-            anchors.fill: parent
-            color: theme.dark_background_color
-        }
+        backgroundColor: theme.dark_background_color
 
         Item {
             id: labels
