@@ -26,6 +26,9 @@ struct Stretch {
     double from = 0;          // seconds after the first sample
     double to = 0;
     double driftMsPerMin = 0;  // least-squares slope of the error against time
+    // The slope's standard error: how far the wake-up noise alone moves the slope over a stretch this long. A
+    // slope within two of them shows no drift that the stretch can tell apart from noise.
+    double driftErrorMsPerMin = 0;
 };
 
 struct Figures {
@@ -70,20 +73,40 @@ inline Figures Analyse(const std::vector<Sample>& samples, const std::vector<dou
         stretch.count = end - begin;
         stretch.from = samples[begin].time - first;
         stretch.to = samples[end - 1].time - first;
-        stretch.driftMsPerMin = n > 1 && denominator > 1e-12 ? (n * sxy - sx * sy) / denominator * 60e3 : 0;
+        if (n > 2 && denominator > 1e-12) {
+            const double slope = (n * sxy - sx * sy) / denominator;
+            const double intercept = (sy - slope * sx) / n;
+            double residuals = 0;
+            for (size_t i = begin; i < end; ++i) {
+                const double x = samples[i].time - first;
+                const double residual = samples[i].time - samples[i].ideal - t0 - intercept - slope * x;
+                residuals += residual * residual;
+            }
+            stretch.driftMsPerMin = slope * 60e3;
+            stretch.driftErrorMsPerMin = std::sqrt(residuals / (n - 2) / (denominator / n)) * 60e3;
+        }
         figures.stretches.push_back(stretch);
         begin = end;
     }
     return figures;
 }
 
-// "re-anchors after a stall: N; stretch 1: 0.0-20.0 s, 960 hand-overs, drift +0.0010 ms/min; ..."
+// The stretch whose drift is the largest; null without stretches.
+inline const Stretch* WorstDrift(const Figures& figures) {
+    const Stretch* worst = nullptr;
+    for (const Stretch& stretch : figures.stretches) {
+        if (worst == nullptr || std::fabs(stretch.driftMsPerMin) > std::fabs(worst->driftMsPerMin)) worst = &stretch;
+    }
+    return worst;
+}
+
+// "re-anchors after a stall: N; stretch 1: 0.0-20.0 s, 960 hand-overs, drift +0.0010 +/- 0.0020 ms/min; ..."
 inline void Print(const char* indent, const Figures& figures, size_t reanchors) {
     std::printf("%sre-anchors after a stall: %zu", indent, reanchors);
     for (size_t i = 0; i < figures.stretches.size(); ++i) {
         const Stretch& s = figures.stretches[i];
-        std::printf("%s stretch %zu: %.1f-%.1f s, %zu hand-overs, drift %+.4f ms/min", i == 0 ? ";" : ",", i + 1,
-                    s.from, s.to, s.count, s.driftMsPerMin);
+        std::printf("%s stretch %zu: %.1f-%.1f s, %zu hand-overs, drift %+.4f +/- %.4f ms/min (standard error)",
+                    i == 0 ? ";" : ",", i + 1, s.from, s.to, s.count, s.driftMsPerMin, s.driftErrorMsPerMin);
     }
     std::printf("\n");
 }

@@ -97,10 +97,9 @@ void Run(double bpm, double seconds) {
     const bench_stretches::Figures figures = bench_stretches::Analyse(samples, reanchors);
     const std::vector<double>& absolute = figures.absErrors;
     const double span = samples.back().time - samples.front().time;
-    double worstDrift = 0;
-    for (const bench_stretches::Stretch& stretch : figures.stretches) {
-        if (std::fabs(stretch.driftMsPerMin) > std::fabs(worstDrift)) worstDrift = stretch.driftMsPerMin;
-    }
+    const bench_stretches::Stretch* worst = bench_stretches::WorstDrift(figures);
+    const double worstDrift = worst != nullptr ? worst->driftMsPerMin : 0.0;
+    const double worstDriftError = worst != nullptr ? worst->driftErrorMsPerMin : 0.0;
     const long late = std::count_if(absolute.begin(), absolute.end(), [&](double e) { return e > clockTime; });
 
     std::printf(
@@ -123,7 +122,8 @@ void Run(double bpm, double seconds) {
         bare.lateness.empty() ? 0.0 : *std::max_element(bare.lateness.begin(), bare.lateness.end()) * 1e3,
         bareCpuPercent, ratio(cpuPercent, bareCpuPercent), bare.realTimeGranted ? "granted" : "not granted");
     std::printf("figure clock_p99_ms_%d %.4f %.4f\n", int(bpm), p99, bareP99);
-    std::printf("figure clock_drift_ms_per_min_%d %.4f\n", int(bpm), std::fabs(worstDrift));
+    // Beside the drift, two standard errors of it: the noise that a stretch this long cannot tell from a drift.
+    std::printf("figure clock_drift_ms_per_min_%d %.4f %.4f\n", int(bpm), std::fabs(worstDrift), 2 * worstDriftError);
     std::printf("figure clock_cpu_percent_%d %.4f %.4f\n", int(bpm), cpuPercent, bareCpuPercent);
 }
 

@@ -258,10 +258,9 @@ void Timing(const std::string& label, double bpm, double scale, double seconds, 
         player->realTime ? player->realTime->GetLateReanchorTimes() : std::vector<double>{};
     const bench_stretches::Figures figures = bench_stretches::Analyse(samples, reanchors);
     const std::vector<double>& absErrors = figures.absErrors;
-    double slope = 0;  // ms per minute, the largest stretch's
-    for (const bench_stretches::Stretch& stretch : figures.stretches) {
-        if (std::fabs(stretch.driftMsPerMin) > std::fabs(slope)) slope = stretch.driftMsPerMin;
-    }
+    // ms per minute, the largest stretch's
+    const bench_stretches::Stretch* worst = bench_stretches::WorstDrift(figures);
+    const double slope = worst != nullptr ? worst->driftMsPerMin : 0.0;
 
     // The most messages handed over within one clock.
     const double clockTime = 60.0 / (bpm * scale * 24.0);
