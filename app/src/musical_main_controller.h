@@ -365,11 +365,12 @@ class MusicalMainController : public QmlController {
   void onScoreControlChanged_();
 
  private:
-  // Sound-effect steps (musical_main_controller_sfx.cpp): the manager at construction; at show load the
-  // manager's player dropped before the player goes and the new one given after, and the output paths
-  // manager made over the new player, reconciled with it and routed; the wiring.
+  // Sound-effect steps (musical_main_controller_sfx.cpp): the manager at construction (after the window's first
+  // frame where there is a window); at show load the manager's player dropped before the player goes and the
+  // new one given after, and the output paths manager made over the new player, reconciled with it and routed;
+  // the wiring.
   void CreateSfxManager_();
-  // The manager of a window's controller, made after its first frame and given the open show.
+  // The manager made after the window's first frame and given the open show's player and output paths.
   void CreateSfxManagerAfterFirstFrame_();
   void ReleaseSfxShow_();
   void AttachSfxPlayer_();
