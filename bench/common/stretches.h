@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 namespace bench_stretches {
@@ -25,9 +26,9 @@ struct Stretch {
     size_t count = 0;
     double from = 0;          // seconds after the first sample
     double to = 0;
-    double driftMsPerMin = 0;  // least-squares slope of the error against time
-    // The slope's standard error: how far the wake-up noise alone moves the slope over a stretch this long. A
-    // slope within two of them shows no drift that the stretch can tell apart from noise.
+    double driftMsPerMin = 0;  // the error's slope against time (DriftOf)
+    // The slope's standard error: how far the noise alone moves the slope over a stretch this long. A slope
+    // within two of them shows no drift that the stretch can tell apart from noise.
     double driftErrorMsPerMin = 0;
 };
 
@@ -41,6 +42,56 @@ inline double Percentile(std::vector<double> values, double fraction) {
     std::sort(values.begin(), values.end());
     const size_t index = std::min(values.size() - 1, size_t(fraction * double(values.size() - 1) + 0.5));
     return values[index];
+}
+
+struct Line {
+    double slope = 0;
+    double slopeError = 0;  // standard error of the slope
+};
+
+// Least-squares line through (x, y) points; zeros for fewer than three points or one x.
+inline Line Fit(const std::vector<std::pair<double, double>>& points) {
+    Line line;
+    const double n = double(points.size());
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (const auto& [x, y] : points) {
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        sxy += x * y;
+    }
+    const double denominator = n * sxx - sx * sx;
+    if (points.size() < 3 || denominator <= 1e-12) return line;
+    line.slope = (n * sxy - sx * sy) / denominator;
+    const double intercept = (sy - line.slope * sx) / n;
+    double residuals = 0;
+    for (const auto& [x, y] : points) residuals += (y - intercept - line.slope * x) * (y - intercept - line.slope * x);
+    line.slopeError = std::sqrt(residuals / (n - 2) / (denominator / n));
+    return line;
+}
+
+// The drift of a stretch: the slope through the earliest hand-over of each tenth of it. A busy machine makes
+// some hand-overs late and leaves others on time, so it moves the errors but hardly their minimum; a drift moves
+// every hand-over, the earliest too. The earliest one still wanders by some tens of microseconds over seconds on
+// a shared machine: ten points, whose scatter about the line gives the standard error, count that wander as the
+// noise it is. A stretch of under thirty hand-overs takes them all.
+inline Line DriftOf(const std::vector<std::pair<double, double>>& errors) {
+    constexpr size_t kSegments = 10;
+    if (errors.size() < 3 * kSegments) return Fit(errors);
+    const double from = errors.front().first;
+    const double span = errors.back().first - from;
+    std::vector<std::pair<double, double>> earliest;
+    size_t i = 0;
+    for (size_t segment = 1; segment <= kSegments; ++segment) {
+        const double segmentEnd = segment == kSegments ? INFINITY : from + span * double(segment) / kSegments;
+        if (i >= errors.size() || errors[i].first >= segmentEnd) continue;
+        std::pair<double, double> best = errors[i];
+        for (; i < errors.size() && errors[i].first < segmentEnd; ++i) {
+            if (errors[i].second < best.second) best = errors[i];
+        }
+        earliest.push_back(best);
+    }
+    return Fit(earliest);
 }
 
 // samples in time order; reanchors: the clock's re-anchor times (seconds, the same timeline as sample.time).
@@ -57,34 +108,19 @@ inline Figures Analyse(const std::vector<Sample>& samples, const std::vector<dou
         std::vector<double> offsets;
         for (size_t i = begin; i < end; ++i) offsets.push_back(samples[i].time - samples[i].ideal);
         const double t0 = Percentile(offsets, 0.5);
-        double sx = 0, sy = 0, sxx = 0, sxy = 0;
+        std::vector<std::pair<double, double>> errors;  // (seconds after the first sample, error)
         for (size_t i = begin; i < end; ++i) {
             const double error = samples[i].time - samples[i].ideal - t0;
             figures.absErrors.push_back(std::fabs(error));
-            const double x = samples[i].time - first;
-            sx += x;
-            sy += error;
-            sxx += x * x;
-            sxy += x * error;
+            errors.emplace_back(samples[i].time - first, error);
         }
-        const double n = double(end - begin);
-        const double denominator = n * sxx - sx * sx;
         Stretch stretch;
         stretch.count = end - begin;
         stretch.from = samples[begin].time - first;
         stretch.to = samples[end - 1].time - first;
-        if (n > 2 && denominator > 1e-12) {
-            const double slope = (n * sxy - sx * sy) / denominator;
-            const double intercept = (sy - slope * sx) / n;
-            double residuals = 0;
-            for (size_t i = begin; i < end; ++i) {
-                const double x = samples[i].time - first;
-                const double residual = samples[i].time - samples[i].ideal - t0 - intercept - slope * x;
-                residuals += residual * residual;
-            }
-            stretch.driftMsPerMin = slope * 60e3;
-            stretch.driftErrorMsPerMin = std::sqrt(residuals / (n - 2) / (denominator / n)) * 60e3;
-        }
+        const Line drift = DriftOf(errors);
+        stretch.driftMsPerMin = drift.slope * 60e3;
+        stretch.driftErrorMsPerMin = drift.slopeError * 60e3;
         figures.stretches.push_back(stretch);
         begin = end;
     }
