@@ -65,7 +65,10 @@ inline Line Fit(const std::vector<std::pair<double, double>>& points) {
     line.slope = (n * sxy - sx * sy) / denominator;
     const double intercept = (sy - line.slope * sx) / n;
     double residuals = 0;
-    for (const auto& [x, y] : points) residuals += (y - intercept - line.slope * x) * (y - intercept - line.slope * x);
+    for (const auto& [x, y] : points) {
+        const double residual = y - intercept - line.slope * x;
+        residuals += residual * residual;
+    }
     line.slopeError = std::sqrt(residuals / (n - 2) / (denominator / n));
     return line;
 }

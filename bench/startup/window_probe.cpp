@@ -26,7 +26,6 @@ namespace {
 
 // Threads listed per phase: the most CPU first.
 constexpr size_t kTopThreads = 16;
-
 constexpr int kSettlePollMs = 100;
 
 std::string Field(double value) {
