@@ -25,7 +25,16 @@ namespace ridu::qt {
 
 namespace {
 const char* const kSettingsFileName = "general_settings.ridu";
+
+// Qt Quick packs a window's small images into one texture sized from the window, rounded up to powers of two:
+// 8 MiB at 1366 × 768 and 16 MiB at 1920 × 1080, allocated and cleared before the window's first frame can
+// show. The window's images (icons, shadows, the cover and the logo) fill about half of 1024 × 512 (2 MiB);
+// an image that does not fit gets a texture of its own, as before. A value set in the environment stands.
+void LimitImageAtlas() {
+  if (!qEnvironmentVariableIsSet("QSG_ATLAS_WIDTH")) qputenv("QSG_ATLAS_WIDTH", "1024");
+  if (!qEnvironmentVariableIsSet("QSG_ATLAS_HEIGHT")) qputenv("QSG_ATLAS_HEIGHT", "512");
 }
+}  // namespace
 
 void WriteErrorLogFile(const std::string& folder, const std::string& applicationName,
                        const std::string& versionLabel, const std::exception& e) noexcept {
@@ -83,6 +92,7 @@ MusicalApp::MusicalApp(int argc, char** argv, std::unique_ptr<ridu::PlayerFactor
     sfxPlayerController = std::make_unique<ridu::audio::SfxPlayerController>(sfxRepository);
 
     QQuickStyle::setStyle("Basic");
+    LimitImageAtlas();
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     application_ = new QGuiApplication(argc_, argv);
     // Before the launcher, whose update check is the first request; the player data folder needs the
