@@ -6,8 +6,8 @@ import QtQuick
 // The layer reaches `margin` past this item on every side, for the shadows and edges that the content draws
 // outside itself. With a `backgroundColor` it starts from that colour, margin included, which must be the
 // colour the window shows there: text and shadows drawn straight onto it then blend as they do without a
-// layer, sub-pixel antialiasing included, and the layer is opaque, so each frame copies it without reading
-// what lies under it. Without one, the layer is transparent and drawn blended.
+// layer, sub-pixel antialiasing included. Without one, the layer is transparent. Either way a frame draws the
+// layer blended, as it draws everything (the window has no depth buffer, so no opaque pass).
 //
 // The window's first frame draws the content directly: the layer is made from the next frame on, so that the
 // first frame does not wait for a window-sized texture to be allocated, cleared, drawn into and copied.
@@ -26,11 +26,6 @@ Item {
         function onFrameSwapped() { root.windowHasDrawn = true }
     }
 
-    Component {
-        id: opaqueCopy
-        ShaderEffect { blending: false }
-    }
-
     Item {
         objectName: "cachedLayer"
         x: -root.margin
@@ -38,7 +33,6 @@ Item {
         width: root.width + 2 * root.margin
         height: root.height + 2 * root.margin
         layer.enabled: root.windowHasDrawn
-        layer.effect: root.backgroundColor.a === 1 ? opaqueCopy : null
 
         Rectangle {
             anchors.fill: parent

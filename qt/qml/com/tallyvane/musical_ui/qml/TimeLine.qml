@@ -141,7 +141,7 @@ Item {
 
     // Everything but the playhead, drawn into a layer and kept: during playback the playhead moves many times a
     // second, and each step draws the window again. The layer starts from the timeline's opaque background, so
-    // that text blends onto it as it does without one, and each frame copies it without blending.
+    // that text blends onto it as it does without one.
     CachedLayer {
         objectName: "timelineContent"
         anchors.fill: parent
