@@ -12,6 +12,11 @@ function(ridu_add_gtest target)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300 PROPERTIES ${properties})
 endfunction()
 
+# The time limit of one Qt test program (every function of it together), in seconds. A window test waits for
+# real time (animations, the MIDI clock, child processes), which stretches several times over on a machine
+# whose every core is busy; each program stays under a third of this limit on a quiet machine.
+set(RIDU_QT_TEST_TIMEOUT 900)
+
 # ridu_add_qttest(<target> SOURCES ... LIBS ...): one QtTest executable, run headless.
 function(ridu_add_qttest target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
@@ -19,7 +24,7 @@ function(ridu_add_qttest target)
   set_target_properties(${target} PROPERTIES AUTOMOC ON)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} Qt6::Test)
   add_test(NAME ${target} COMMAND ${target})
-  set_tests_properties(${target} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+  set_tests_properties(${target} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${RIDU_QT_TEST_TIMEOUT})
   if(target IN_LIST RIDU_TSAN_TEST_TARGETS)
     set_tests_properties(${target} PROPERTIES LABELS tsan)
   endif()

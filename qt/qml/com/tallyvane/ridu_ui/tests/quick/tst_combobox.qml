@@ -133,8 +133,14 @@ Item {
             keyClick(Qt.Key_Down)
             verify(box.comboControl.arrowSelection)
             compare(box.comboControl.highlightedIndex, 1)
+            // The pointer comes from outside the list, so that entering the row is a hover change even when the
+            // pointer already rested on that spot; the list must have stopped moving to keep the row under it.
+            tryCompare(listView(box), "moving", false)
+            mouseMove(root, root.width - 1, root.height - 1)
             const row = listView(box).itemAtIndex(3)
+            verify(!row.hovered)
             mouseMove(row, 10, 10)
+            tryCompare(row, "hovered", true)
             tryCompare(box.comboControl, "arrowSelection", false)
         }
 
