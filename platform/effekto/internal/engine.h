@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -73,7 +74,12 @@ class Engine : public SfxCueTarget, private SfxFinishedSink, public std::enable_
   // GUI thread: one Refresh on the next turn of the event loop.
   void ScheduleRefresh();
   // GUI thread: rebuilds the repository, loads its files (ready signals for those already in), frees files
-  // that nothing uses (halting their voices).
+  // that nothing uses (halting their voices). Files that could not be loaded are tried again, and files that
+  // changed on disk since they were loaded (size, modification or status-change time) are loaded again; the old
+  // sound stays in use until the new one is in (and goes when the new file cannot be loaded). Each such file
+  // that then loads is told in one line:
+  //   Sound effect <path> is loaded now; it could not be loaded before.
+  //   Sound effect <path> changed on disk; the new file is loaded.
   void Refresh();
 
   // SfxCueTarget: by event id, through the repository. Any thread (the GUI thread opens the backend).
@@ -114,6 +120,16 @@ class Engine : public SfxCueTarget, private SfxFinishedSink, public std::enable_
   void DrainFinished();
 
  private:
+  // What a file was when it was read: a change of any part means its decoded sound may be stale.
+  struct FileStamp {
+    int64_t size = 0;
+    int64_t modified = 0;  // nanoseconds
+    int64_t changed = 0;   // status change, nanoseconds: also set by a copy that keeps the old modification time
+    bool operator==(const FileStamp&) const = default;
+  };
+  // The file's stamp now; nullopt when it cannot be read.
+  static std::optional<FileStamp> StampOf_(const std::string& path);
+
   struct Voice {
     uint64_t handle = 0;
     uint32_t generation = 0;
@@ -148,6 +164,9 @@ class Engine : public SfxCueTarget, private SfxFinishedSink, public std::enable_
   bool openWanted_ = false;  // GUI thread: a refresh found the opening held
   std::map<std::string, std::shared_ptr<SfxSample>> cache_;
   std::set<std::string> failed_;
+  std::map<std::string, std::optional<FileStamp>> stamps_;  // of the cached files, taken before they were read
+  std::set<std::string> reload_;                // cached files that changed on disk, queued to be read again
+  std::map<std::string, bool> mending_;         // queued again by a refresh: true changed, false failed before
   std::map<std::string, int> retained_;
   std::map<std::string, std::string> routes_;
   std::array<Voice, kMaxChannels> voices_;

@@ -35,13 +35,13 @@ namespace {
 constexpr int kRate = 48000;
 constexpr double kAmplitude = 0.5;
 
-// A mono PCM WAV of bits 16 (a sine at kAmplitude) or 8 (a quiet tone).
-void WriteSine(const std::string& path, double seconds, int rate, int bits = 16) {
+// A mono PCM WAV of bits 16 (a sine at amplitude) or 8 (a quiet tone).
+void WriteSine(const std::string& path, double seconds, int rate, int bits = 16, double amplitude = kAmplitude) {
   const int frames = static_cast<int>(seconds * rate);
   const int bytesPerSample = bits / 8;
   std::vector<char> data(static_cast<size_t>(frames * bytesPerSample));
   for (int i = 0; i < frames; ++i) {
-    const double value = kAmplitude * std::sin(2 * M_PI * 1000.0 * i / rate);
+    const double value = amplitude * std::sin(2 * M_PI * 1000.0 * i / rate);
     if (bits == 16) {
       const auto sample = static_cast<int16_t>(std::lround(value * 32767.0));
       std::memcpy(&data[static_cast<size_t>(2 * i)], &sample, 2);
@@ -175,6 +175,7 @@ class TestSdlBackend : public QObject {
   void manyVoicesStayWithinFullScale();
   void theMixerSleepsWhileNothingSounds();
   void filesThatCannotBeEffectsAreRefusedWithoutBlocking();
+  void aFileOverwrittenOnDiskPlaysItsNewSoundAfterARefresh();
 };
 
 void TestSdlBackend::effectPlaysOutAtItsLevelAndEndsOnTheGuiThread_data() {
@@ -368,6 +369,29 @@ void TestSdlBackend::filesThatCannotBeEffectsAreRefusedWithoutBlocking() {
   getrusage(RUSAGE_SELF, &usage);
   QVERIFY2(usage.ru_maxrss < 500 * 1024, std::to_string(usage.ru_maxrss).c_str());
   QVERIFY(SfxPlayerController().play("sfx.3") != 0);
+}
+
+// The effect's file overwritten with a quieter sound of the same length (the same size): after a refresh the
+// cue plays the new sound.
+void TestSdlBackend::aFileOverwrittenOnDiskPlaysItsNewSoundAfterARefresh() {
+  DiskRig rig({Entry("sfx.1", 1.0f, 0.5f)});
+  QSignalSpy finished(rig.Player("sfx.1"), &ridu::audio::SfxPlayerInterface::sfxFinished);
+  QVERIFY(SfxPlayerController().play("sfx.1") != 0);
+  QVERIFY(finished.wait(60000));
+  WriteSine(rig.effect, 0.5, kRate, 16, kAmplitude / 2);
+  auto engine = ridu::audio::internal::Engine::Current();
+  engine->Refresh();
+  engine->WaitForLoads();
+  QVERIFY(SfxPlayerController().play("sfx.1") != 0);
+  QVERIFY(finished.wait(60000));
+  const Capture capture = rig.Finish();
+  const auto [first, last] = capture.Span();
+  QVERIFY2(std::fabs(capture.SoundingSeconds() - 1.0) < 0.03, std::to_string(capture.SoundingSeconds()).c_str());
+  // The first voice at the old level, the last at the new.
+  const std::vector<float> before(capture.left.begin() + first, capture.left.begin() + first + kRate / 4);
+  const std::vector<float> after(capture.left.begin() + last - kRate / 4, capture.left.begin() + last);
+  QVERIFY2(std::fabs(Capture::Peak(before) - kAmplitude) < 0.01, std::to_string(Capture::Peak(before)).c_str());
+  QVERIFY2(std::fabs(Capture::Peak(after) - kAmplitude / 2) < 0.01, std::to_string(Capture::Peak(after)).c_str());
 }
 
 QTEST_GUILESS_MAIN(TestSdlBackend)
