@@ -93,6 +93,12 @@ struct ChannelLevel {
   std::atomic<bool> probed{true};
   std::atomic<SecondaryDevice*> target{nullptr};  // carried to this device; null: the main device
   size_t offset = 0;  // samples of this period already carried (audio thread only)
+  // A looping voice that begins inside its file: the mixer plays the chunk from its start, and the effect puts
+  // in place of each frame the chunk's frame loopAt, which runs on and wraps at the chunk's end. Set by Start
+  // while the channel is silent, then the audio thread's.
+  const float* loop = nullptr;  // the chunk's frames; null: the mixer's own frames play
+  size_t loopFrames = 0;
+  size_t loopAt = 0;
 };
 
 // The second devices open now, read by the post-mix. A device leaves here (and every channel's target) before
@@ -132,6 +138,14 @@ void LevelEffect(int channel, void* stream, int bytes, void* data) {
   const float right = level->right.load(std::memory_order_relaxed);
   auto* samples = static_cast<float*>(stream);
   const int frames = bytes / static_cast<int>(2 * sizeof(float));
+  if (level->loop != nullptr) {
+    for (size_t done = 0; done < static_cast<size_t>(frames);) {
+      const size_t run = std::min(static_cast<size_t>(frames) - done, level->loopFrames - level->loopAt);
+      std::memcpy(samples + 2 * done, level->loop + 2 * level->loopAt, run * 2 * sizeof(float));
+      done += run;
+      level->loopAt = (level->loopAt + run) % level->loopFrames;
+    }
+  }
   for (int i = 0; i < frames; ++i) {
     samples[2 * i] *= left;
     samples[2 * i + 1] *= right;
@@ -430,6 +444,16 @@ bool SdlMixerBackend::Start(int channel, const std::shared_ptr<SfxSample>& sampl
   level.target.store(target, std::memory_order_release);
   // SDL unregisters a channel's effects when its voice ends: register again at every start.
   Mix_UnregisterAllEffects(channel);
+  level.loop = nullptr;
+  const Mix_Chunk* chunk = sdlSample->Chunk();
+  const size_t chunkFrames = chunk->alen / (2 * sizeof(float));
+  if (settings.loops < 0 && settings.startMs > 0 && chunkFrames > 0) {
+    const auto ms = static_cast<uint64_t>(settings.startMs);
+    const uint64_t frames = ms / 1000 * kRate + ms % 1000 * kRate / 1000;
+    level.loopFrames = chunkFrames;
+    level.loopAt = static_cast<size_t>(frames % chunkFrames);
+    if (level.loopAt != 0) level.loop = reinterpret_cast<const float*>(chunk->abuf);
+  }
   Mix_RegisterEffect(channel, LevelEffect, nullptr, &level);
   Mix_Volume(channel, MIX_MAX_VOLUME);
   return Mix_FadeInChannelTimed(channel, sdlSample->Chunk(), settings.loops, settings.fadeInMs, -1) == channel;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -24,13 +25,16 @@ class SfxSample {
 
 // How one voice plays. gain: linear, already clamped to [0, 4]; pan: [0, 1], 0.5 plays gain on both sides
 // (left = min(1, 2(1 - pan)), right = min(1, 2 pan)); loops: -1 for ever, 0 once, n more times; fadeInMs:
-// milliseconds; device: the output device's id, "" for the main device.
+// milliseconds; device: the output device's id, "" for the main device; startMs: where a voice that loops for
+// ever begins, in milliseconds from the file's start (taken modulo the file's length; every later pass begins
+// at the start), so that a bed started late joins where it would be; other voices begin at the start.
 struct VoiceSettings {
   float gain = 1.0f;
   float pan = 0.5f;
   int loops = 0;
   int fadeInMs = 0;
   std::string device;
+  int64_t startMs = 0;
 };
 
 // Told when a channel's voice ends (played out, faded out or halted). Called on the audio thread with the

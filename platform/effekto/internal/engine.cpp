@@ -347,7 +347,7 @@ std::string Engine::SilentReason_(const sfx::SfxDto& dto) const {
   return "its file " + path + " is not loaded";
 }
 
-uint64_t Engine::StartVoice(const sfx::SfxDto& dto, int output) {
+uint64_t Engine::StartVoice(const sfx::SfxDto& dto, int output, int64_t startMs) {
   uint64_t handle = 0;
   std::string silent;
   bool report = false;
@@ -375,6 +375,7 @@ uint64_t Engine::StartVoice(const sfx::SfxDto& dto, int output) {
       settings.pan = ClampPan(dto.pan());
       settings.loops = dto.repeats() < 0 ? -1 : dto.repeats();
       settings.fadeInMs = dto.fadeIn();
+      settings.startMs = std::max<int64_t>(startMs, 0);
       if (const std::string pathId = PathIdOf(output); !pathId.empty()) {
         if (const auto route = routes_.find(pathId); route != routes_.end()) settings.device = route->second;
       }

@@ -91,8 +91,9 @@ class Engine : public SfxCueTarget, private SfxFinishedSink, public std::enable_
   SfxPlayerInterface* GetPlayer(const std::string& eventId);
 
   // Any thread. A voice of dto on output (an InternPath number; 0 the main device): its handle, or 0 when the
-  // file is not loaded, the backend is not open or no channel is free.
-  uint64_t StartVoice(const sfx::SfxDto& dto, int output);
+  // file is not loaded, the backend is not open or no channel is free. startMs: where a voice that loops for
+  // ever begins in its file (VoiceSettings::startMs); negative counts as 0.
+  uint64_t StartVoice(const sfx::SfxDto& dto, int output, int64_t startMs = 0);
   // Fades a voice out over max(fadeOutMs, 5) ms; nothing for a voice that ended.
   void StopVoice(uint64_t voice, int fadeOutMs);
   bool IsVoiceActive(uint64_t voice) const;
