@@ -24,6 +24,8 @@ SfxBackend::~SfxBackend() = default;
 
 void SfxBackend::SetRoutedDevices(const std::set<std::string>& /*devices*/) {}
 
+void SfxBackend::CheckDevices() {}
+
 RecordingBackend::RecordingBackend() = default;
 RecordingBackend::~RecordingBackend() = default;
 

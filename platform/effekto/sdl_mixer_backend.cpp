@@ -127,6 +127,15 @@ void ChannelDone(int channel) {
   if (SfxFinishedSink* sink = gSink.load(std::memory_order_acquire)) sink->ChannelFinished(channel);
 }
 
+// SDL's news of playback devices that came or went, on SDL's threads (the audio thread of a device it lost, the
+// driver's hotplug thread), with SDL's list of watchers locked: only told to the sink, which does not block.
+int DeviceWatch(void* /*data*/, SDL_Event* event) {
+  if ((event->type == SDL_AUDIODEVICEADDED || event->type == SDL_AUDIODEVICEREMOVED) && event->adevice.iscapture == 0) {
+    if (SfxFinishedSink* sink = gSink.load(std::memory_order_acquire)) sink->DevicesChanged();
+  }
+  return 1;
+}
+
 // Applies the voice's level and pan to the channel's float stereo samples.
 void LevelEffect(int channel, void* stream, int bytes, void* data) {
   auto* level = static_cast<ChannelLevel*>(data);
@@ -303,6 +312,7 @@ void SdlMixerBackend::Open(SfxFinishedSink& sink) {
     silent_ = true;
   }
   gSink.store(&sink, std::memory_order_release);
+  SDL_AddEventWatch(DeviceWatch, nullptr);
   Mix_ChannelFinished(ChannelDone);
   Mix_SetPostMix(PostMix, nullptr);
   channels_ = Mix_AllocateChannels(64);
@@ -323,6 +333,7 @@ void SdlMixerBackend::Close() {
   SetRoutedDevices({});
   Mix_SetPostMix(nullptr, nullptr);
   Mix_ChannelFinished(nullptr);
+  SDL_DelEventWatch(DeviceWatch, nullptr);
   gSink.store(nullptr, std::memory_order_release);
   Mix_CloseAudio();
   Mix_Quit();
@@ -477,18 +488,31 @@ void SdlMixerBackend::SetRoutedDevices(const std::set<std::string>& requested) {
   // Awake to the end: closing a second device waits for its audio thread, and the closing waits for two
   // periods of the main mixer.
   Awake awake;
+  routed_ = requested;
   std::map<std::string, std::unique_ptr<SecondaryDevice>>& open = OpenDevices();
   // A route to the device the main output plays on is the main output: opening it again would give that
   // device a second, later stream (or, on drivers with one device, replace the main one).
   std::set<std::string> devices = requested;
   if (open_ && !devices.empty()) devices.erase(MainDeviceName());
-  // Devices no route uses any more: taken out of the post-mix's list and the channels' targets, closed, and
-  // freed once the mixer can no longer be using them.
+  std::erase_if(lostDevices_, [&](const std::string& name) { return devices.count(name) == 0; });
+  // Devices no route uses any more, and devices SDL lost (it stops them, and their audio threads go on
+  // without output): taken out of the post-mix's list and the channels' targets, closed, and freed once the
+  // mixer can no longer be using them.
   std::vector<std::unique_ptr<SecondaryDevice>> closing;
+  std::set<std::string> lostNow;
   for (auto it = open.begin(); it != open.end();) {
-    if (devices.count(it->first) != 0) {
+    const bool routed = devices.count(it->first) != 0;
+    const bool lost = routed && SDL_GetAudioDeviceStatus(it->second->id) == SDL_AUDIO_STOPPED;
+    if (routed && !lost) {
       ++it;
       continue;
+    }
+    if (lost) {
+      std::cerr << "Sound effects: the device \"" << it->first
+                << "\" went away; its output paths play on the main device." << std::endl;
+      lostNow.insert(it->first);
+      lostDevices_.insert(it->first);
+      failedDevices_.insert(it->first);
     }
     closing.push_back(std::move(it->second));
     it = open.erase(it);
@@ -510,7 +534,7 @@ void SdlMixerBackend::SetRoutedDevices(const std::set<std::string>& requested) {
   }
   if (!open_) return;
   for (const std::string& name : devices) {
-    if (name.empty() || open.count(name) != 0) continue;
+    if (name.empty() || open.count(name) != 0 || lostNow.count(name) != 0) continue;
     auto device = std::make_unique<SecondaryDevice>();
     device->name = name;
     SDL_AudioSpec want{};
@@ -543,7 +567,19 @@ void SdlMixerBackend::SetRoutedDevices(const std::set<std::string>& requested) {
     SDL_PauseAudioDevice(device->id, 0);
     free->store(device.get(), std::memory_order_release);
     open.emplace(name, std::move(device));
+    failedDevices_.erase(name);
+    if (lostDevices_.erase(name) != 0) {
+      std::cerr << "Sound effects: the device \"" << name << "\" is back; its output paths play there again."
+                << std::endl;
+    }
   }
+}
+
+void SdlMixerBackend::CheckDevices() {
+  if (!open_) return;
+  // Nothing reads SDL's event queue: the news that led here goes.
+  SDL_FlushEvents(SDL_AUDIODEVICEADDED, SDL_AUDIODEVICEREMOVED);
+  if (!routed_.empty()) SetRoutedDevices(routed_);
 }
 
 size_t SdlMixerBackend::OpenSecondaryDevices() { return OpenDevices().size(); }

@@ -42,6 +42,9 @@ struct VoiceSettings {
 class SfxFinishedSink {
  public:
   virtual void ChannelFinished(int channel) noexcept = 0;
+  // An output device came or went (unplugged, its sound server's sink removed). Called on any of the backend's
+  // threads, under the same rules; the engine answers with CheckDevices on the GUI thread.
+  virtual void DevicesChanged() noexcept = 0;
 
  protected:
   ~SfxFinishedSink() = default;
@@ -85,6 +88,10 @@ class SfxBackend {
   // itself is opened when it first appears here and closed when it leaves; voices routed to a device that
   // is not open play on the main device. GUI thread. The default does nothing (one device only).
   virtual void SetRoutedDevices(const std::set<std::string>& devices);
+  // A routed device that went away is closed (its voices and paths play on the main device, one line); one that
+  // is present again is opened again (one line). GUI thread, after DevicesChanged and at every refresh. The
+  // default does nothing.
+  virtual void CheckDevices();
 };
 
 }  // namespace ridu::audio

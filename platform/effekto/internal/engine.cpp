@@ -135,6 +135,11 @@ void Engine::Refresh() {
   } else {
     EnsureOpen();
   }
+  {
+    // A routed device that came back since it went away plays its paths again.
+    std::lock_guard lock(mutex_);
+    if (open_.load() && !shutDown_) backend_->CheckDevices();
+  }
   SfxRepository* repository = Repository();
   if (repository != nullptr) repository->Rebuild();
 
@@ -497,10 +502,18 @@ void Engine::ChannelFinished(int channel) noexcept {
   finished_.Push(static_cast<uint32_t>(channel), generation);
 }
 
+void Engine::DevicesChanged() noexcept {
+  devicesChanged_.store(true, std::memory_order_release);
+  finished_.Wake();
+}
+
 void Engine::DrainFinished() {
   std::vector<std::string> ended;
   {
     std::lock_guard lock(mutex_);
+    if (IsGuiThread_() && devicesChanged_.exchange(false, std::memory_order_acq_rel) && open_.load() && !shutDown_) {
+      backend_->CheckDevices();
+    }
     ended.swap(endedBeforeDrain_);
     const bool overflowed = finished_.Drain([&](uint32_t channel, uint32_t generation) {
       if (channel >= kMaxChannels) return;

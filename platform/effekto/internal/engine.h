@@ -116,7 +116,8 @@ class Engine : public SfxCueTarget, private SfxFinishedSink, public std::enable_
   // call is a no-op.
   void Shutdown();
 
-  // Tests: waits until the loader has nothing queued or in progress; drains ended voices now (GUI thread).
+  // Tests: waits until the loader has nothing queued or in progress; drains ended voices now, and has the
+  // backend check its devices when it said they changed (GUI thread).
   void WaitForLoads();
   void DrainFinished();
 
@@ -140,6 +141,7 @@ class Engine : public SfxCueTarget, private SfxFinishedSink, public std::enable_
   };
 
   void ChannelFinished(int channel) noexcept override;
+  void DevicesChanged() noexcept override;
   bool IsGuiThread_() const;
   void Queue_(const std::string& path);  // under mutex_
   // Under mutex_, GUI thread: the backend's devices follow the route table.
@@ -154,6 +156,7 @@ class Engine : public SfxCueTarget, private SfxFinishedSink, public std::enable_
   SfxPlayerControllerImpl* controller_ = nullptr;
   QSocketNotifier* notifier_ = nullptr;
   FinishedQueue finished_;
+  std::atomic<bool> devicesChanged_{false};  // set by the backend's threads, taken by DrainFinished
 
   mutable std::mutex mutex_;
   std::unique_ptr<SfxRepository> repository_;
