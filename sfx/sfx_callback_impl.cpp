@@ -1,6 +1,8 @@
 #include "sfx/sfx_callback_impl.h"
 
+#include <algorithm>
 #include <iostream>
+#include <limits>
 #include <stdexcept>
 
 #include "effekto/sfx_manifest.h"
@@ -30,16 +32,23 @@ ridu::core::DataVector Bytes(const std::string& text) { return ridu::core::DataV
 
 }  // namespace
 
-SfxCallbackImpl::SfxCallbackImpl(const std::string& manifestPath, QObject* parent)
+SfxCallbackImpl::SfxCallbackImpl(const std::string& manifestPath, QObject* parent, Clock clock)
     : QObject(parent),
       manager_(manifestPath.empty() ? std::make_unique<audio::SfxManager>()
-                                    : std::make_unique<audio::SfxManager>(manifestPath)) {}
+                                    : std::make_unique<audio::SfxManager>(manifestPath)),
+      clock_(clock ? std::move(clock) : Clock(&std::chrono::steady_clock::now)) {}
 
 SfxCallbackImpl::~SfxCallbackImpl() { StopAllEffects(); }
 
-void SfxCallbackImpl::StopAllEffects() { manager_->StopAllEffects(); }
+void SfxCallbackImpl::StopAllEffects() {
+  EndSpan_(-1);
+  manager_->StopAllEffects();
+}
 
-void SfxCallbackImpl::StopAmbientEffects() { manager_->StopAmbientEffects(); }
+void SfxCallbackImpl::StopAmbientEffects() {
+  EndSpan_(-1);
+  manager_->StopAmbientEffects();
+}
 
 void SfxCallbackImpl::StopPrimaryEffects() { manager_->StopPrimaryEffects(); }
 
@@ -108,17 +117,20 @@ void SfxCallbackImpl::AddAmbientPlayer(CL::SfxAmbient& event, LockedText& song) 
                                      .build();
   const int id = manager_->AddPlayer(dto);
   manager_->SetPlayerOutputPath(id, manager_->GetPathIdType(Bytes(properties.outputPath)));
+  EndSpan_(id);
   manager_->Stop(id, 0);
 }
 
 void SfxCallbackImpl::ProcessAmbientEvents(unsigned from, unsigned to, std::string song) {
+  const std::chrono::steady_clock::time_point now = clock_();
   manager_->ForEachPlayer([&](int id) {
     try {
       const audio::sfx::SfxDto dto = manager_->GetSfxDto(id);
       if (dto.type() == audio::SfxType::Primary) return;
       if (dto.isActiveInterval(song, from, to)) {
-        manager_->Play(id, 0);
+        manager_->Play(id, SpanMs_(id, now));
       } else {
+        EndSpan_(id);
         manager_->Stop(id, 0);
       }
     } catch (const std::out_of_range&) {
@@ -132,6 +144,22 @@ std::string SfxCallbackImpl::PathOf_(const std::string& effectId) const {
     if (const int index = list->Find(effectId.c_str()); index >= 0) return list->GetPath(index);
   }
   return {};
+}
+
+int SfxCallbackImpl::SpanMs_(int id, std::chrono::steady_clock::time_point now) {
+  std::lock_guard lock(spansMutex_);
+  const auto since = spanSince_.emplace(id, now).first->second;
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - since).count();
+  return static_cast<int>(std::clamp<int64_t>(ms, 0, std::numeric_limits<int>::max()));
+}
+
+void SfxCallbackImpl::EndSpan_(int id) {
+  std::lock_guard lock(spansMutex_);
+  if (id < 0) {
+    spanSince_.clear();
+  } else {
+    spanSince_.erase(id);
+  }
 }
 
 bool SfxCallbackImpl::FirstReport_(const std::string& key) {

@@ -2,6 +2,9 @@
 
 #include <QtCore/QObject>
 
+#include <chrono>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -17,15 +20,22 @@ namespace ridu {
 // players (one SfxManager) that ambient effects are added to at every song load, cues play when their tick
 // sounds, and ambient effects switch on and off as playback moves through their songs.
 //
+// An ambient player keeps the time its span began to sound (the first ProcessAmbientEvents that found it
+// inside its span since it last stopped): a bed whose voice starts later (its file was still loading, a refresh
+// halted it) joins its loop where a bed started on time would be now.
+//
 // Called on the player engine's threads (its cue thread, the control thread of a load); thread-safe through
-// the manager's lock, with a small lock of its own for the set of effect ids already reported missing. Never
-// calls back into the player.
+// the manager's lock, with small locks of its own for the set of effect ids already reported missing and for
+// the spans' start times. Never calls back into the player.
 class SfxCallbackImpl : public QObject, public SfxCallback {
   Q_OBJECT
 
  public:
-  // Over the library's manifest; manifestPath names another one (tests).
-  explicit SfxCallbackImpl(const std::string& manifestPath = {}, QObject* parent = nullptr);
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+  // Over the library's manifest; manifestPath names another one (tests). clock: the steady clock unless given
+  // (tests).
+  explicit SfxCallbackImpl(const std::string& manifestPath = {}, QObject* parent = nullptr, Clock clock = {});
   // Stops every effect it started.
   ~SfxCallbackImpl() override;
 
@@ -42,7 +52,8 @@ class SfxCallbackImpl : public QObject, public SfxCallback {
   // routed to its output path and stopped until ProcessAmbientEvents switches it on. An effect id that the
   // library's ambient list lacks is skipped with one line on standard error.
   void AddAmbientPlayer(CL::SfxAmbient& event, LockedText& song) override;
-  // Every ambient player plays while its interval of song overlaps [from, to], else stops.
+  // Every ambient player plays while its interval of song overlaps [from, to], else stops. One that starts now
+  // begins as far into its loop as its span has sounded.
   void ProcessAmbientEvents(unsigned from, unsigned to, std::string song) override;
 
   audio::SfxManager& Manager() { return *manager_; }
@@ -52,10 +63,17 @@ class SfxCallbackImpl : public QObject, public SfxCallback {
   std::string PathOf_(const std::string& effectId) const;
   // Whether this is the first time the id is reported missing.
   bool FirstReport_(const std::string& key);
+  // Milliseconds since the player's span began to sound, its start set to now when it had none.
+  int SpanMs_(int id, std::chrono::steady_clock::time_point now);
+  // The player's span no longer sounds (id -1: every player's).
+  void EndSpan_(int id);
 
   std::unique_ptr<audio::SfxManager> manager_;
+  Clock clock_;
   std::mutex reportedMutex_;
   std::set<std::string> reported_;
+  std::mutex spansMutex_;
+  std::map<int, std::chrono::steady_clock::time_point> spanSince_;
 };
 
 }  // namespace ridu

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "effekto/sfx_manifest.h"
+#include "effekto/sfx_player_connection_mediator.h"
 #include "effekto/sfx_player_controller.h"
 #include "effekto/sfx_player_controller_impl.h"
 #include "effekto/sfx_player_interface.h"
@@ -112,6 +113,8 @@ void SfxManagerToolController::ShowWindow() {
   QObject* window = GetQmlObject();
   if (window == nullptr) return;
   window->setProperty("visible", true);
+  // The engine reads again the files that failed or changed on disk: an effect mended meanwhile plays.
+  audio::SfxPlayerConnectionMediator::instance()->onSoundEffectsChanged();
   Refresh_();
   if (auto* quickWindow = qobject_cast<QQuickWindow*>(window)) {
     quickWindow->requestActivate();

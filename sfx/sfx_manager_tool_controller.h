@@ -44,7 +44,8 @@ class SfxManagerToolController : public QmlController {
   void SetPlayer(std::shared_ptr<Interface> player);
   // Destroys the dialog and drops the player (before another show is loaded).
   void ClearPlayer();
-  // Shows the window, refreshes the instances, then activates and raises the window.
+  // Shows the window, schedules a refresh of the engine (files that failed or changed are read again), refreshes
+  // the instances, then activates and raises the window.
   void ShowWindow();
   // The show's output paths, handed to the dialog (now and for the dialogs of later players).
   void SetOutputPathsModel(std::shared_ptr<OutputPathsModel> paths);

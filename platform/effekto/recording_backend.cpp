@@ -24,6 +24,8 @@ SfxBackend::~SfxBackend() = default;
 
 void SfxBackend::SetRoutedDevices(const std::set<std::string>& /*devices*/) {}
 
+void SfxBackend::CheckDevices() {}
+
 RecordingBackend::RecordingBackend() = default;
 RecordingBackend::~RecordingBackend() = default;
 
@@ -67,7 +69,9 @@ bool RecordingBackend::Start(int channel, const std::shared_ptr<SfxSample>& samp
   if (recorded == nullptr || channel < 0 || channel >= channels_) return false;
   std::ostringstream line;
   line << "start " << channel << " " << recorded->Path() << " gain " << settings.gain << " pan " << settings.pan
-       << " loops " << settings.loops << " fade " << settings.fadeInMs << " device " << settings.device;
+       << " loops " << settings.loops << " fade " << settings.fadeInMs;
+  if (settings.startMs != 0) line << " from " << settings.startMs;
+  line << " device " << settings.device;
   calls_.push_back(line.str());
   playing_[channel] = recorded->Path();
   return true;

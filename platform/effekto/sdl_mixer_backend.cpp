@@ -93,6 +93,12 @@ struct ChannelLevel {
   std::atomic<bool> probed{true};
   std::atomic<SecondaryDevice*> target{nullptr};  // carried to this device; null: the main device
   size_t offset = 0;  // samples of this period already carried (audio thread only)
+  // A looping voice that begins inside its file: the mixer plays the chunk from its start, and the effect puts
+  // in place of each frame the chunk's frame loopAt, which runs on and wraps at the chunk's end. Set by Start
+  // while the channel is silent, then the audio thread's.
+  const float* loop = nullptr;  // the chunk's frames; null: the mixer's own frames play
+  size_t loopFrames = 0;
+  size_t loopAt = 0;
 };
 
 // The second devices open now, read by the post-mix. A device leaves here (and every channel's target) before
@@ -121,6 +127,15 @@ void ChannelDone(int channel) {
   if (SfxFinishedSink* sink = gSink.load(std::memory_order_acquire)) sink->ChannelFinished(channel);
 }
 
+// SDL's news of playback devices that came or went, on SDL's threads (the audio thread of a device it lost, the
+// driver's hotplug thread), with SDL's list of watchers locked: only told to the sink, which does not block.
+int DeviceWatch(void* /*data*/, SDL_Event* event) {
+  if ((event->type == SDL_AUDIODEVICEADDED || event->type == SDL_AUDIODEVICEREMOVED) && event->adevice.iscapture == 0) {
+    if (SfxFinishedSink* sink = gSink.load(std::memory_order_acquire)) sink->DevicesChanged();
+  }
+  return 1;
+}
+
 // Applies the voice's level and pan to the channel's float stereo samples.
 void LevelEffect(int channel, void* stream, int bytes, void* data) {
   auto* level = static_cast<ChannelLevel*>(data);
@@ -132,6 +147,14 @@ void LevelEffect(int channel, void* stream, int bytes, void* data) {
   const float right = level->right.load(std::memory_order_relaxed);
   auto* samples = static_cast<float*>(stream);
   const int frames = bytes / static_cast<int>(2 * sizeof(float));
+  if (level->loop != nullptr) {
+    for (size_t done = 0; done < static_cast<size_t>(frames);) {
+      const size_t run = std::min(static_cast<size_t>(frames) - done, level->loopFrames - level->loopAt);
+      std::memcpy(samples + 2 * done, level->loop + 2 * level->loopAt, run * 2 * sizeof(float));
+      done += run;
+      level->loopAt = (level->loopAt + run) % level->loopFrames;
+    }
+  }
   for (int i = 0; i < frames; ++i) {
     samples[2 * i] *= left;
     samples[2 * i + 1] *= right;
@@ -289,6 +312,7 @@ void SdlMixerBackend::Open(SfxFinishedSink& sink) {
     silent_ = true;
   }
   gSink.store(&sink, std::memory_order_release);
+  SDL_AddEventWatch(DeviceWatch, nullptr);
   Mix_ChannelFinished(ChannelDone);
   Mix_SetPostMix(PostMix, nullptr);
   channels_ = Mix_AllocateChannels(64);
@@ -309,6 +333,7 @@ void SdlMixerBackend::Close() {
   SetRoutedDevices({});
   Mix_SetPostMix(nullptr, nullptr);
   Mix_ChannelFinished(nullptr);
+  SDL_DelEventWatch(DeviceWatch, nullptr);
   gSink.store(nullptr, std::memory_order_release);
   Mix_CloseAudio();
   Mix_Quit();
@@ -430,6 +455,16 @@ bool SdlMixerBackend::Start(int channel, const std::shared_ptr<SfxSample>& sampl
   level.target.store(target, std::memory_order_release);
   // SDL unregisters a channel's effects when its voice ends: register again at every start.
   Mix_UnregisterAllEffects(channel);
+  level.loop = nullptr;
+  const Mix_Chunk* chunk = sdlSample->Chunk();
+  const size_t chunkFrames = chunk->alen / (2 * sizeof(float));
+  if (settings.loops < 0 && settings.startMs > 0 && chunkFrames > 0) {
+    const auto ms = static_cast<uint64_t>(settings.startMs);
+    const uint64_t frames = ms / 1000 * kRate + ms % 1000 * kRate / 1000;
+    level.loopFrames = chunkFrames;
+    level.loopAt = static_cast<size_t>(frames % chunkFrames);
+    if (level.loopAt != 0) level.loop = reinterpret_cast<const float*>(chunk->abuf);
+  }
   Mix_RegisterEffect(channel, LevelEffect, nullptr, &level);
   Mix_Volume(channel, MIX_MAX_VOLUME);
   return Mix_FadeInChannelTimed(channel, sdlSample->Chunk(), settings.loops, settings.fadeInMs, -1) == channel;
@@ -453,18 +488,31 @@ void SdlMixerBackend::SetRoutedDevices(const std::set<std::string>& requested) {
   // Awake to the end: closing a second device waits for its audio thread, and the closing waits for two
   // periods of the main mixer.
   Awake awake;
+  routed_ = requested;
   std::map<std::string, std::unique_ptr<SecondaryDevice>>& open = OpenDevices();
   // A route to the device the main output plays on is the main output: opening it again would give that
   // device a second, later stream (or, on drivers with one device, replace the main one).
   std::set<std::string> devices = requested;
   if (open_ && !devices.empty()) devices.erase(MainDeviceName());
-  // Devices no route uses any more: taken out of the post-mix's list and the channels' targets, closed, and
-  // freed once the mixer can no longer be using them.
+  std::erase_if(lostDevices_, [&](const std::string& name) { return devices.count(name) == 0; });
+  // Devices no route uses any more, and devices SDL lost (it stops them, and their audio threads go on
+  // without output): taken out of the post-mix's list and the channels' targets, closed, and freed once the
+  // mixer can no longer be using them.
   std::vector<std::unique_ptr<SecondaryDevice>> closing;
+  std::set<std::string> lostNow;
   for (auto it = open.begin(); it != open.end();) {
-    if (devices.count(it->first) != 0) {
+    const bool routed = devices.count(it->first) != 0;
+    const bool lost = routed && SDL_GetAudioDeviceStatus(it->second->id) == SDL_AUDIO_STOPPED;
+    if (routed && !lost) {
       ++it;
       continue;
+    }
+    if (lost) {
+      std::cerr << "Sound effects: the device \"" << it->first
+                << "\" went away; its output paths play on the main device." << std::endl;
+      lostNow.insert(it->first);
+      lostDevices_.insert(it->first);
+      failedDevices_.insert(it->first);
     }
     closing.push_back(std::move(it->second));
     it = open.erase(it);
@@ -486,7 +534,7 @@ void SdlMixerBackend::SetRoutedDevices(const std::set<std::string>& requested) {
   }
   if (!open_) return;
   for (const std::string& name : devices) {
-    if (name.empty() || open.count(name) != 0) continue;
+    if (name.empty() || open.count(name) != 0 || lostNow.count(name) != 0) continue;
     auto device = std::make_unique<SecondaryDevice>();
     device->name = name;
     SDL_AudioSpec want{};
@@ -519,7 +567,19 @@ void SdlMixerBackend::SetRoutedDevices(const std::set<std::string>& requested) {
     SDL_PauseAudioDevice(device->id, 0);
     free->store(device.get(), std::memory_order_release);
     open.emplace(name, std::move(device));
+    failedDevices_.erase(name);
+    if (lostDevices_.erase(name) != 0) {
+      std::cerr << "Sound effects: the device \"" << name << "\" is back; its output paths play there again."
+                << std::endl;
+    }
   }
+}
+
+void SdlMixerBackend::CheckDevices() {
+  if (!open_) return;
+  // Nothing reads SDL's event queue: the news that led here goes.
+  SDL_FlushEvents(SDL_AUDIODEVICEADDED, SDL_AUDIODEVICEREMOVED);
+  if (!routed_.empty()) SetRoutedDevices(routed_);
 }
 
 size_t SdlMixerBackend::OpenSecondaryDevices() { return OpenDevices().size(); }

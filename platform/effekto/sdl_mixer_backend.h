@@ -50,8 +50,15 @@ class SdlMixerBackend : public SfxBackend {
   // carried from the main mixer through a ring (silence when it runs dry, the oldest frames dropped when it
   // runs ahead). A device that cannot be opened plays on the main device, one line per device. The device the
   // main output plays on (SDL's default device as SDL names it, or the one device a driver lists) is never
-  // opened a second time: voices routed to it play on the main output.
+  // opened a second time: voices routed to it play on the main output. A second device that SDL lost (unplugged,
+  // its sink removed) is closed here, its voices going on on the main device, with one line:
+  //   Sound effects: the device "<name>" went away; its output paths play on the main device.
+  // and opened again once it is present, with one line:
+  //   Sound effects: the device "<name>" is back; its output paths play there again.
   void SetRoutedDevices(const std::set<std::string>& devices) override;
+  // SetRoutedDevices again with the devices routed now. SDL's device-added and device-removed events (which
+  // come on SDL's threads, and which this backend passes to the sink) lead here.
+  void CheckDevices() override;
   // The second devices open now.
   static size_t OpenSecondaryDevices();
 
@@ -75,7 +82,9 @@ class SdlMixerBackend : public SfxBackend {
   bool silent_ = false;
   bool subsystemStarted_ = false;
   int channels_ = 0;
-  std::set<std::string> failedDevices_;
+  std::set<std::string> routed_;         // the devices routes use, as last set
+  std::set<std::string> failedDevices_;  // told that they could not be opened (or lost): their retries are quiet
+  std::set<std::string> lostDevices_;    // went away while routed, not back yet
 };
 
 }  // namespace ridu::audio

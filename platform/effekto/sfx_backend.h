@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -24,13 +25,16 @@ class SfxSample {
 
 // How one voice plays. gain: linear, already clamped to [0, 4]; pan: [0, 1], 0.5 plays gain on both sides
 // (left = min(1, 2(1 - pan)), right = min(1, 2 pan)); loops: -1 for ever, 0 once, n more times; fadeInMs:
-// milliseconds; device: the output device's id, "" for the main device.
+// milliseconds; device: the output device's id, "" for the main device; startMs: where a voice that loops for
+// ever begins, in milliseconds from the file's start (taken modulo the file's length; every later pass begins
+// at the start), so that a bed started late joins where it would be; other voices begin at the start.
 struct VoiceSettings {
   float gain = 1.0f;
   float pan = 0.5f;
   int loops = 0;
   int fadeInMs = 0;
   std::string device;
+  int64_t startMs = 0;
 };
 
 // Told when a channel's voice ends (played out, faded out or halted). Called on the audio thread with the
@@ -38,6 +42,9 @@ struct VoiceSettings {
 class SfxFinishedSink {
  public:
   virtual void ChannelFinished(int channel) noexcept = 0;
+  // An output device came or went (unplugged, its sound server's sink removed). Called on any of the backend's
+  // threads, under the same rules; the engine answers with CheckDevices on the GUI thread.
+  virtual void DevicesChanged() noexcept = 0;
 
  protected:
   ~SfxFinishedSink() = default;
@@ -81,6 +88,10 @@ class SfxBackend {
   // itself is opened when it first appears here and closed when it leaves; voices routed to a device that
   // is not open play on the main device. GUI thread. The default does nothing (one device only).
   virtual void SetRoutedDevices(const std::set<std::string>& devices);
+  // A routed device that went away is closed (its voices and paths play on the main device, one line); one that
+  // is present again is opened again (one line). GUI thread, after DevicesChanged and at every refresh. The
+  // default does nothing.
+  virtual void CheckDevices();
 };
 
 }  // namespace ridu::audio

@@ -56,14 +56,14 @@ int SfxManager::AddPlayer(sfx::SfxDto dto) {
   return id;
 }
 
-void SfxManager::Play(int id, int) {
+void SfxManager::Play(int id, int offsetMs) {
   std::lock_guard lock(mutex_);
   const auto found = players_.find(id);
   if (found == players_.end() || !engine_) return;
   Player& player = found->second;
   std::erase_if(player.voices, [this](uint64_t voice) { return !engine_->IsVoiceActive(voice); });
   if (player.dto.type() == SfxType::Ambient && !player.voices.empty()) return;
-  if (const uint64_t voice = engine_->StartVoice(player.dto, player.output); voice != 0) {
+  if (const uint64_t voice = engine_->StartVoice(player.dto, player.output, offsetMs); voice != 0) {
     player.voices.push_back(voice);
   }
 }

@@ -23,7 +23,7 @@ class Engine;
 // A player plays while one of its voices sounds. Primary players start a new voice at every Play. Ambient
 // players are level-triggered: Play on a sounding one and Stop on a stopped one do nothing, so a caller may
 // repeat them at every buffer; an ambient Play whose voice did not start (its file still loading, a voice a
-// refresh halted) starts it at a later Play, from the file's start. Adding an instance whose event id a player
+// refresh halted) starts it at a later Play, at that Play's offset. Adding an instance whose event id a player
 // already has replaces that player's instance and returns its id. A Play that does not sound is reported by
 // the engine (one line on standard error per event id).
 //
@@ -41,8 +41,11 @@ class SfxManager {
   ~SfxManager();
 
   int AddPlayer(sfx::SfxDto dto);
+  // offsetMs: where a voice that loops for ever begins, in milliseconds from its file's start (a bed that starts
+  // late passes how long it should have sounded, and joins where a bed started on time would be); other voices
+  // begin at the start.
+  void Play(int id, int offsetMs);
   // The second argument is unused (0).
-  void Play(int id, int);
   void Stop(int id, int);
   // Routes the player to an output number of GetPathIdType (0: the main device).
   void SetPlayerOutputPath(int id, int output);

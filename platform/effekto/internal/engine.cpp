@@ -6,6 +6,7 @@
 #include <QtCore/QThread>
 
 #include <pthread.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -134,6 +135,11 @@ void Engine::Refresh() {
   } else {
     EnsureOpen();
   }
+  {
+    // A routed device that came back since it went away plays its paths again.
+    std::lock_guard lock(mutex_);
+    if (open_.load() && !shutDown_) backend_->CheckDevices();
+  }
   SfxRepository* repository = Repository();
   if (repository != nullptr) repository->Rebuild();
 
@@ -141,15 +147,37 @@ void Engine::Refresh() {
   if (repository != nullptr) {
     for (const auto& dto : repository->Entries()) used.insert(dto->effectPath());
   }
-  std::vector<QString> ready;
-  std::vector<std::shared_ptr<SfxSample>> freed;
+  // The stamps of the used files in the cache, compared with the files outside the lock (a slow disk).
+  std::vector<std::pair<std::string, std::optional<FileStamp>>> cached;
   {
     std::lock_guard lock(mutex_);
     for (const auto& [path, count] : retained_) used.insert(path);
     for (const std::string& path : used) {
-      if (cache_.count(path) != 0) {
-        ready.push_back(QString::fromStdString(path));
-      } else {
+      const auto stamp = stamps_.find(path);
+      if (stamp != stamps_.end() && cache_.count(path) != 0) cached.emplace_back(path, stamp->second);
+    }
+  }
+  std::set<std::string> changed;
+  for (const auto& [path, stamp] : cached) {
+    if (StampOf_(path) != stamp) changed.insert(path);
+  }
+  std::vector<QString> ready;
+  std::vector<std::shared_ptr<SfxSample>> freed;
+  {
+    std::lock_guard lock(mutex_);
+    // Failures are forgotten: a file mended, or copied in, since is read again.
+    for (const std::string& path : failed_) {
+      if (used.count(path) != 0) mending_.emplace(path, false);
+    }
+    failed_.clear();
+    for (const std::string& path : used) {
+      if (cache_.count(path) == 0) {
+        Queue_(path);
+        continue;
+      }
+      ready.push_back(QString::fromStdString(path));
+      if (changed.count(path) != 0 && reload_.insert(path).second) {
+        mending_[path] = true;
         Queue_(path);
       }
     }
@@ -161,6 +189,9 @@ void Engine::Refresh() {
       for (int channel = 0; channel < kMaxChannels; ++channel) {
         if (voices_[channel].active && voices_[channel].sample == it->second) backend_->Halt(channel);
       }
+      stamps_.erase(it->first);
+      reload_.erase(it->first);
+      mending_.erase(it->first);
       freed.push_back(std::move(it->second));
       it = cache_.erase(it);
     }
@@ -186,10 +217,13 @@ void Engine::LoaderLoop_() {
     if (stopLoader_) break;
     const std::string path = loadQueue_.front();
     loadQueue_.pop_front();
-    if (cache_.count(path) != 0) continue;
+    const bool reload = reload_.erase(path) != 0;
+    if (cache_.count(path) != 0 && !reload) continue;
     loading_ = true;
     loadingPath_ = path;
     lock.unlock();
+    // Taken before the file is read: a change while it is read shows at the next refresh.
+    const std::optional<FileStamp> stamp = StampOf_(path);
     std::string error;
     std::shared_ptr<SfxSample> sample = backend_->Load(path, error);
     if (!sample) {
@@ -207,17 +241,45 @@ void Engine::LoaderLoop_() {
       if (close) backend_->Close();
       return;
     }
+    // The sound a changed file had before; voices playing it keep it until they end.
+    std::shared_ptr<SfxSample> stale;
+    const auto mending = mending_.find(path);
+    const std::optional<bool> mended =
+        mending != mending_.end() ? std::optional<bool>(mending->second) : std::nullopt;
+    if (mending != mending_.end()) mending_.erase(mending);
     if (sample) {
-      cache_[path] = std::move(sample);
+      std::shared_ptr<SfxSample>& cached = cache_[path];
+      stale = std::move(cached);
+      cached = std::move(sample);
+      stamps_[path] = stamp;
       lock.unlock();
+      stale.reset();
+      if (mended) {
+        std::cerr << "Sound effect " << path
+                  << (*mended ? " changed on disk; the new file is loaded." : " is loaded now; it could not be loaded before.")
+                  << std::endl;
+      }
       emit controller_->sfxIsReady(QString::fromStdString(path));
       lock.lock();
     } else {
       failed_.insert(path);
+      if (const auto found = cache_.find(path); reload && found != cache_.end()) {
+        // What plays is what the file holds: a file that no longer loads takes its old sound with it.
+        stale = std::move(found->second);
+        cache_.erase(found);
+        stamps_.erase(path);
+      }
     }
     loaderIdle_.notify_all();
   }
   loaderIdle_.notify_all();
+}
+
+std::optional<Engine::FileStamp> Engine::StampOf_(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  const auto nanoseconds = [](const timespec& time) { return int64_t{time.tv_sec} * 1000000000 + time.tv_nsec; };
+  return FileStamp{static_cast<int64_t>(info.st_size), nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
 }
 
 void Engine::WaitForLoads() {
@@ -290,7 +352,7 @@ std::string Engine::SilentReason_(const sfx::SfxDto& dto) const {
   return "its file " + path + " is not loaded";
 }
 
-uint64_t Engine::StartVoice(const sfx::SfxDto& dto, int output) {
+uint64_t Engine::StartVoice(const sfx::SfxDto& dto, int output, int64_t startMs) {
   uint64_t handle = 0;
   std::string silent;
   bool report = false;
@@ -318,6 +380,7 @@ uint64_t Engine::StartVoice(const sfx::SfxDto& dto, int output) {
       settings.pan = ClampPan(dto.pan());
       settings.loops = dto.repeats() < 0 ? -1 : dto.repeats();
       settings.fadeInMs = dto.fadeIn();
+      settings.startMs = std::max<int64_t>(startMs, 0);
       if (const std::string pathId = PathIdOf(output); !pathId.empty()) {
         if (const auto route = routes_.find(pathId); route != routes_.end()) settings.device = route->second;
       }
@@ -439,10 +502,18 @@ void Engine::ChannelFinished(int channel) noexcept {
   finished_.Push(static_cast<uint32_t>(channel), generation);
 }
 
+void Engine::DevicesChanged() noexcept {
+  devicesChanged_.store(true, std::memory_order_release);
+  finished_.Wake();
+}
+
 void Engine::DrainFinished() {
   std::vector<std::string> ended;
   {
     std::lock_guard lock(mutex_);
+    if (IsGuiThread_() && devicesChanged_.exchange(false, std::memory_order_acq_rel) && open_.load() && !shutDown_) {
+      backend_->CheckDevices();
+    }
     ended.swap(endedBeforeDrain_);
     const bool overflowed = finished_.Drain([&](uint32_t channel, uint32_t generation) {
       if (channel >= kMaxChannels) return;

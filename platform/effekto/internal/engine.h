@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -73,7 +74,12 @@ class Engine : public SfxCueTarget, private SfxFinishedSink, public std::enable_
   // GUI thread: one Refresh on the next turn of the event loop.
   void ScheduleRefresh();
   // GUI thread: rebuilds the repository, loads its files (ready signals for those already in), frees files
-  // that nothing uses (halting their voices).
+  // that nothing uses (halting their voices). Files that could not be loaded are tried again, and files that
+  // changed on disk since they were loaded (size, modification or status-change time) are loaded again; the old
+  // sound stays in use until the new one is in (and goes when the new file cannot be loaded). Each such file
+  // that then loads is told in one line:
+  //   Sound effect <path> is loaded now; it could not be loaded before.
+  //   Sound effect <path> changed on disk; the new file is loaded.
   void Refresh();
 
   // SfxCueTarget: by event id, through the repository. Any thread (the GUI thread opens the backend).
@@ -85,8 +91,9 @@ class Engine : public SfxCueTarget, private SfxFinishedSink, public std::enable_
   SfxPlayerInterface* GetPlayer(const std::string& eventId);
 
   // Any thread. A voice of dto on output (an InternPath number; 0 the main device): its handle, or 0 when the
-  // file is not loaded, the backend is not open or no channel is free.
-  uint64_t StartVoice(const sfx::SfxDto& dto, int output);
+  // file is not loaded, the backend is not open or no channel is free. startMs: where a voice that loops for
+  // ever begins in its file (VoiceSettings::startMs); negative counts as 0.
+  uint64_t StartVoice(const sfx::SfxDto& dto, int output, int64_t startMs = 0);
   // Fades a voice out over max(fadeOutMs, 5) ms; nothing for a voice that ended.
   void StopVoice(uint64_t voice, int fadeOutMs);
   bool IsVoiceActive(uint64_t voice) const;
@@ -109,11 +116,22 @@ class Engine : public SfxCueTarget, private SfxFinishedSink, public std::enable_
   // call is a no-op.
   void Shutdown();
 
-  // Tests: waits until the loader has nothing queued or in progress; drains ended voices now (GUI thread).
+  // Tests: waits until the loader has nothing queued or in progress; drains ended voices now, and has the
+  // backend check its devices when it said they changed (GUI thread).
   void WaitForLoads();
   void DrainFinished();
 
  private:
+  // What a file was when it was read: a change of any part means its decoded sound may be stale.
+  struct FileStamp {
+    int64_t size = 0;
+    int64_t modified = 0;  // nanoseconds
+    int64_t changed = 0;   // status change, nanoseconds: also set by a copy that keeps the old modification time
+    bool operator==(const FileStamp&) const = default;
+  };
+  // The file's stamp now; nullopt when it cannot be read.
+  static std::optional<FileStamp> StampOf_(const std::string& path);
+
   struct Voice {
     uint64_t handle = 0;
     uint32_t generation = 0;
@@ -123,6 +141,7 @@ class Engine : public SfxCueTarget, private SfxFinishedSink, public std::enable_
   };
 
   void ChannelFinished(int channel) noexcept override;
+  void DevicesChanged() noexcept override;
   bool IsGuiThread_() const;
   void Queue_(const std::string& path);  // under mutex_
   // Under mutex_, GUI thread: the backend's devices follow the route table.
@@ -137,6 +156,7 @@ class Engine : public SfxCueTarget, private SfxFinishedSink, public std::enable_
   SfxPlayerControllerImpl* controller_ = nullptr;
   QSocketNotifier* notifier_ = nullptr;
   FinishedQueue finished_;
+  std::atomic<bool> devicesChanged_{false};  // set by the backend's threads, taken by DrainFinished
 
   mutable std::mutex mutex_;
   std::unique_ptr<SfxRepository> repository_;
@@ -148,6 +168,9 @@ class Engine : public SfxCueTarget, private SfxFinishedSink, public std::enable_
   bool openWanted_ = false;  // GUI thread: a refresh found the opening held
   std::map<std::string, std::shared_ptr<SfxSample>> cache_;
   std::set<std::string> failed_;
+  std::map<std::string, std::optional<FileStamp>> stamps_;  // of the cached files, taken before they were read
+  std::set<std::string> reload_;                // cached files that changed on disk, queued to be read again
+  std::map<std::string, bool> mending_;         // queued again by a refresh: true changed, false failed before
   std::map<std::string, int> retained_;
   std::map<std::string, std::string> routes_;
   std::array<Voice, kMaxChannels> voices_;

@@ -19,6 +19,10 @@ void FinishedQueue::Push(uint32_t channel, uint32_t generation) noexcept {
     ring_[head % kCapacity] = (static_cast<uint64_t>(channel) << 32) | generation;
     head_.store(head + 1, std::memory_order_release);
   }
+  Wake();
+}
+
+void FinishedQueue::Wake() noexcept {
   if (fd_ >= 0) {
     const uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = write(fd_, &one, sizeof one);

@@ -20,6 +20,8 @@ class FinishedQueue {
 
   // Writer side; async-signal-safe.
   void Push(uint32_t channel, uint32_t generation) noexcept;
+  // Wakes the reader without an entry (for news it keeps elsewhere). Any thread; async-signal-safe.
+  void Wake() noexcept;
 
   // Reader side: clears the wake-up, then calls f(channel, generation) for every entry. Returns whether the
   // ring overflowed since the last drain (the reader must then check every voice itself).

@@ -5,6 +5,7 @@
 #include <QtTest/QtTest>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 
 #include "effekto/internal/engine.h"
@@ -75,6 +76,7 @@ class TestSfxCallback : public QObject {
   void stopsReachTheirKindOnly();
   void loopingCueFadesAtStopAndAtASongChangeOneShotsPlayOn();
   void bedWhoseFileIsStillLoadingStartsOnceItIsReady();
+  void aLateBedJoinsWhereABedOnTimeWouldBe();
 };
 
 void TestSfxCallback::cueMakesItsPlayerAndPlaysAtEveryTrigger() {
@@ -259,6 +261,52 @@ void TestSfxCallback::bedWhoseFileIsStillLoadingStartsOnceItIsReady() {
   QCOMPARE(errors.LinesWith("did not sound"),
            std::vector<std::string>{"Sound effect \"amb.1\" did not sound: its file " + rig.File("rain.wav") +
                                     " is still loading."});
+}
+
+// The span's time runs from the first call inside it: a bed whose voice starts later (its file was loading, a
+// refresh halted it) begins that far into its loop; a bed that enters its span again, or after a stop, begins at
+// the start.
+void TestSfxCallback::aLateBedJoinsWhereABedOnTimeWouldBe() {
+  using namespace std::chrono_literals;
+  auto gate = std::make_shared<LoadGate>();
+  Rig rig(std::make_unique<GatedBackend>(gate));
+  std::chrono::steady_clock::time_point now{};
+  ridu::SfxCallbackImpl bridge(rig.manifest, nullptr, [&] { return now; });
+  CL::SfxAmbient rain(960, 7680, "amb.1", Record("rain"));
+  ridu::LockedText song;
+  song.Write("3");
+  bridge.AddAmbientPlayer(rain, song);
+  QVERIFY(gate->WaitUntil([](const LoadGate& g) { return g.waiting == 1; }));
+  bridge.ProcessAmbientEvents(0, 80, "3");  // before the span
+  now += 400ms;
+  for (unsigned tick = 960; tick < 1440; tick += 80) {
+    bridge.ProcessAmbientEvents(tick, tick + 80, "3");
+    now += 320ms;
+  }
+  gate->Open();
+  rig.Loaded();
+  bridge.ProcessAmbientEvents(1440, 1520, "3");
+  const auto starts = [&] { return rig.Calls("start"); };
+  QCOMPARE(starts().size(), size_t{1});
+  QVERIFY2(starts()[0].ends_with("rain.wav gain 1 pan 0.5 loops -1 fade 0 from 1920 device "), starts()[0].c_str());
+
+  // A refresh halted it: it comes back where it would be.
+  now += 700ms;
+  rig.backend->Finish(-1);
+  bridge.ProcessAmbientEvents(1520, 1600, "3");
+  QCOMPARE(starts().size(), size_t{2});
+  QVERIFY2(starts()[1].ends_with(" from 2620 device "), starts()[1].c_str());
+
+  // Out of its span and into it again (a seek back), and after a stop: from the start.
+  bridge.ProcessAmbientEvents(7680, 7760, "3");
+  now += 5s;
+  bridge.ProcessAmbientEvents(960, 1040, "3");
+  now += 5s;
+  bridge.StopAllEffects();
+  bridge.ProcessAmbientEvents(1040, 1120, "3");
+  QCOMPARE(starts().size(), size_t{4});
+  QVERIFY2(starts()[2].ends_with(" loops -1 fade 0 device "), starts()[2].c_str());
+  QVERIFY2(starts()[3].ends_with(" loops -1 fade 0 device "), starts()[3].c_str());
 }
 
 QTEST_GUILESS_MAIN(TestSfxCallback)

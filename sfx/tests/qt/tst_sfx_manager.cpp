@@ -157,6 +157,22 @@ class TestSfxManager : public QObject {
     QTRY_VERIFY(manager.Instances().data(manager.Instances().index(1), SfxInstanceListModel::IsReadyRole).toBool());
   }
 
+  // An effect whose file was missing when the show loaded, put back while the program runs: opening the window
+  // reads it again, and its row becomes ready.
+  void openingTheWindowReadsAMendedFileAgain() {
+    const QString knock = Library("door_knock.wav");
+    QVERIFY(QFile::rename(knock, knock + ".away"));
+    SfxManagerToolController& manager = Make();
+    EngineSettles();
+    const auto engine = ridu::audio::internal::Engine::Current();
+    QVERIFY(!engine->IsLoaded(knock.toStdString()));
+    QVERIFY(QFile::rename(knock + ".away", knock));
+    manager.ShowWindow();
+    EngineSettles();
+    QVERIFY(engine->IsLoaded(knock.toStdString()));
+    QTRY_VERIFY(manager.Instances().data(manager.Instances().index(0), SfxInstanceListModel::IsReadyRole).toBool());
+  }
+
   void aPreviewsEndReachesTheWindowOncePerPreview() {
     SfxManagerToolController& manager = Make();
     EngineSettles();

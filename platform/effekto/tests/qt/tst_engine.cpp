@@ -90,6 +90,7 @@ class TestEngine : public QObject {
   void refreshesLeaveTheOutputClosedWhileHeld();
   void refreshesCoalesceAndLoadEveryFileOnce();
   void refreshFreesFilesNoEntryUsesAfterHaltingThem();
+  void refreshReadsFailedAndChangedFilesAgain();
   void playStartsAVoicePerCallOnlyForLoadedFiles();
   void levelsAreClampedBeforeTheBackend_data();
   void levelsAreClampedBeforeTheBackend();
@@ -188,6 +189,44 @@ void TestEngine::refreshFreesFilesNoEntryUsesAfterHaltingThem() {
   QCOMPARE(rig.backend->PlayingChannels().size(), size_t{1});
   QCOMPARE(rig.backend->FileOn(*rig.backend->PlayingChannels().begin()), rig.File("knock.wav"));
   QCOMPARE(SfxPlayerController().play("sfx.2"), uint64_t{0});
+}
+
+// A file that could not be loaded (missing, then copied in) and a file that changed on disk are read again at
+// the next refresh, each saying so once; unchanged files are not read again; a changed file that no longer loads
+// takes its old sound with it.
+void TestEngine::refreshReadsFailedAndChangedFilesAgain() {
+  Rig rig;
+  const std::string later = rig.File("later.wav");
+  const std::string knock = rig.File("knock.wav");
+  rig.repository->Set({rig.Dto("cue.later", "later.wav"), rig.Dto("cue.knock", "knock.wav")});
+  StderrCapture errors;
+  rig.Refresh();
+  SfxPlayerController handle;
+  QCOMPARE(handle.play("cue.later"), uint64_t{0});
+  QVERIFY(handle.play("cue.knock") != 0);
+
+  std::ofstream(later) << "RIFF";
+  std::ofstream(knock, std::ios::app) << "WAVE";
+  rig.Refresh();
+  QVERIFY(handle.play("cue.later") != 0);
+  QVERIFY(handle.play("cue.knock") != 0);
+  rig.Refresh();
+
+  // Changed again, now into a file that does not load: the cue no longer plays the old sound.
+  rig.backend->SetFailingFiles({knock});
+  std::ofstream(knock, std::ios::app) << "fmt ";
+  rig.Refresh();
+  QCOMPARE(handle.play("cue.knock"), uint64_t{0});
+
+  QCOMPARE(errors.LinesWith("Sound effect " + later),
+           (std::vector<std::string>{"Sound effect " + later + " could not be loaded: cannot decode " + later,
+                                     "Sound effect " + later + " is loaded now; it could not be loaded before."}));
+  QCOMPARE(errors.LinesWith("Sound effect " + knock),
+           (std::vector<std::string>{"Sound effect " + knock + " changed on disk; the new file is loaded.",
+                                     "Sound effect " + knock + " could not be loaded: cannot decode " + knock}));
+  QCOMPARE(errors.LinesWith("did not sound"),
+           (std::vector<std::string>{"Sound effect \"cue.later\" did not sound: its file " + later + " could not be loaded.",
+                                     "Sound effect \"cue.knock\" did not sound: its file " + knock + " could not be loaded."}));
 }
 
 void TestEngine::playStartsAVoicePerCallOnlyForLoadedFiles() {

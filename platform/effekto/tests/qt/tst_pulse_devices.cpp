@@ -1,7 +1,8 @@
 // Two real output streams: a private PulseAudio daemon with two null sinks ("RiduStage", the default, and
 // "RiduLobby"), the engine on SDL's PulseAudio driver, and what each sink plays recorded through SDL's capture.
 // A voice routed to the lobby lands only there, at its level, a few periods after a voice started with it on
-// the main output; a route to the default sink is the main output. Skipped, with the reason, where no private
+// the main output; a route to the default sink is the main output. A routed sink removed while a loop plays on
+// it: its path plays on the main output until the sink is back. Skipped, with the reason, where no private
 // daemon can start.
 //
 // The recordings start first, and the engine only once both keep step with the clock: a null sink that no
@@ -28,12 +29,14 @@
 #include "effekto/sfx_player_controller.h"
 #include "effekto/sfx_player_interface.h"
 #include "private_pulse_server.h"
+#include "stderr_capture.h"
 
 using ridu::audio::FixedSfxRepository;
 using ridu::audio::SdlMixerBackend;
 using ridu::audio::SfxPlayerController;
 using ridu::audio::sfx::SfxDto;
 using ridu::audio::testing::PrivatePulseServer;
+using ridu::audio::testing::StderrCapture;
 
 namespace {
 
@@ -101,6 +104,7 @@ class MonitorRecording {
   }
 
   float Peak() const {
+    std::lock_guard lock(mutex_);
     float peak = 0.0f;
     for (float sample : samples_) peak = std::max(peak, std::fabs(sample));
     return peak;
@@ -158,6 +162,7 @@ class TestPulseDevices : public QObject {
  private slots:
   void initTestCase();
   void aRoutedVoiceLandsOnlyOnItsDevice();
+  void aLostDevicesPathPlaysOnTheMainOutputUntilItIsBack();
 
  private:
   PrivatePulseServer server_;
@@ -241,6 +246,75 @@ void TestPulseDevices::aRoutedVoiceLandsOnlyOnItsDevice() {
   qInfo("The routed voice followed the main one by %.1f ms.", lag);
   QVERIFY2(stage.OnsetMs() > 0 && lobby.OnsetMs() > 0, std::to_string(lag).c_str());
   QVERIFY2(lag > -2 * kPeriodMs && lag < 12 * kPeriodMs, std::to_string(lag).c_str());
+}
+
+// A foyer sink that a path is routed to goes away while a bed loops on it (its module unloaded): SDL says so,
+// the device is closed with one line, the bed goes on on the main output, and a later cue on the path sounds
+// there. When the sink is back, the device opens again, with one line. Every wait is generous: SDL's and the
+// daemon's threads decide when, not the test.
+void TestPulseDevices::aLostDevicesPathPlaysOnTheMainOutputUntilItIsBack() {
+  QTemporaryDir folder;
+  const std::string effect = folder.filePath("sine.wav").toStdString();
+  WriteSine(effect, 0.5);
+  std::string reason;
+  int foyer = server_.AddSink("RiduFoyer", "RiduFoyer", reason);
+  if (foyer < 0) QSKIP(qPrintable(QString::fromStdString("No sink could be added (" + reason + "); the test is skipped.")));
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    QSKIP(qPrintable(
+        QString("SDL's audio did not start on the private daemon (%1); the test is skipped.").arg(SDL_GetError())));
+  }
+  struct AudioStarted {
+    ~AudioStarted() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
+  } audioStarted;
+  if (SDL_GetCurrentAudioDriver() == nullptr || std::string(SDL_GetCurrentAudioDriver()) != "pulseaudio") {
+    QSKIP("SDL did not open its PulseAudio driver; the test is skipped.");
+  }
+  MonitorRecording stage;
+  QVERIFY2(stage.Open("RiduStageRecording"), SDL_GetError());
+  QTRY_VERIFY_WITH_TIMEOUT(stage.KeepsStep(), 10000);
+
+  auto backend = std::make_unique<SdlMixerBackend>();
+  SdlMixerBackend* sdl = backend.get();
+  SfxPlayerController owner(
+      std::move(backend),
+      std::make_unique<FixedSfxRepository>(std::vector<SfxDto>{
+          SfxDto::builder().eventId("bed").effectPath(effect).volume(0.5f).repeats(-1).outputPath("path-foyer").build(),
+          SfxDto::builder().eventId("cue").effectPath(effect).volume(1.0f).outputPath("path-foyer").build()}));
+  auto engine = ridu::audio::internal::Engine::Current();
+  engine->Refresh();
+  engine->WaitForLoads();
+  if (sdl->DriverName() != "pulseaudio") QSKIP("SDL did not open its PulseAudio driver; the test is skipped.");
+  SfxPlayerController handle;
+  handle.SetOutputPathDevice("path-foyer", "RiduFoyer");
+  QCOMPARE(SdlMixerBackend::OpenSecondaryDevices(), size_t{1});
+
+  StderrCapture errors;
+  QSignalSpy bedEnded(*handle.GetPlayer("bed"), &ridu::audio::SfxPlayerInterface::sfxFinished);
+  QVERIFY(handle.play("bed") != 0);
+  QTest::qWait(500);
+  QVERIFY2(stage.Peak() < 0.01f, std::to_string(stage.Peak()).c_str());  // on the foyer only
+
+  QVERIFY2(server_.RemoveModule(foyer, reason), reason.c_str());
+  QTRY_COMPARE_WITH_TIMEOUT(SdlMixerBackend::OpenSecondaryDevices(), size_t{0}, 30000);
+  // The bed, still looping, now at its level on the main output.
+  QTRY_VERIFY_WITH_TIMEOUT(stage.Peak() > 0.2f, 30000);
+  QCOMPARE(bedEnded.count(), 0);
+  handle.stop("bed");
+  QTRY_COMPARE_WITH_TIMEOUT(bedEnded.count(), 1, 30000);
+  QSignalSpy cueEnded(*handle.GetPlayer("cue"), &ridu::audio::SfxPlayerInterface::sfxFinished);
+  QVERIFY(handle.play("cue") != 0);
+  QTRY_COMPARE_WITH_TIMEOUT(cueEnded.count(), 1, 30000);
+  // Louder than the bed: the cue reached the main output.
+  QTRY_VERIFY_WITH_TIMEOUT(stage.Peak() > 0.45f, 30000);
+
+  foyer = server_.AddSink("RiduFoyer", "RiduFoyer", reason);
+  QVERIFY2(foyer >= 0, reason.c_str());
+  QTRY_COMPARE_WITH_TIMEOUT(SdlMixerBackend::OpenSecondaryDevices(), size_t{1}, 30000);
+  stage.Close();
+  QCOMPARE(errors.LinesWith("RiduFoyer"),
+           (std::vector<std::string>{
+               "Sound effects: the device \"RiduFoyer\" went away; its output paths play on the main device.",
+               "Sound effects: the device \"RiduFoyer\" is back; its output paths play there again."}));
 }
 
 QTEST_GUILESS_MAIN(TestPulseDevices)

@@ -21,6 +21,7 @@
 #include "effekto/sdl_mixer_backend.h"
 #include "effekto/sdl_output_devices.h"
 #include "effekto/sfx_player_controller.h"
+#include "effekto/sfx_manager.h"
 #include "effekto/sfx_player_interface.h"
 #include "stderr_capture.h"
 
@@ -35,13 +36,13 @@ namespace {
 constexpr int kRate = 48000;
 constexpr double kAmplitude = 0.5;
 
-// A mono PCM WAV of bits 16 (a sine at kAmplitude) or 8 (a quiet tone).
-void WriteSine(const std::string& path, double seconds, int rate, int bits = 16) {
+// A mono PCM WAV of bits 16 (a sine at amplitude) or 8 (a quiet tone).
+void WriteSine(const std::string& path, double seconds, int rate, int bits = 16, double amplitude = kAmplitude) {
   const int frames = static_cast<int>(seconds * rate);
   const int bytesPerSample = bits / 8;
   std::vector<char> data(static_cast<size_t>(frames * bytesPerSample));
   for (int i = 0; i < frames; ++i) {
-    const double value = kAmplitude * std::sin(2 * M_PI * 1000.0 * i / rate);
+    const double value = amplitude * std::sin(2 * M_PI * 1000.0 * i / rate);
     if (bits == 16) {
       const auto sample = static_cast<int16_t>(std::lround(value * 32767.0));
       std::memcpy(&data[static_cast<size_t>(2 * i)], &sample, 2);
@@ -65,6 +66,31 @@ void WriteSine(const std::string& path, double seconds, int rate, int bits = 16)
   out.write("data", 4);
   u32(static_cast<uint32_t>(data.size()));
   out.write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
+// A mono 16-bit WAV at kRate whose level tells the position: frame i of n holds 0.1 + 0.8 i / n.
+void WriteRamp(const std::string& path, double seconds) {
+  const int frames = static_cast<int>(seconds * kRate);
+  std::vector<int16_t> samples(static_cast<size_t>(frames));
+  for (int i = 0; i < frames; ++i) {
+    samples[static_cast<size_t>(i)] = static_cast<int16_t>(std::lround((0.1 + 0.8 * i / frames) * 32767.0));
+  }
+  std::ofstream out(path, std::ios::binary);
+  auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+  out.write("RIFF", 4);
+  u32(static_cast<uint32_t>(36 + 2 * frames));
+  out.write("WAVEfmt ", 8);
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(kRate);
+  u32(2 * kRate);
+  u16(2);
+  u16(16);
+  out.write("data", 4);
+  u32(static_cast<uint32_t>(2 * frames));
+  out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(2 * frames));
 }
 
 // What the disk driver wrote: float stereo frames.
@@ -175,6 +201,9 @@ class TestSdlBackend : public QObject {
   void manyVoicesStayWithinFullScale();
   void theMixerSleepsWhileNothingSounds();
   void filesThatCannotBeEffectsAreRefusedWithoutBlocking();
+  void aFileOverwrittenOnDiskPlaysItsNewSoundAfterARefresh();
+  void aLateBedBeginsInsideItsLoop_data();
+  void aLateBedBeginsInsideItsLoop();
 };
 
 void TestSdlBackend::effectPlaysOutAtItsLevelAndEndsOnTheGuiThread_data() {
@@ -368,6 +397,67 @@ void TestSdlBackend::filesThatCannotBeEffectsAreRefusedWithoutBlocking() {
   getrusage(RUSAGE_SELF, &usage);
   QVERIFY2(usage.ru_maxrss < 500 * 1024, std::to_string(usage.ru_maxrss).c_str());
   QVERIFY(SfxPlayerController().play("sfx.3") != 0);
+}
+
+// The effect's file overwritten with a quieter sound of the same length (the same size): after a refresh the
+// cue plays the new sound.
+void TestSdlBackend::aFileOverwrittenOnDiskPlaysItsNewSoundAfterARefresh() {
+  DiskRig rig({Entry("sfx.1", 1.0f, 0.5f)});
+  QSignalSpy finished(rig.Player("sfx.1"), &ridu::audio::SfxPlayerInterface::sfxFinished);
+  QVERIFY(SfxPlayerController().play("sfx.1") != 0);
+  QVERIFY(finished.wait(60000));
+  WriteSine(rig.effect, 0.5, kRate, 16, kAmplitude / 2);
+  auto engine = ridu::audio::internal::Engine::Current();
+  engine->Refresh();
+  engine->WaitForLoads();
+  QVERIFY(SfxPlayerController().play("sfx.1") != 0);
+  QVERIFY(finished.wait(60000));
+  const Capture capture = rig.Finish();
+  const auto [first, last] = capture.Span();
+  QVERIFY2(std::fabs(capture.SoundingSeconds() - 1.0) < 0.03, std::to_string(capture.SoundingSeconds()).c_str());
+  // The first voice at the old level, the last at the new.
+  const std::vector<float> before(capture.left.begin() + first, capture.left.begin() + first + kRate / 4);
+  const std::vector<float> after(capture.left.begin() + last - kRate / 4, capture.left.begin() + last);
+  QVERIFY2(std::fabs(Capture::Peak(before) - kAmplitude) < 0.01, std::to_string(Capture::Peak(before)).c_str());
+  QVERIFY2(std::fabs(Capture::Peak(after) - kAmplitude / 2) < 0.01, std::to_string(Capture::Peak(after)).c_str());
+}
+
+void TestSdlBackend::aLateBedBeginsInsideItsLoop_data() {
+  QTest::addColumn<int>("offsetMs");
+  QTest::addColumn<int>("atFrame");  // of the 2 s bed's 96000
+  QTest::newRow("1 s in") << 1000 << 48000;
+  QTest::newRow("2.5 s in: half a second into the second pass") << 2500 << 24000;
+}
+
+// A looping bed on a player started with an offset: the first sample the device gets is the bed's frame at that
+// offset (its level tells which), and the loop goes on to the file's end and wraps to its start.
+void TestSdlBackend::aLateBedBeginsInsideItsLoop() {
+  QFETCH(int, offsetMs);
+  QFETCH(int, atFrame);
+  constexpr int kBedFrames = 2 * kRate;
+  const auto levelAt = [](int frame) { return 0.1 + 0.8 * frame / kBedFrames; };
+  DiskRig rig({});
+  const std::string bed = rig.folder.filePath("ramp.wav").toStdString();
+  WriteRamp(bed, 2.0);
+  ridu::audio::SfxManager manager("");
+  const int id = manager.AddPlayer(
+      SfxDto::builder().eventId("amb.1").effectPath(bed).type(ridu::audio::SfxType::Ambient).repeats(-1).build());
+  ridu::audio::internal::Engine::Current()->WaitForLoads();
+  manager.Play(id, offsetMs);
+  QVERIFY(manager.IsPlaying(id));
+  const int toWrap = kBedFrames - atFrame;
+  QTRY_VERIFY_WITH_TIMEOUT(ReadCapture(rig.output).Seconds() > static_cast<double>(toWrap) / kRate + 0.2, 60000);
+  manager.Stop(id, 0);
+  const Capture capture = rig.Finish();
+  const int first = capture.Span().first;
+  QVERIFY(first >= 0);
+  const auto near = [&](int frame, double level) {
+    const float value = capture.left[static_cast<size_t>(first + frame)];
+    return std::fabs(value - level) < 1e-4 && std::fabs(capture.right[static_cast<size_t>(first + frame)] - level) < 1e-4;
+  };
+  QVERIFY2(near(0, levelAt(atFrame)), std::to_string(capture.left[static_cast<size_t>(first)]).c_str());
+  QVERIFY2(near(toWrap - 1, levelAt(kBedFrames - 1)), std::to_string(capture.left[static_cast<size_t>(first + toWrap - 1)]).c_str());
+  QVERIFY2(near(toWrap, levelAt(0)), std::to_string(capture.left[static_cast<size_t>(first + toWrap)]).c_str());
 }
 
 QTEST_GUILESS_MAIN(TestSdlBackend)

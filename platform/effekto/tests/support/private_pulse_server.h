@@ -5,7 +5,7 @@
 // float stereo, the first one the default, and for each a source "<name>_rec" described "<description>
 // Recording" that records what the sink plays (its monitor remapped: SDL lists no monitor sources). Clients
 // reach it with PULSE_SERVER=Address(). Stopped (killed) with the instance. Where it cannot start (no program,
-// a container that forbids it) Start says why.
+// a container that forbids it) Start says why. While it runs, sinks come and go through Debian's `pactl`.
 // A null sink that no client asks for a short latency renders ahead in blocks of two seconds (counted from the
 // daemon's start), and a stream that joins it waits up to the end of the block before it plays: a test that
 // judges when a stream plays records the sink first and opens its streams once that recording keeps step
@@ -98,6 +98,49 @@ class PrivatePulseServer {
   }
 
   std::string Address() const { return "unix:" + socket_.toStdString(); }
+
+  // One more null sink like those of Start (without its recording source), while the daemon runs: the index of
+  // its module, or -1 with reason set.
+  int AddSink(const std::string& name, const std::string& description, std::string& reason) {
+    std::string output;
+    if (!Control({"load-module", "module-null-sink",
+                  QString::fromStdString("sink_name=" + name),
+                  "rate=48000", "format=float32le", "channels=2",
+                  QString::fromStdString("sink_properties=device.description=" + description)},
+                 output)) {
+      reason = output;
+      return -1;
+    }
+    bool number = false;
+    const int index = QString::fromStdString(output).toInt(&number);
+    if (!number) reason = "pactl answered \"" + output + "\"";
+    return number ? index : -1;
+  }
+  // Unloads a module (a sink goes, with the streams that play on it). False with reason set when it failed.
+  bool RemoveModule(int index, std::string& reason) { return Control({"unload-module", QString::number(index)}, reason); }
+
+  // Runs pactl against this daemon: true when it succeeded; output holds what it said (or why it did not run).
+  bool Control(const QStringList& arguments, std::string& output) {
+    const QString program = QStandardPaths::findExecutable("pactl");
+    if (program.isEmpty()) {
+      output = "the pactl program is not installed";
+      return false;
+    }
+    QProcess pactl;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PULSE_SERVER", QString::fromStdString(Address()));
+    pactl.setProcessEnvironment(environment);
+    pactl.setProcessChannelMode(QProcess::MergedChannels);
+    pactl.start(program, arguments);
+    if (!pactl.waitForFinished(30000)) {
+      output = "pactl did not finish within 30 s";
+      pactl.kill();
+      pactl.waitForFinished(5000);
+      return false;
+    }
+    output = QString::fromLocal8Bit(pactl.readAll()).trimmed().toStdString();
+    return pactl.exitStatus() == QProcess::NormalExit && pactl.exitCode() == 0;
+  }
 
   void Stop() {
     if (process_.state() == QProcess::NotRunning) return;
