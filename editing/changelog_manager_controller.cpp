@@ -155,7 +155,6 @@ std::string ChangelogManagerController::FetchServerLog(const ridu::networking::C
   try {
     const ridu_sec::ShowKeyData keys = ridu_sec::read_show_key_file(keyFile);
     const ridu::core::DataVector sourceKey = ridu::core::convertHexToVecDV(info.key);
-    std::cout << info.download_link << std::endl;
     ridu::networking::RIDUDownloader downloader;
     downloader.SetMaxBytes(maxBytes);  // aborts the transfer as soon as it passes the cap
     downloader.Download(info.download_link, part.string(), info.etype, sourceKey.data(), sourceKey.size(), "RIDU0",
@@ -209,12 +208,10 @@ std::vector<LogBackup> ChangelogManagerController::PruneLogs(const std::string& 
 }
 
 void ChangelogManagerController::LoadSelectedLocal_(int index) {
-  std::cout << "LoadSelectedLocal_(), index = " << index << std::endl;
   emit ChangelogLocalSelected(index);
 }
 
 void ChangelogManagerController::LoadSelectedServer_(int index) {
-  std::cout << "LoadSelectedServer_(), index = " << index << std::endl;
   emit ChangelogServerSelected(index);
 }
 

@@ -3,7 +3,6 @@
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 
-#include <iostream>
 
 #include "ridu_player_core/interface.h"
 
@@ -34,12 +33,7 @@ void SongListController::SelectSong(const std::string& songNumber) {
   QObject* item = GetQmlObject();
   if (item == nullptr) return;
   const int row = model_->RowOf(songNumber);
-  if (item->property("currentIndex").toInt() != row) {
-    item->setProperty("currentIndex", row);
-    std::cout << "Setting to New Index!\n";
-  } else {
-    std::cout << "Already at loaded song index\n";
-  }
+  if (item->property("currentIndex").toInt() != row) item->setProperty("currentIndex", row);
 }
 
 void SongListController::RefreshAttaccaStates() {
@@ -49,7 +43,6 @@ void SongListController::RefreshAttaccaStates() {
 }
 
 void SongListController::CurrentItemChanged_(int index) {
-  std::cout << "Index Changed: " << index << "\n";
   if (index < 0 || index >= model_->rowCount()) return;
   try {
     const std::string& number = model_->Rows()[static_cast<size_t>(index)].songNumber;

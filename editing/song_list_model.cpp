@@ -55,7 +55,6 @@ uint8_t SongListModel::AdvanceAttaccaState(const std::string& songNumber) {
   Row& entry = rows_[static_cast<size_t>(row)];
   entry.status = static_cast<uint8_t>((entry.status + 1) % 3);
   emit dataChanged(index(row), index(row));
-  std::cout << "New state = " << StatusText(entry.status).toString().toStdString() << std::endl;
   return entry.status;
 }
 

@@ -1,7 +1,5 @@
 #include "editing/timeline_start_end_selector_controller.h"
 
-#include <iostream>
-
 namespace ridu::qt {
 
 TimelineStartEndSelectorController::TimelineStartEndSelectorController(QQmlEngine* engine, QObject* parent)
@@ -13,8 +11,9 @@ TimelineStartEndSelectorController::TimelineStartEndSelectorController(QQmlEngin
   }
 }
 
-void TimelineStartEndSelectorController::OnChangeStartBar_(int index) { std::cout << "index: " << index << std::endl; }
+// The selector shows in no window: a pick changes nothing.
+void TimelineStartEndSelectorController::OnChangeStartBar_(int /*index*/) {}
 
-void TimelineStartEndSelectorController::OnChangeEndBar_(int index) { std::cout << "index: " << index << std::endl; }
+void TimelineStartEndSelectorController::OnChangeEndBar_(int /*index*/) {}
 
 }  // namespace ridu::qt

@@ -7,7 +7,7 @@ class QQmlEngine;
 namespace ridu::qt {
 
 // Drives a TimeLineStartEndSelector form (bar and beat pickers for an in and an out point). No window shows it
-// today; it loads and reports the chosen bars on standard output.
+// today; it loads, and the bars picked in it change nothing.
 //
 // GUI thread only. Creates and owns the form from its resource URL.
 class TimelineStartEndSelectorController : public QmlController {

@@ -52,8 +52,7 @@ bool UploadChangelog(ridu::core::DataVector directorCode, std::string changelogP
   const auto result =
       api.SendChangelogByVersion(body, static_cast<uint8_t>(major % 256), static_cast<uint8_t>(minor % 256));
   if (result.code == NetworkApiInterface::API_SUCCESS) return true;
-  internal::WriteStdout("result.code = " + std::to_string(result.code) + "\n" +
-                        "result.message = " + result.GetDisplayMessage() + "\n");
+  internal::WriteStderr("Sharing the changelog failed: " + result.GetDisplayMessage() + "\n");
   return false;
 }
 

@@ -10,11 +10,19 @@
 
 namespace ridu::networking {
 
+namespace {
+
+// Leading dots would hide the file from a listing (and "." and ".." name folders).
+std::string WithoutLeadingDots(const std::string& name) {
+  const size_t first = name.find_first_not_of('.');
+  return first == std::string::npos ? std::string() : name.substr(first);
+}
+
+}  // namespace
+
 std::string SafeServerFileName(const std::string& name, const std::string& fallback) {
-  if (!name.empty() && name != "." && name != "..") {
-    return ridu::ForceAllowed(name);
-  }
-  return ridu::ForceAllowed(fallback);
+  const std::string visible = WithoutLeadingDots(name);
+  return ridu::ForceAllowed(visible.empty() ? WithoutLeadingDots(fallback) : visible);
 }
 
 bool IsReservedShowFileName(const std::string& relativePath) {

@@ -47,8 +47,10 @@ DownloadPlan ValidateDownloadPlan(const DownloadPlan& plan, std::string showFold
 
 namespace ridu::networking {
 
-// A name from the service made safe as one file name inside the show folder: ridu::ForceAllowed(name), or
-// ridu::ForceAllowed(fallback) when the name is empty or would be "." or "..". Never contains a separator.
+// A name from the service made safe as one file name inside the show folder: its leading dots are stripped
+// (no hidden file, no "." or ".."), then ridu::ForceAllowed; the fallback, stripped the same way, when nothing
+// is left of the name ("_" when nothing is left of either). Never contains a separator, never starts with a
+// dot.
 std::string SafeServerFileName(const std::string& name, const std::string& fallback);
 
 // True for a file name that a download must never write: the record's key file "show.key", the info files of

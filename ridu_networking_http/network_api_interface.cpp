@@ -12,6 +12,7 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <stdexcept>
@@ -22,16 +23,46 @@ const int NetworkApiInterface::API_SUCCESS = 200;
 const int NetworkApiInterface::API_BAD_REQUEST = 400;
 const int NetworkApiInterface::API_UNAUTHORIZED = 401;
 
+namespace {
+
+// The service's own sentence, as one line of at most kMaxServiceMessage characters: control characters and
+// runs of blanks become one blank.
+constexpr qsizetype kMaxServiceMessage = 300;
+
+std::string OneLine(const QString& text) {
+  QString line;
+  line.reserve(std::min(text.size(), kMaxServiceMessage + 1));
+  for (const QChar c : text) {
+    const bool blank = c.isSpace() || c.category() == QChar::Other_Control;
+    if (blank && (line.isEmpty() || line.back() == QLatin1Char(' '))) continue;
+    line.append(blank ? QLatin1Char(' ') : c);
+    if (line.size() > kMaxServiceMessage) break;
+  }
+  if (line.size() > kMaxServiceMessage) line = line.left(kMaxServiceMessage - 1) + QChar(0x2026);
+  return line.trimmed().toStdString();
+}
+
+}  // namespace
+
 std::string NetworkApiInterface::RequestResultBase::GetDisplayMessage() const {
+  // Without an answer the message is this client's own sentence.
+  if (code == 0) {
+    return message;
+  }
   QJsonParseError error{};
   const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(message), &error);
   if (error.error == QJsonParseError::NoError && doc.isObject()) {
     const QJsonValue value = doc.object().value(QLatin1String("message"));
     if (value.isString()) {
-      return value.toString().toStdString();
+      const std::string line = OneLine(value.toString());
+      if (!line.empty()) return line;
     }
   }
-  return message;
+  // Any other body (a proxy's page, a stack trace, an answer that did not parse) is never shown.
+  if (code == API_SUCCESS) {
+    return "The service's answer could not be read.";
+  }
+  return "The service answered with status " + std::to_string(code) + ".";
 }
 
 void NetworkApiInterface::RequestResultBase::SetMessage(const std::string& text, bool parse) {

@@ -43,7 +43,10 @@ class NetworkApiInterface {
     RequestResultBase& operator=(RequestResultBase&&) noexcept = default;
     virtual ~RequestResultBase() = default;
 
-    // The text to show a user: the string member "message" of a JSON object body, else the raw body.
+    // The text to show a user, one line that never quotes the answer's body: without an answer (code 0) this
+    // client's own sentence; else the string member "message" of a JSON object body (blanks and control
+    // characters folded, at most 300 characters); else "The service answered with status N." or, for a 200
+    // whose body is not the expected one, "The service's answer could not be read."
     std::string GetDisplayMessage() const;
     std::string GetMessageString() const { return message; }
     // Stores the body; parses it into the payload when `parse` is true.

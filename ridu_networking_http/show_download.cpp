@@ -424,12 +424,10 @@ ShowRecord PerformShowDownload(const ShowCredentials& credentials, std::shared_p
       return ShowRecord();
     }
     if (info.code != NetworkApiInterface::API_SUCCESS) {
-      // The service's own message follows directly; a failure without an answer is our sentence of its own.
-      throw DownloadException(std::string("Unable to Get Show Information.") + (info.code == 0 ? " " : "") +
-                              info.GetDisplayMessage());
+      throw DownloadException(std::string("Unable to Get Show Information. ") + info.GetDisplayMessage());
     }
     if (!info.payload) {
-      throw DownloadException(std::string("Unable to Get Show Information.") + kUnreadableAnswer);
+      throw DownloadException(std::string("Unable to Get Show Information. ") + kUnreadableAnswer);
     }
 
     Status(callbacks, "Getting Show Data...");

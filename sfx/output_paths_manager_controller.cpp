@@ -7,7 +7,6 @@
 #include <QtGui/QWindow>
 
 #include <exception>
-#include <iostream>
 
 #include "effekto/sdl_output_devices.h"
 #include "ridu_core/directories.h"
@@ -172,7 +171,6 @@ void OutputPathsManagerController::onDeleteOutputPath() {
 }
 
 void OutputPathsManagerController::onCloseWindow() {
-  std::cout << "CloseWindow_" << std::endl;
   if (auto* window = qobject_cast<QWindow*>(GetQmlObject())) window->close();
 }
 

@@ -8,11 +8,16 @@
 #include <QtCore/QStandardPaths>
 
 #include <algorithm>
+#include <iostream>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 
 namespace ridu::qt {
 
 namespace {
+
+const char* const kCannotOpen = "Cannot open the manifest file";
 
 // The counts only size the list; a hostile count must not reserve gigabytes.
 constexpr int kMaxReserve = 4096;
@@ -47,9 +52,27 @@ std::string LocateSfxCatalogue() {
 
 std::vector<std::pair<std::string, std::string>> ReadSfxCatalogue(CatalogueReader reader, const std::string& path) {
   QFile file(QString::fromStdString(path));
-  if (path.empty() || !file.open(QIODevice::ReadOnly)) throw std::runtime_error("Cannot open the manifest file");
+  if (path.empty() || !file.open(QIODevice::ReadOnly)) throw std::runtime_error(kCannotOpen);
   if (file.size() > kMaxCatalogueBytes) throw std::runtime_error("Error parsing sound effects manifest");
   return ReadSfxCatalogueBytes(reader, file.readAll());
+}
+
+std::string DescribeSfxCatalogueFailure(const std::string& path, const std::exception& failure) {
+  const std::string where = path.empty() ? std::string("no shared data folder to look in")
+                                         : "\"" + path + "\" cannot be read";
+  if (std::string(failure.what()) == kCannotOpen) {
+    return "Sound effects: no effect library (" + where + "); the show opens without sound effects.";
+  }
+  return "Sound effects: the effect library \"" + path + "\" cannot be used (" + failure.what() +
+         "); the show opens without sound effects.";
+}
+
+void ReportSfxCatalogueFailure(const std::string& path, const std::exception& failure) {
+  static std::mutex mutex;
+  static std::set<std::string> told;
+  const std::string line = DescribeSfxCatalogueFailure(path, failure);
+  std::lock_guard<std::mutex> lock(mutex);
+  if (told.insert(line).second) std::cerr << line << std::endl;
 }
 
 std::vector<std::pair<std::string, std::string>> ReadSfxCatalogueBytes(CatalogueReader reader,

@@ -2,6 +2,7 @@
 
 #include <QtCore/QByteArray>
 
+#include <exception>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +30,12 @@ std::string SfxCatalogueIn(const QString& location);
 // manifest", "No metadata available for sound effects", or the missing array's text. An entry that is not an
 // object, or a name or id that is not text, gives empty text. Any thread.
 std::vector<std::pair<std::string, std::string>> ReadSfxCatalogue(CatalogueReader reader, const std::string& path);
+// The line that tells the operator why the effect lists are empty: a missing catalogue is "no effect library",
+// any other failure names it. No line feed.
+std::string DescribeSfxCatalogueFailure(const std::string& path, const std::exception& failure);
+// Writes DescribeSfxCatalogueFailure to standard error, each different line once per process: the windows
+// that read the catalogue at a show's load do not repeat it. Any thread.
+void ReportSfxCatalogueFailure(const std::string& path, const std::exception& failure);
 // The same over the file's bytes (after step 1).
 std::vector<std::pair<std::string, std::string>> ReadSfxCatalogueBytes(CatalogueReader reader,
                                                                        const QByteArray& bytes);

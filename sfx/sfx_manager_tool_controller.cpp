@@ -50,12 +50,13 @@ SfxManagerToolController::SfxManagerToolController(QQmlEngine* engine, const QUr
 
   if (QObject* window = GetQmlObject()) window->setProperty("visible", false);
 
+  const std::string catalogue = LocateSfxCatalogue();
   try {
-    for (const auto& [name, id] : ReadSfxCatalogue(CatalogueReader::Manager, LocateSfxCatalogue())) {
+    for (const auto& [name, id] : ReadSfxCatalogue(CatalogueReader::Manager, catalogue)) {
       available_.AddSfx(QString::fromStdString(name), QString::fromStdString(id));
     }
   } catch (const std::exception& failure) {
-    std::cerr << "Error populating SFX Vector in SFX Manager Tool Controller: " << failure.what() << ".\n";
+    ReportSfxCatalogueFailure(catalogue, failure);
   }
   if (QObject* window = GetQmlObject()) {
     window->setProperty("availableSoundEffectsModel", QVariant::fromValue(static_cast<QObject*>(&available_)));

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <iostream>
 #include <stdexcept>
 
 #include "effekto/sfx_player_connection_mediator.h"
@@ -86,11 +85,12 @@ StandaloneSFXToolController::~StandaloneSFXToolController() {
 
 void StandaloneSFXToolController::Setup_() {
   RegisterSfxMetaTypes();
+  const std::string catalogue = LocateSfxCatalogue();
   try {
-    entries_ = ReadSfxCatalogue(CatalogueReader::InstanceDialog, LocateSfxCatalogue());
+    entries_ = ReadSfxCatalogue(CatalogueReader::InstanceDialog, catalogue);
   } catch (const std::exception& failure) {
     entries_.clear();
-    std::cerr << "Error populating SFX Vector in SFX Tool Controller: " << failure.what() << ".\n";
+    ReportSfxCatalogueFailure(catalogue, failure);
   }
   for (const auto& [name, id] : entries_) effects_.AddSfx(QString::fromStdString(name), QString::fromStdString(id));
   SetWindow_("effectModel", QVariant::fromValue(static_cast<QObject*>(&effects_)));

@@ -15,6 +15,7 @@ namespace ridu {
 
 namespace {
 const char* const kNoticeUrl = "qrc:/qt/qml/com/tallyvane/ridu_ui/qml/MessageBox.qml";
+const char* const kNoticeTitle = "Show Notices";
 const char* const kRefusedEventsPreamble =
     "Some events of the change log break the editing rules. They are taken into the edits as playback treats "
     "them, as follows; the event list shows them so and a save keeps them so.\n\n";
@@ -43,11 +44,7 @@ void ShowManager::SetPlayer(std::shared_ptr<Interface> player) {
   RefreshAttaccaStates_();
   showFolder_ = std::move(folder);
 
-  if (const std::string loaded = player_->GetShowLoadNotices(); !loaded.empty()) ShowNotice_(loaded);
-  ShowClickEditNotice_();
-  ShowTempoScaleNotice_();
-  ShowInvertedLoopNotice_();
-  ShowRefusedEventsNotice_();
+  ShowNotices_(true);
 }
 
 void ShowManager::Shutdown() {
@@ -107,10 +104,7 @@ void ShowManager::SetChangelogFilename(const std::string& fileName) {
   player_->SetChangelogFilename(fileName);
   player_->Pause(false);
   RefreshAttaccaStates_();
-  ShowClickEditNotice_();
-  ShowTempoScaleNotice_();
-  ShowInvertedLoopNotice_();
-  ShowRefusedEventsNotice_();
+  ShowNotices_(false);
 }
 
 void ShowManager::SelectSongLogForEditing(const std::string& songNumber) {
@@ -132,34 +126,39 @@ void ShowManager::RefreshAttaccaStates_() {
   for (const auto& [number, name] : songNames_) attaccaStates_[number] = player_->GetAttacca(number);
 }
 
-void ShowManager::ShowClickEditNotice_() {
-  const std::string text = player_->GetModifiedClickEditLog();
-  if (!text.empty()) ShowNotice_(text);
-}
-
-void ShowManager::ShowTempoScaleNotice_() {
-  const std::string text = player_->GetTempoScaleWarnings();
-  if (!text.empty()) ShowNotice_(text);
-}
-
-void ShowManager::ShowInvertedLoopNotice_() {
-  if (player_->GetInvertedLoopEventCount() == 0) return;
-  ShowNotice_(kInvertedLoopPreamble + player_->GetInvertedLoopEventDescription());
-}
-
-void ShowManager::ShowRefusedEventsNotice_() {
-  const std::string text = player_->GetRefusedEventNotices();
-  if (!text.empty()) ShowNotice_(kRefusedEventsPreamble + text);
+void ShowManager::ShowNotices_(bool withShowLoad) {
+  std::vector<std::string> parts;
+  const auto add = [&parts](const std::string& text) {
+    if (!text.empty()) parts.push_back(text);
+  };
+  if (withShowLoad) add(player_->GetShowLoadNotices());
+  add(player_->GetModifiedClickEditLog());
+  add(player_->GetTempoScaleWarnings());
+  if (player_->GetInvertedLoopEventCount() != 0) add(kInvertedLoopPreamble + player_->GetInvertedLoopEventDescription());
+  if (const std::string refused = player_->GetRefusedEventNotices(); !refused.empty()) {
+    add(kRefusedEventsPreamble + refused);
+  }
+  if (parts.empty()) return;
+  std::string text;
+  for (const std::string& part : parts) {
+    if (!text.empty()) text += "\n\n";
+    text += part;
+  }
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  ShowNotice_(text);
 }
 
 void ShowManager::ShowNotice_(const std::string& text) {
-  // Each notice is a window of its own with its own engine; it is deleted when the user closes it.
+  // Each notice is a window of its own with its own engine; it is deleted when the user closes it, with the
+  // frame's button or the page's (which emits close()).
   auto* view = new QQuickView();
+  view->setTitle(QObject::tr(kNoticeTitle));
   view->engine()->addImportPath("qrc:/qt/qml");
   view->setResizeMode(QQuickView::SizeViewToRootObject);
   view->setSource(QUrl(kNoticeUrl));
   if (QQuickItem* root = view->rootObject()) {
     root->setProperty("text", QString::fromStdString(text));
+    QObject::connect(root, SIGNAL(close()), view, SLOT(close()));
   } else {
     for (const QQmlError& error : view->errors()) std::cerr << error.toString().toStdString() << '\n';
   }

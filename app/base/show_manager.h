@@ -80,16 +80,16 @@ class ShowManager {
   const AttaccaStates& GetAttaccaStates() const { return attaccaStates_; }
   const std::filesystem::path& GetShowFolder() const { return showFolder_; }
 
-  // The notice windows still open, oldest first (each is deleted when the user closes it).
+  // The notice windows still open, oldest first: one per load of the show or of another changelog that had
+  // something to tell (each is deleted when the user closes it).
   std::vector<QQuickView*> GetOpenNotices() const;
 
  private:
   Interface& Player_();
   void RefreshAttaccaStates_();
-  void ShowClickEditNotice_();
-  void ShowTempoScaleNotice_();
-  void ShowInvertedLoopNotice_();
-  void ShowRefusedEventsNotice_();
+  // One notice window for everything the player has to tell about the show (withShowLoad) and its changelog,
+  // each part a paragraph; none when there is nothing.
+  void ShowNotices_(bool withShowLoad);
   void ShowNotice_(const std::string& text);
 
   std::shared_ptr<Interface> player_;

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cxxabi.h>
-#include <iostream>
 #include <memory>
 #include <sstream>
 
@@ -23,7 +22,6 @@ ErrorLog::ErrorLog(std::ostream& out, const std::string& applicationName, const 
   const std::string header = ComposeHeader(applicationName_, version_, std::time(nullptr), CurrentVolumes());
   *out_ << header;
   out_->flush();
-  if (echo_) std::cerr << header;
 }
 
 void ErrorLog::LogException(const std::exception& e) {
@@ -39,7 +37,6 @@ void ErrorLog::Write(const std::string& message) {
   const std::string line = std::to_string(now) + ": " + message + "\n";
   *out_ << line;
   out_->flush();
-  if (echo_) std::cout << line << std::flush;
 }
 
 std::string ErrorLog::ComposeHeader(const std::string& applicationName, const std::string& version,

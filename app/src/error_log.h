@@ -10,8 +10,8 @@
 #include <vector>
 
 // A plain-text error report: a header describing the program and the machine, then one timestamped entry
-// per message. The stream is not owned; the caller opens and closes it. The header also goes to standard
-// error and every entry to standard output.
+// per message. The stream is not owned; the caller opens and closes it. Nothing goes to the console: the
+// caller tells the operator, in one line, where the log is.
 class ErrorLog {
  public:
   // One mounted volume as the header lists it.
@@ -49,7 +49,6 @@ class ErrorLog {
   static std::string TypeName(const std::type_info& type);
 
  private:
-  bool echo_ = true;
   std::ostream* out_;
   std::mutex mutex_;
   std::string applicationName_;

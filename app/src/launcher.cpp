@@ -53,6 +53,9 @@ Launcher::Launcher(QQmlApplicationEngine* engine, std::unique_ptr<ridu::PlayerFa
     // The generic data location joined with the product's identifier, created when missing.
     const std::string dataFolder = factory_->appDataDirectory();
     store_ = std::make_shared<ShowRecordStore>(dataFolder);
+    if (!store_->HasCurrentRecord()) {
+      throw NoShowSelectedError("No show is selected in the show records of \"" + dataFolder + "\"");
+    }
     const std::string showFolder = store_->GetCurrentShowFolderPath().string();
     const ShowCredentials credentials = store_->GetCurrentShowRecord().GetCredentials();
 

@@ -34,7 +34,31 @@ void LimitImageAtlas() {
   if (!qEnvironmentVariableIsSet("QSG_ATLAS_WIDTH")) qputenv("QSG_ATLAS_WIDTH", "1024");
   if (!qEnvironmentVariableIsSet("QSG_ATLAS_HEIGHT")) qputenv("QSG_ATLAS_HEIGHT", "512");
 }
+
+// The demo generator beside the program when it is there (a build tree), else its bare name.
+std::string DemoGenerator() {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    const std::filesystem::path beside = program.parent_path() / "ridu_demo_show";
+    if (std::filesystem::is_regular_file(beside, error)) return beside.string();
+  }
+  return "ridu_demo_show";
+}
+
+std::string DemoEffectsFolder(const std::string& dataFolder) {
+  return (std::filesystem::path(dataFolder) / "demo-sfx").string();
+}
+
 }  // namespace
+
+std::string DemoShowCommand(const std::string& dataFolder) {
+  return DemoGenerator() + " \"" + dataFolder + "\" --sfx-library \"" + DemoEffectsFolder(dataFolder) + "\"";
+}
+
+std::string DemoEffectsEnvironment(const std::string& dataFolder) {
+  return "XDG_DATA_DIRS=\"" + DemoEffectsFolder(dataFolder) + ":/usr/local/share:/usr/share\"";
+}
 
 void WriteErrorLogFile(const std::string& folder, const std::string& applicationName,
                        const std::string& versionLabel, const std::exception& e) noexcept {
@@ -58,14 +82,17 @@ void ReportStartFailure(const std::string& folder, const std::string& applicatio
         std::filesystem::absolute(std::filesystem::path(folder) / kErrorLogFileName, ignored);
     std::string reason = e.what();
     while (!reason.empty() && (reason.back() == '.' || reason.back() == '\n')) reason.pop_back();
-    const std::string shown = folder.empty() ? std::string("the data folder") : "\"" + folder + "\"";
-    std::cerr << (applicationName.empty() ? std::string("The program") : applicationName)
-              << " could not start: " << reason << ". The error log is " << logPath.string()
-              << ". The program opens the current show of " << shown
-              << ": run scripts/demo, or make the demo show current there with ridu_demo_show " << shown
-              << ", or set XDG_DATA_HOME to a data folder whose pallado folder holds a show (scripts/demo "
-                 "keeps its own in build/demo-data)."
-              << std::endl;
+    for (char& c : reason) {
+      if (c == '\n' || c == '\r') c = ' ';
+    }
+    std::string line = (applicationName.empty() ? std::string("The program") : applicationName) +
+                       " could not start: " + reason + ". The error log is " + logPath.string() + ".";
+    if (dynamic_cast<const NoShowSelectedError*>(&e) != nullptr && !folder.empty()) {
+      line += " To try it on the demo show: run scripts/demo, or make the demo show and its sound effects "
+              "current here with " + DemoShowCommand(folder) + " and start the program with " +
+              DemoEffectsEnvironment(folder) + ".";
+    }
+    std::cerr << line << std::endl;
   } catch (...) {
     // The log is written; nothing is left to tell with.
   }

@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "player_factory.h"
@@ -27,9 +28,22 @@ void WriteErrorLogFile(const std::string& folder, const std::string& application
 // The exit status of a start that failed (the error log says why).
 inline constexpr int kStartFailedExitCode = 1;
 
-// A start-up failure, told where the operator looks: writes the error log as WriteErrorLogFile does, then
-// prints one line on standard error naming the failure, the log's path and what to do (the program opens the
-// current show of its data folder, `folder`). Never throws.
+// The command that writes the demo show and its sound-effect library into the data folder `dataFolder` and
+// makes the show current, and the environment under which the program then finds the effects.
+std::string DemoShowCommand(const std::string& dataFolder);
+std::string DemoEffectsEnvironment(const std::string& dataFolder);
+
+// Thrown at start when the data folder's show records name no current show: nothing has been installed yet.
+// Only this failure is answered with the demo show as the remedy; a damaged show is not to be replaced.
+class NoShowSelectedError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A start-up failure, told where the operator looks: writes the error log as WriteErrorLogFile does (the log
+// stays in its file), then prints one line on standard error naming the failure and the log's path; for
+// NoShowSelectedError the line also gives the commands that make the demo show current in `folder`, the data
+// folder. Never throws.
 void ReportStartFailure(const std::string& folder, const std::string& applicationName,
                         const std::string& versionLabel, const std::exception& e) noexcept;
 

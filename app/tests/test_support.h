@@ -49,6 +49,7 @@ struct ProgramRun {
   int exitCode = -1;
   QProcess::ExitStatus status = QProcess::CrashExit;
   QString standardError;
+  QString standardOutput;
 };
 
 // Runs program headless in workingFolder (made if missing), with dataHome as its data folder and
@@ -80,6 +81,7 @@ inline ProgramRun RunProgram(const QString& program, const QStringList& argument
   run.exitCode = process.exitCode();
   run.status = process.exitStatus();
   run.standardError = QString::fromLocal8Bit(process.readAllStandardError());
+  run.standardOutput = QString::fromLocal8Bit(process.readAllStandardOutput());
   return run;
 }
 

@@ -170,6 +170,11 @@ class DamagedShowFilesTest : public QObject {
     QCOMPARE(run.exitCode, 1);  // a failed start
     QVERIFY(!run.standardError.contains(kMainWindowLine));
     QVERIFY2(run.standardError.contains("could not start: "), qPrintable(run.standardError));
+    // The operator's show is damaged: the demo show, which would replace it, is not offered, and the log stays
+    // in its file.
+    QVERIFY2(!run.standardError.contains("scripts/demo") && !run.standardError.contains("ridu_demo_show") &&
+                 !run.standardError.contains("EXCEPTION"),
+             qPrintable(run.standardError));
     const QString log = ErrorLog();
     QVERIFY2(log.contains(QString::fromStdString(path.filename().string())), qPrintable(log));
     QVERIFY2(log.contains("JSON"), qPrintable(log));

@@ -485,8 +485,12 @@ class DialogsTest : public QObject {
     QVERIFY(page);
     page->setProperty("text", "Two edits were repaired.");
     QCOMPARE(Child(page.get(), "messageText")->property("text").toString(), QString("Two edits were repaired."));
-    QCOMPARE(page->property("width").toInt(), 500);
-    QCOMPARE(page->property("height").toInt(), 500);
+    // Sized to its text, up to a bound past which the text scrolls.
+    const int shortHeight = page->property("height").toInt();
+    QVERIFY2(shortHeight < 120, qPrintable(QString::number(shortHeight)));
+    page->setProperty("text", QString("One more repaired edit.\n").repeated(200));
+    const int longHeight = page->property("height").toInt();
+    QVERIFY2(longHeight > shortHeight && longHeight <= 640, qPrintable(QString::number(longHeight)));
   }
 
  public slots:

@@ -528,12 +528,10 @@ class LauncherTest : public QObject {
     {
       test_support::CerrCapture said;
       QCOMPARE(steps.Exec(), ridu::qt::kStartFailedExitCode);
-      // One line names the failure, the log and what to do.
+      // One line names the failure and the log; a show is there, so the demo show is not offered in its place.
       const QString line = said.Text().section('\n', -2, -2);
-      QVERIFY2(line.startsWith("Pal|lado could not start: The player broke down. The error log is " +
-                               QString::fromStdString(logPath.string()) + ". "),
-               qPrintable(said.Text()));
-      QVERIFY2(line.contains("XDG_DATA_HOME"), qPrintable(line));
+      QCOMPARE(line, "Pal|lado could not start: The player broke down. The error log is " +
+                         QString::fromStdString(logPath.string()) + ".");
     }
     QVERIFY(launcher_->MainController() == nullptr);
     QVERIFY(launcher_->DownloadWindow() == nullptr);

@@ -42,11 +42,14 @@ class LauncherStartupTest : public QObject {
     QTest::addColumn<bool>("emptyShow");          // a current show whose folder holds no show
     QTest::addColumn<QString>("exceptionType");
     QTest::addColumn<QString>("exceptionText");
-    QTest::newRow("no current show") << QByteArray() << false << "std::runtime_error" << "";
-    QTest::newRow("unreadable show records")
-        << QByteArray("this is not a records file") << false << "ShowRecordFileError" << "show_records.json";
+    QTest::addColumn<bool>("demoOffered");  // only where no show is there to replace
+    QTest::newRow("no current show") << QByteArray() << false << "ridu::qt::NoShowSelectedError"
+                                     << "No show is selected" << true;
+    QTest::newRow("unreadable show records") << QByteArray("this is not a records file") << false
+                                             << "ShowRecordFileError" << "show_records.json" << false;
     // The update check fails (no service is configured), then the player cannot open the folder.
-    QTest::newRow("show folder without a show") << QByteArray() << true << "ridu_engine::ShowLoadError" << "";
+    QTest::newRow("show folder without a show") << QByteArray() << true << "ridu_engine::ShowLoadError" << ""
+                                                << false;
   }
 
   void failureWhileTheLauncherIsBuiltIsLoggedInTheDataFolder() {
@@ -54,6 +57,7 @@ class LauncherStartupTest : public QObject {
     QFETCH(bool, emptyShow);
     QFETCH(QString, exceptionType);
     QFETCH(QString, exceptionText);
+    QFETCH(bool, demoOffered);
     const QString tag = QTest::currentDataTag();
     const QString dataHome = root_.filePath("data " + tag);
     const QString dataFolder = QDir(dataHome).filePath("pallado");
@@ -71,8 +75,10 @@ class LauncherStartupTest : public QObject {
     const test_support::ProgramRun run = RunProgram(work, dataHome);
     QCOMPARE(run.status, QProcess::NormalExit);
     QVERIFY2(run.exitCode == 1, qPrintable(run.standardError));
-    QVERIFY2(run.standardError.trimmed().section('\n', -1).contains("The error log is " + logPath + ". "),
-             qPrintable(run.standardError));
+    const QString line = run.standardError.trimmed().section('\n', -1);
+    QVERIFY2(line.contains("The error log is " + logPath + "."), qPrintable(run.standardError));
+    QCOMPARE(line.contains("ridu_demo_show"), demoOffered);
+    QCOMPARE(line.contains("scripts/demo"), demoOffered);
     QVERIFY(!QFile::exists(QDir(work).filePath("ridu_dr_error_log.txt")));
 
     QFile file(logPath);

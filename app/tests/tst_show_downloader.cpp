@@ -433,7 +433,7 @@ class ShowDownloaderTest : public QObject {
         "(Not Found).";
     QTest::newRow("a file is missing") << "file 404" << missing << missing << "";
     QTest::newRow("the service refuses the show")
-        << "show info 401" << "Unable to Get Show Information.Invalid credentials." << "Getting Show Info..."
+        << "show info 401" << "Unable to Get Show Information. Invalid credentials." << "Getting Show Info..."
         << "";
     QTest::newRow("a kind of show this program cannot keep")
         << "license type 0" << "Shows of credential type 0 cannot be downloaded by this program."

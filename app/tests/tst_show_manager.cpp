@@ -131,26 +131,68 @@ class ShowManagerTest : public QObject {
                                                                       "tempo scale of 300%"};
   }
 
+  // Everything a load has to tell is one notice, a paragraph each, in order.
   void noticesOpenForFixedEditsAndCloseForGood() {
     QFETCH(bool, withFixes);
     QFETCH(QStringList, expected);
     if (withFixes) data_->AddEditsThatNeedFixing();
     auto manager = std::make_unique<ShowManager>(OpenPlayer());
     const QStringList texts = NoticeTexts(*manager);
-    QCOMPARE(texts.size(), expected.size());
-    for (int i = 0; i < texts.size(); ++i) QVERIFY2(texts[i].contains(expected[i]), qPrintable(texts[i]));
-    for (QQuickView* view : manager->GetOpenNotices()) QVERIFY(view->isVisible());
-
+    QCOMPARE(texts.size(), withFixes ? 1 : 0);
     if (!withFixes) return;
-    QPointer<QQuickView> first = manager->GetOpenNotices().front();
-    QPointer<QQuickView> second = manager->GetOpenNotices().back();
-    first->close();
-    test_support::FlushDeletes();
-    QVERIFY(first.isNull());
-    QCOMPARE(manager->GetOpenNotices().size(), size_t(1));
+    qsizetype at = -1;
+    for (const QString& part : expected) {
+      const qsizetype found = texts.front().indexOf(part);
+      QVERIFY2(found > at, qPrintable(texts.front()));
+      at = found;
+    }
+    QVERIFY2(texts.front().contains("\n\n"), qPrintable(texts.front()));
+    QPointer<QQuickView> notice = manager->GetOpenNotices().front();
+    QVERIFY(notice->isVisible());
     // The one the user left open goes with the manager.
     manager.reset();
-    QVERIFY(second.isNull());
+    QVERIFY(notice.isNull());
+  }
+
+  // The notice wraps its text to its width and closes for good with its Close button, Escape or Return.
+  void noticeWrapsAndClosesWithItsButtonOrAKey_data() {
+    QTest::addColumn<int>("key");  // 0: the Close button, clicked
+    QTest::newRow("Close button") << 0;
+    QTest::newRow("Escape") << int(Qt::Key_Escape);
+    QTest::newRow("Return") << int(Qt::Key_Return);
+  }
+
+  void noticeWrapsAndClosesWithItsButtonOrAKey() {
+    QFETCH(int, key);
+    data_->AddEditsThatNeedFixing();
+    ShowManager manager(OpenPlayer());
+    QCOMPARE(manager.GetOpenNotices().size(), size_t(1));
+    QPointer<QQuickView> notice = manager.GetOpenNotices().front();
+    QVERIFY(QTest::qWaitForWindowExposed(notice.data()));
+    QQuickItem* page = notice->rootObject();
+    auto* text = page->findChild<QQuickItem*>("messageText");
+    QVERIFY(text != nullptr);
+    page->setProperty("text", QString("A long line that a window must not cut at its edge. ").repeated(12));
+    QVERIFY2(text->property("lineCount").toInt() > 3, qPrintable(text->property("lineCount").toString()));
+    QVERIFY(text->property("contentWidth").toReal() <= text->width());
+    QVERIFY(text->mapToScene(QPointF(text->width(), 0)).x() <= notice->width());
+    QVERIFY(notice->height() <= 640);
+
+    if (key == 0) {
+      auto* button = page->findChild<QQuickItem*>("closeButton");
+      QVERIFY(button != nullptr);
+      QCOMPARE(button->property("text").toString(), QString("Close"));
+      const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+      QTest::mouseClick(notice.data(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    } else {
+      notice->requestActivate();
+      QVERIFY(QTest::qWaitForWindowActive(notice.data()));
+      QTest::keyClick(notice.data(), Qt::Key(key));
+    }
+    QTRY_VERIFY(notice.isNull() || !notice->isVisible());
+    test_support::FlushDeletes();
+    QVERIFY(notice.isNull());
+    QVERIFY(manager.GetOpenNotices().empty());
   }
 
   void showLoadNoticeOpensOnceWithTheShow() {
@@ -182,7 +224,7 @@ class ShowManagerTest : public QObject {
     manager.SetChangelogFilename(ridu_demo::kDemoChangelogFileName);
     QVERIFY(player->GetIsPaused());
     QCOMPARE(manager.GetEditor(), player->GetChangeLogEditor());
-    QCOMPARE(NoticeTexts(manager).size(), 2);
+    QCOMPARE(NoticeTexts(manager).size(), 1);
   }
 };
 

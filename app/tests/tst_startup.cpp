@@ -33,8 +33,9 @@ class StartupTest : public QObject {
  private slots:
   void initTestCase() { QVERIFY(root_.isValid()); }
 
-  // No show has been chosen in a fresh data folder: the start fails, says so in one line that names the
-  // error log and what to do, and the exit status is not 0, with or without the console option.
+  // No show has been chosen in a fresh data folder: the start fails, says so in one line (the whole console
+  // output; the log stays in its file) that names the error log and the commands that make the demo show and
+  // its effects current there, and the exit status is not 0, with or without the console option.
   void aStartWithoutAShowFailsAndSaysWhatToDo_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("no option") << QStringList{};
@@ -51,11 +52,14 @@ class StartupTest : public QObject {
     QVERIFY(!run.logExists);
     const QString dataFolder = QDir(dataHome).filePath("pallado");
     QVERIFY(QFile::exists(QDir(dataFolder).filePath("ridu_dr_error_log.txt")));
-    const QString line = run.standardError.trimmed().section('\n', -1);
+    const QString line = run.standardError.trimmed();
+    QVERIFY2(!line.contains('\n'), qPrintable(run.standardError));
     QVERIFY2(line.startsWith("Pal|lado could not start: No show is selected"), qPrintable(run.standardError));
     QVERIFY2(line.contains("The error log is " + QDir(dataFolder).filePath("ridu_dr_error_log.txt") + ". "),
              qPrintable(line));
-    QVERIFY2(line.contains("ridu_demo_show \"" + dataFolder + "\"") && line.contains("XDG_DATA_HOME"),
+    const QString effects = QDir(dataFolder).filePath("demo-sfx");
+    QVERIFY2(line.contains("ridu_demo_show \"" + dataFolder + "\" --sfx-library \"" + effects + "\"") &&
+                 line.contains("XDG_DATA_DIRS=\"" + effects + ":"),
              qPrintable(line));
   }
 
@@ -76,9 +80,12 @@ class StartupTest : public QObject {
     QCOMPARE(run.status, QProcess::NormalExit);
     QCOMPARE(run.exitCode, 1);
     QVERIFY(run.logExists);
-    QVERIFY2(run.standardError.trimmed().section('\n', -1).contains(
-                 "The error log is " + QDir(work).filePath("ridu_dr_error_log.txt") + ". "),
+    // One line, and no demo show offered: the data folder is the fault, not a missing show.
+    const QString line = run.standardError.trimmed();
+    QVERIFY2(!line.contains('\n') &&
+                 line.endsWith("The error log is " + QDir(work).filePath("ridu_dr_error_log.txt") + "."),
              qPrintable(run.standardError));
+    QVERIFY2(!line.contains("scripts/demo") && !line.contains("ridu_demo_show"), qPrintable(line));
     QVERIFY(!run.log.contains("OLD CONTENT"));
 
     const QStringList lines = run.log.split('\n');

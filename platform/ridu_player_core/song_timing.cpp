@@ -229,8 +229,9 @@ std::shared_ptr<const SongTiming> SongTiming::Build(const ridu_midi::ShowData& s
                 int count = e->int_value();
                 if (const CL::EventRuleBreak* b = valueBreak(*e)) {
                     count = std::clamp(count, 0, 500);
-                    tell(*e, b->text, count == 0 ? std::string("It plays as endless.")
-                                                 : "It plays " + std::to_string(count) + " times.");
+                    // Worded as the event list words the count: the stored extra passes plus the first.
+                    tell(*e, b->text, count == 0 ? std::string("It plays until exited (\u221E).")
+                                                 : "It plays " + std::to_string(count + 1) + "\u00D7.");
                     fixOf(*e).intValue = count;
                 }
                 s = t->RoundDownToClock(s);

@@ -1,5 +1,5 @@
-// A name from the service made safe as one file name: whatever the service sends, the result is one name
-// that stays inside the show folder.
+// A name from the service made safe as one file name: whatever the service sends, the result is one visible
+// name that stays inside the show folder.
 #include "ridu_networking_http/download_plan.h"
 
 #include <cstddef>
@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string safe = ridu::networking::SafeServerFileName(name, fallback);
   if (safe.find('/') != std::string::npos) std::abort();
   if (safe == "." || safe == "..") std::abort();
+  if (!safe.empty() && safe.front() == '.') std::abort();  // a hidden file
   if (!safe.empty() && !ridu::networking::IsInsideFolder("/show", safe)) std::abort();
   (void)ridu::networking::IsReservedShowFileName(safe);
   return 0;

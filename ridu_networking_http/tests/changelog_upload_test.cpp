@@ -22,14 +22,15 @@ using testing::ConfigGuard;
 const ShowCredentials kHash(ridu::core::DataVector{0x0a, 0x1b});
 const ridu::core::DataVector kDirector{0xde, 0xad};
 
-// Swaps std::cout's buffer for the test's duration.
-class CoutCapture {
+// Swaps a stream's buffer for the test's duration.
+class StreamCapture {
  public:
-  CoutCapture() : old_(std::cout.rdbuf(captured_.rdbuf())) {}
-  ~CoutCapture() { std::cout.rdbuf(old_); }
+  explicit StreamCapture(std::ostream& stream) : stream_(stream), old_(stream.rdbuf(captured_.rdbuf())) {}
+  ~StreamCapture() { stream_.rdbuf(old_); }
   std::string Text() const { return captured_.str(); }
 
  private:
+  std::ostream& stream_;
   std::ostringstream captured_;
   std::streambuf* old_;
 };
@@ -94,25 +95,30 @@ TEST_F(UploadTest, ARefusalOrNoAnswerGivesFalseAndSaysWhy) {
   {
     fake_.SetEndpoint("sendchangelogbyversion",
                       ridu::fake::Answering(400, "application/json", R"({"message":"Version exists."})"));
-    CoutCapture out;
+    StreamCapture out(std::cout);
+    StreamCapture err(std::cerr);
     EXPECT_FALSE(Upload("changes-1.5.logdata", 2, 0));
-    EXPECT_NE(out.Text().find("result.code = 400\n"), std::string::npos) << out.Text();
-    EXPECT_NE(out.Text().find("result.message = Version exists.\n"), std::string::npos) << out.Text();
+    EXPECT_EQ(err.Text(), "Sharing the changelog failed: Version exists.\n");
+    EXPECT_EQ(out.Text(), "");
   }
   {
     SetApiBaseUrl(FakeWebService::RefusingBaseUrl());
-    CoutCapture out;
+    StreamCapture err(std::cerr);
     EXPECT_FALSE(Upload("changes-1.5.logdata", 2, 0));
-    EXPECT_NE(out.Text().find("result.code = 0\n"), std::string::npos) << out.Text();
+    EXPECT_EQ(err.Text().rfind("Sharing the changelog failed: sendchangelogbyversion: the service could not be reached", 0),
+              0u)
+        << err.Text();
   }
 }
 
 TEST_F(UploadTest, AHangingUploadEndsAtTheRequestDeadline) {
   SetRequestTimeout(300);
   fake_.SetEndpoint("sendchangelogbyversion", ridu::fake::Failing(ConnectionFault::Hang));
-  CoutCapture out;
+  StreamCapture err(std::cerr);
   EXPECT_FALSE(Upload("changes-1.5.logdata", 2, 0));
-  EXPECT_NE(out.Text().find("result.code = 0\n"), std::string::npos);
+  const std::string text = err.Text();
+  EXPECT_EQ(text.rfind("Sharing the changelog failed: sendchangelogbyversion: ", 0), 0u) << text;
+  EXPECT_NE(text.find("0.3 s."), std::string::npos) << text;
 }
 
 TEST_F(UploadTest, NothingIsSentWithoutADirectorCodeOrALog) {

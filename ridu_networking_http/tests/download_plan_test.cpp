@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -88,6 +90,25 @@ TEST(DownloadPlanTest, ServerNamesStayOneNameInsideTheShowFolder) {
       EXPECT_EQ(plan.entries[0].relativePath, "id-LOG");
     }
   }
+}
+
+TEST(DownloadPlanTest, ServerNamesNeverMakeHiddenFiles) {
+  const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+      {"...", "c-1", "c-1"},
+      {".logdata", "c-1", "logdata"},
+      {"...logdata", "c-1", "logdata"},
+      {".hidden-1.0.logdata", "c-1", "hidden-1.0.logdata"},
+      {"..", ".c-1", "c-1"},
+      {"....", "...", "_"},
+      {"show-1.2.logdata", "c-1", "show-1.2.logdata"},
+      {"a..b", "c-1", "a..b"},
+  };
+  for (const auto& [name, fallback, expected] : cases) {
+    EXPECT_EQ(ridu::networking::SafeServerFileName(name, fallback), expected) << name << " / " << fallback;
+  }
+  FileInfoList list;
+  list.files = {File("LOG", "....")};
+  EXPECT_EQ(GetDownloadPlan(list).entries.at(0).relativePath, "id-LOG");
 }
 
 TEST(DownloadPlanTest, InsideFolderCheck) {

@@ -467,11 +467,11 @@ TEST_F(ShowDownloadTest, FailuresEndTheDownloadWithTheFirstFailedFile) {
 
 TEST_F(ShowDownloadTest, ServiceAnswersThatStopTheDownload) {
   const std::vector<std::pair<std::string, std::function<void(FakeWebService&)>>> cases = {
-      {"Unable to Get Show Information.Invalid credentials.",
+      {"Unable to Get Show Information. Invalid credentials.",
        [](FakeWebService& f) {
          f.SetEndpoint("getshowinfo", ridu::fake::Answering(401, "application/json", R"({"message":"Invalid credentials."})"));
        }},
-      {"Unable to Get Show Information.The service's answer could not be read.",
+      {"Unable to Get Show Information. The service's answer could not be read.",
        [](FakeWebService& f) { f.SetEndpoint("getshowinfo", ridu::fake::Answering(200, "application/json", "not json")); }},
       {"Unable to Get Show Information. getshowinfo: the server closed the connection (Connection closed).",
        [](FakeWebService& f) { f.SetEndpoint("getshowinfo", ridu::fake::Failing(ridu::fake::ConnectionFault::CloseAtOnce)); }},
@@ -481,8 +481,12 @@ TEST_F(ShowDownloadTest, ServiceAnswersThatStopTheDownload) {
        [](FakeWebService& f) {
          f.SetEndpoint("getallshowfiles", ridu::fake::Answering(200, "application/json", R"({"files":[{"cloud_id":7}]})"));
        }},
-      {"Getting file list failed: Server exploded",
+      {"Getting file list failed: The service answered with status 500.",
        [](FakeWebService& f) { f.SetEndpoint("getallshowfiles", ridu::fake::Answering(500, "text/plain", "Server exploded")); }},
+      {"Unable to Get Show Information. The service answered with status 502.",
+       [](FakeWebService& f) {
+         f.SetEndpoint("getshowinfo", ridu::fake::Answering(502, "text/html", "<html><body>Bad gateway</body></html>"));
+       }},
   };
   for (const auto& [text, fault] : cases) {
     SCOPED_TRACE(text);

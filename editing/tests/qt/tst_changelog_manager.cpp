@@ -276,7 +276,7 @@ class ChangelogManagerTest : public QObject {
       const std::string name = manager->DownloadServerLog_(0);
       QCOMPARE(name, std::string("Demo Show-3.0.logdata"));
       expectLoaded(name);
-      QVERIFY(out.Text().find("/log-3.0\n") != std::string::npos || out.Text().find("log-3.0") != std::string::npos);
+      QCOMPARE(out.Text(), std::string());  // the link is not traced on the console
     }
     // A traversal name stays inside the show folder.
     ridu::fake::ShowFixture show = fake_->Show();
@@ -363,7 +363,7 @@ class ChangelogManagerTest : public QObject {
     StreamCapture out(std::cout);
     QMetaObject::invokeMethod(window, "loadSelectedLocal", Q_ARG(int, 0));
     QCOMPARE(local.count(), 1);
-    QCOMPARE(out.Text(), std::string("LoadSelectedLocal_(), index = 0\n"));
+    QCOMPARE(out.Text(), std::string());
     window->close();
     QCOMPARE(closing.count(), 1);
     Flush();

@@ -325,9 +325,9 @@ class TimelineItemsTest : public QObject {
     list->setProperty("model", QVariant());
   }
 
-  // No window shows the in and out selector: it loads its form, and the bars picked in it are written to
-  // standard output.
-  void startEndSelectorLoadsAndWritesThePickedBars() {
+  // No window shows the in and out selector: it loads its form, and the bars picked in it write nothing to
+  // the console.
+  void startEndSelectorLoadsAndPicksQuietly() {
     ridu::qt::TimelineStartEndSelectorController selector(engine_.get(), nullptr);
     QObject* form = selector.GetQmlObject();
     QVERIFY(form != nullptr);
@@ -338,7 +338,7 @@ class TimelineItemsTest : public QObject {
     QMetaObject::invokeMethod(form, "changedStartBarIndex", Q_ARG(int, 2));
     QMetaObject::invokeMethod(form, "changedEndBarIndex", Q_ARG(int, 1));
     std::cout.rdbuf(old);
-    QCOMPARE(QString::fromStdString(out.str()), QString("index: 2\nindex: 1\n"));
+    QCOMPARE(QString::fromStdString(out.str()), QString());
   }
 
   // A marker's tool tip (its label, trimmed) shows after the hover delay and hides when the pointer leaves;

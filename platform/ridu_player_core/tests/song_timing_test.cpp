@@ -187,7 +187,7 @@ TEST(SongTiming, EventsBreakingEditingRulesAreClampedOrLeftOutAndTold) {
              "left out of playback.",
              "event C1 at bar 4: The event must lie between the start and the end of the song. It plays up to the "
              "end of the song.",
-             "event V2 at bar 3: A vamp count must be from 0 (endless) to 500. It plays 500 times.",
+             "event V2 at bar 3: A vamp count must be from 0 (endless) to 500. It plays 501\u00D7.",
              "event CS2 at bar 3: There is already a caesura at this position. It is left out of playback.",
              "event OSC1 at bar 1: An OSC command must start with \"/\". It is left out of playback.",
              "event M1 at bar 4: The event must lie between the start and the end of the song. It is left out of "

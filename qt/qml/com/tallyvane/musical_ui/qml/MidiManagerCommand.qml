@@ -60,7 +60,6 @@ Item {
             onCurrentValueChanged: {
                 if (root.initializing || currentIndex < 0)
                     return
-                console.log("Selected " + currentIndex + ": " + currentValue)
                 root.midiStatusChanged(currentValue)
             }
         }

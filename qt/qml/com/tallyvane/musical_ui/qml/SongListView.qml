@@ -62,10 +62,7 @@ Item {
 
             MouseArea {
                 anchors.fill: parent
-                onClicked: {
-                    list.currentIndex = row.index
-                    console.log("index = " + row.index)
-                }
+                onClicked: list.currentIndex = row.index
             }
             Text {
                 x: 0

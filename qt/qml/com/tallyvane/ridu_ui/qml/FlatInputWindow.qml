@@ -93,7 +93,6 @@ Window {
 
     onVisibleChanged: if (visible) placeInitialFocus()
     onShowInputFieldChanged: if (visible) placeInitialFocus()
-    onClosing: console.log("Closing")
 
     RiduTheme { id: theme }
 
