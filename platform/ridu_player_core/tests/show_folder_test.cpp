@@ -247,10 +247,10 @@ INSTANTIATE_TEST_SUITE_P(
                          WriteBytes(f / "song-2.mid", bytes);
                      },
                      "Song 2: the MIDI file \"song-2.mid\" cannot be played: SMPTE time division is not supported."},
-        BrokenFolder{"TrackWithoutEndOfTrack",
+        BrokenFolder{"TrackEventCutOffByItsChunk",
                      [](const fs::path& f, auto&) {
                          WriteBytes(f / "song-4.mid", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M',
-                                                       'T', 'r', 'k', 0, 0, 0, 4, 0x00, 0x90, 0x3C, 0x40});
+                                                       'T', 'r', 'k', 0, 0, 0, 3, 0x00, 0x90, 0x3C});
                      },
                      "Song 4: the MIDI file is damaged"},
         BrokenFolder{"WrongDivision",
@@ -341,10 +341,42 @@ TEST_F(ShowFolderTest, SetUpMessagesOnTheClickChannelAreLeftOutWithOneNotice) {
         LoadShowFolder(folder_.string(), keys_);
         FAIL() << "a note on the click's channel was accepted";
     } catch (const ShowLoadError& e) {
-        EXPECT_NE(std::string(e.what()).find("Song 1: the MIDI file \"song-1.mid\" plays on channel 16"),
-                  std::string::npos)
-            << e.what();
+        EXPECT_EQ(std::string(e.what()), "Song 1: the MIDI file \"song-1.mid\" has notes on channel 16, which the "
+                                         "click uses: move them to another channel.");
     }
+}
+
+// The file with one more track chunk, of the given body and without end of track, after its first track.
+std::vector<uint8_t> WithUnendedTrack(const std::vector<uint8_t>& file, const std::vector<uint8_t>& body) {
+    std::vector<uint8_t> out = file;
+    const size_t firstTrackLength = (size_t(out[18]) << 24) | (size_t(out[19]) << 16) | (size_t(out[20]) << 8) | out[21];
+    std::vector<uint8_t> chunk = {'M', 'T', 'r', 'k', 0, 0, 0, uint8_t(body.size())};
+    chunk.insert(chunk.end(), body.begin(), body.end());
+    out.insert(out.begin() + long(22 + firstTrackLength), chunk.begin(), chunk.end());
+    ++out[11];  // the header's track count
+    return out;
+}
+
+TEST_F(ShowFolderTest, ATrackWithoutEndOfTrackLoadsWithOneNoticeNamingFileAndTrack) {
+    const ridu_engine::LoadedShow before = LoadShowFolder(folder_.string(), keys_);
+    WriteBytes(folder_ / "song-2.mid", WithUnendedTrack(ReadBytes(folder_ / "song-2.mid"), {}));
+    WriteBytes(folder_ / "song-4.mid", WithUnendedTrack(ReadBytes(folder_ / "song-4.mid"), {0x00, 0xC0, 0x05}));
+
+    const ridu_engine::LoadedShow show = LoadShowFolder(folder_.string(), keys_);
+    EXPECT_EQ(show.notices,
+              (std::vector<std::string>{"Song 2: track 2 of the MIDI file \"song-2.mid\" ends without an end-of-track "
+                                        "event; it ends after its last event.",
+                                        "Song 4: track 2 of the MIDI file \"song-4.mid\" ends without an end-of-track "
+                                        "event; it ends after its last event."}));
+    const ridu_midi::SmfFile& original = before.data->GetSong("2").GetSmf();
+    const ridu_midi::SmfFile& loaded = show.data->GetSong("2").GetSmf();
+    ASSERT_EQ(loaded.tracks.size(), original.tracks.size() + 1);
+    EXPECT_TRUE(loaded.tracks[1].events.empty());
+    EXPECT_EQ(loaded.tracks[2], original.tracks[1]);
+    EXPECT_EQ(show.data->GetSong("2").GetEndTick(), before.data->GetSong("2").GetEndTick());
+    EXPECT_EQ(show.data->GetSong("4").GetSmf().tracks[1].events,
+              std::vector<ridu_midi::SmfEvent>{
+                  ridu_midi::SmfEvent::Channel(0, ridu_midi::MidiMessage::ProgramChange(0, 5))});
 }
 
 TEST_F(ShowFolderTest, EveryCutOfAMidiFileIsRefusedWithoutACrash) {
