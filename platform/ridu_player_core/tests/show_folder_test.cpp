@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -118,6 +120,98 @@ TEST_F(ShowFolderTest, ScorePagesDecipherWithTheFirstKeyWhateverTheSecond) {
     ASSERT_EQ(all.size(), plain.size());
     EXPECT_TRUE(std::equal(all.begin() + 16, all.end(), plain.begin() + 16));
     EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + 8, "RIDUSCOR"));
+}
+
+// A tar member header in the old GNU form: for type 'S' (sparse) the member stores `stored` bytes that belong at
+// dataOffset of a file of realSize bytes, the rest being holes.
+std::vector<uint8_t> GnuTarHeader(const std::string& name, uint64_t stored, char type, uint64_t realSize,
+                                  uint64_t dataOffset) {
+    std::vector<uint8_t> block(512, 0);
+    auto put = [&](size_t at, const std::string& text) { std::copy(text.begin(), text.end(), block.begin() + long(at)); };
+    auto octal = [&](size_t at, size_t width, uint64_t value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%0*llo", int(width - 1), static_cast<unsigned long long>(value));
+        put(at, text);
+    };
+    put(0, name);
+    octal(100, 8, 0644);
+    octal(108, 8, 0);
+    octal(116, 8, 0);
+    octal(124, 12, stored);
+    octal(136, 12, 0);
+    block[156] = uint8_t(type);
+    put(257, std::string("ustar  \0", 8));
+    if (type == 'S') {
+        octal(386, 12, dataOffset);
+        octal(398, 12, stored);
+        octal(483, 12, realSize);
+    }
+    put(148, "        ");
+    unsigned sum = 0;
+    for (const uint8_t byte : block) {
+        sum += byte;
+    }
+    octal(148, 7, sum);
+    return block;
+}
+
+// A score archive of sparse pages: each of realSize bytes whose last 512 bytes are stored (all 'p').
+void WriteSparseScore(const fs::path& path, const std::vector<uint64_t>& realSizes, const ridu_sec::Bytes& key) {
+    std::vector<uint8_t> tar;
+    for (size_t i = 0; i < realSizes.size(); ++i) {
+        const std::vector<uint8_t> header =
+            GnuTarHeader("page" + std::to_string(i + 1) + ".png", 512, 'S', realSizes[i], realSizes[i] - 512);
+        tar.insert(tar.end(), header.begin(), header.end());
+        tar.insert(tar.end(), 512, 'p');
+    }
+    tar.insert(tar.end(), 1024, 0);
+    ridu_sec::Bytes header(16, 0);
+    std::copy(std::begin(ridu_engine::kScoreMagic), std::end(ridu_engine::kScoreMagic), header.begin());
+    header[8] = 1;
+    header[10] = uint8_t(realSizes.size());
+    WriteBytes(path, ridu_sec::generic_encrypt(tar.data(), tar.size(), key, header));
+}
+
+// A sparse member costs the archive a few bytes whatever size it declares: a page past the limits is refused
+// before its holes are read.
+TEST_F(ShowFolderTest, ScorePagesPastTheLimitsAreRefusedBeforeTheyAreRead) {
+    const fs::path path = folder_ / "sparse.score";
+    ridu_engine::ScoreReadLimits small;
+    small.maxPageBytes = 1 << 20;
+    small.maxTotalBytes = 3 << 19;
+    struct Row {
+        const char* name;
+        std::vector<uint64_t> sizes;
+        ridu_engine::ScoreReadLimits limits;
+        const char* refused;  // part of the message, or null when the pages read
+    };
+    for (const Row& row : {
+             Row{"three gibibytes", {uint64_t(3) << 30}, {}, "is 3221225472 bytes long, more than the 67108864"},
+             Row{"just past the page limit", {(1 << 20) + 1}, small, "is 1048577 bytes long, more than the 1048576"},
+             Row{"past the total", {1 << 20, 1 << 20}, small, "\"page2.png\" would bring the pages past 1572864"},
+             Row{"within the limits", {1 << 20, 4096}, small, nullptr},
+         }) {
+        WriteSparseScore(path, row.sizes, keys_.first);
+        EXPECT_EQ(ridu_engine::ReadScoreArchiveInfo(path.string(), keys_.first).pageCount, int(row.sizes.size()))
+            << row.name;
+        if (row.refused != nullptr) {
+            try {
+                ridu_engine::ReadScorePages(path.string(), keys_.first, row.limits);
+                ADD_FAILURE() << row.name << ": read";
+            } catch (const ShowLoadError& e) {
+                EXPECT_NE(std::string(e.what()).find(row.refused), std::string::npos) << row.name << ": " << e.what();
+            }
+            continue;
+        }
+        const std::vector<ridu_engine::ScorePage> pages = ridu_engine::ReadScorePages(path.string(), keys_.first, row.limits);
+        ASSERT_EQ(pages.size(), row.sizes.size()) << row.name;
+        for (size_t i = 0; i < pages.size(); ++i) {
+            const std::vector<uint8_t>& png = pages[i].png;
+            ASSERT_EQ(png.size(), row.sizes[i]) << row.name;
+            EXPECT_EQ(std::count(png.begin(), png.end() - 512, 0), long(png.size() - 512)) << row.name;
+            EXPECT_EQ(std::count(png.end() - 512, png.end(), 'p'), 512) << row.name;
+        }
+    }
 }
 
 TEST(PageNumberOfMemberName, ReadsTheDigitsBeforeTheExtension) {
