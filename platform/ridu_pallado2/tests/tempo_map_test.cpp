@@ -451,6 +451,42 @@ TEST_P(TempoChanges, PulsesKeepToTheTempoMapAcrossEditsDuringPlayback) {
     EXPECT_LT(errors.note, 1e-6) << errors.Describe();
 }
 
+// The user changes the tempo scale two clocks before the tempo changes at bar 11 (the buffers filled ahead
+// already hold the change), and back to 1 inside the next bar: from each change on, every clock lasts its own
+// tempo map time divided by the scale.
+TEST_P(TempoChanges, AUserTempoScaleChangeKeepsEveryClocksOwnTempo) {
+    const uint16_t tpq = GetParam();
+    ridu::Pallado2Interface& iface = OpenFile(ThreeHundredBars(tpq));
+    const uint64_t change = 10 * 4 * 24;  // the pulse of bar 11's first clock
+    const std::vector<std::pair<uint64_t, double>> scales = {{change - 2, 1.25}, {change + 30, 1.0}};
+    const double origin = Clock().Now();
+    iface.Play();
+    double worst = 0;
+    uint64_t worstPulse = 0;
+    double anchor = origin;       // time of the pulse where the scale last changed
+    double anchorMap = 0;         // its tempo map time
+    double scale = 1.0;
+    size_t next = 0;
+    for (uint64_t k = 0; k < change + 4 * 96; ++k) {
+        ASSERT_EQ(Clock().Pulse(1), 1) << k;
+        const double map = MapSeconds(reading_, double(k) * tpq / 24.0);
+        const double expected = anchor + (map - anchorMap) / scale;
+        if (std::fabs(Clock().GetLastPulseTime() - expected) > worst) {
+            worst = std::fabs(Clock().GetLastPulseTime() - expected);
+            worstPulse = k;
+        }
+        if (next < scales.size() && scales[next].first == k) {
+            iface.SetTempoScale(scales[next].second);
+            anchor = expected;
+            anchorMap = map;
+            scale = scales[next].second;
+            ++next;
+        }
+    }
+    iface.Stop();
+    EXPECT_LT(worst, 1e-6) << "pulse " << worstPulse;
+}
+
 INSTANTIATE_TEST_SUITE_P(TicksPerQuarter, TempoChanges, kTicksPerQuarter, TpqName);
 
 // The MIDI files of the folder RIDU_TEMPO_MAP_FILES names (for instance the test files MIDI-file libraries ship):
