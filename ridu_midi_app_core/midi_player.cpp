@@ -662,10 +662,13 @@ void MidiPlayer::SetMutedTracks(const std::map<uint16_t, bool>& mutedByTrack) {
 
 void MidiPlayer::SetTempoScale(double scale) {
     std::lock_guard lock(playerLock_);
+    const double before = GetUserControls().GetTempoScale();
     GetUserControls().SetTempoScale(scale);
+    const double after = GetUserControls().GetTempoScale();
     if (IsPlaying()) {
-        if (GetMidiOutput()) {
-            GetMidiClock().SetClockTime(GetMidiShowControl().GetClockTime(), 0);
+        // Every clock, the one sounding and those scheduled ahead, keeps its own tempo under the new scale.
+        if (GetMidiOutput() && before > 0 && after > 0) {
+            GetMidiClock().ScaleClockTime(before / after);
         }
     } else {
         RefreshPosition_();

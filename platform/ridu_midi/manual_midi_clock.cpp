@@ -30,6 +30,11 @@ int64_t ManualMidiClock::NowNs_() const {
     return nowNs_;
 }
 
+double ManualMidiClock::GetLastPulseTime() const {
+    std::lock_guard lock(timeMutex_);
+    return double(lastPulseNs_) * 1e-9;
+}
+
 bool ManualMidiClock::IsRunning() const {
     std::lock_guard lock(StateMutex_());
     return Core_().NextDeadline().has_value();
@@ -49,6 +54,10 @@ int ManualMidiClock::StepOnce_(int64_t limitNs) {
             nowNs_ = std::max(nowNs_, *deadline);
         }
         step = TakeStep_(*deadline, callbacks);
+        if (step.kind == internal::ClockStep::Kind::Pulse) {
+            std::lock_guard time(timeMutex_);
+            lastPulseNs_ = *deadline;
+        }
     }
     Timer timer(*this);
     Deliver_(step, callbacks.get(), timer);

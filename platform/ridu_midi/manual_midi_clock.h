@@ -25,6 +25,9 @@ public:
     int AdvanceTime(double seconds);
     // Whether a step is due at some time (the clock runs).
     bool IsRunning() const;
+    // The time of the last pulse delivered (its deadline, seconds; 0 before the first). Now() may be later: the
+    // receiver's sleeps inside a pulse move the virtual time on.
+    double GetLastPulseTime() const;
 
 protected:
     int64_t NowNs_() const override;
@@ -37,6 +40,7 @@ private:
     class Timer;
     mutable std::mutex timeMutex_;
     int64_t nowNs_ = 0;
+    int64_t lastPulseNs_ = 0;
 };
 
 }  // namespace ridu_midi

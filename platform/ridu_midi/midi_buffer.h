@@ -76,8 +76,8 @@ public:
     // The largest offset added so far (0 when empty).
     uint32_t GetLastOffset() const { return events_.empty() ? 0 : events_.back().offsetTicks; }
 
-    // Where each offset falls inside the clock when the tempo changes within it or the clock begins between
-    // ticks (a grid that 24 does not divide): the storage for the shares of the clock's time at offsets 0 to
+    // Where each offset falls inside the clock when the tempo changes within it or its whole ticks are not the
+    // real ticks it lasts (a grid that 24 does not divide): the storage for the shares of the clock's time at offsets 0 to
     // count - 1, for the fill to write (the storage is kept across Clear, so a buffer in steady use does not
     // allocate). Without it the ticks of the clock are evenly spaced from its start.
     std::span<double> ClockFractionStorage(size_t count);

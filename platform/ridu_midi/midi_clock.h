@@ -103,6 +103,11 @@ public:
     virtual void SetClocksPerClick(int clocksPerClick, uint32_t tick) = 0;
     // secondsPerClock above 0 and finite, else MidiError.
     virtual void SetClockTime(double secondsPerClock, uint32_t tick) = 0;
+    // The user's tempo scale changed: the rate of the clock playing now and every clock time already scheduled
+    // (changes, jumps, a caesura's resume) are multiplied by factor (old scale ÷ new scale) at once, so each keeps
+    // its own tempo. Unlike SetClockTime(t, 0) it needs no clock time of the caller's, whose position (the fill,
+    // ahead of the sound) may lie past a tempo change. factor above 0 and finite, else MidiError.
+    virtual void ScaleClockTime(double factor) = 0;
     // A jump: when the clock reaches preJumpTick (the tick the buffer in which the jump happens would have
     // started at) it continues at tick with these values. A run-on into the next song is scheduled the same way,
     // with the new song's start as tick.

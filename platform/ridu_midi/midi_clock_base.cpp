@@ -46,6 +46,10 @@ void MidiClockBase::SetClockTime(double secondsPerClock, uint32_t tick) {
     Change_([&](internal::ClockCore& core) { core.SetClockTime(secondsPerClock, tick); });
 }
 
+void MidiClockBase::ScaleClockTime(double factor) {
+    Change_([&](internal::ClockCore& core) { core.ScaleClockTime(factor); });
+}
+
 void MidiClockBase::SetTickIndex(uint32_t tick, int clockNumber, ClockGrid grid, int clocksPerClick,
                                  double clockTime, uint32_t preJumpTick) {
     Change_([&](internal::ClockCore& core) {

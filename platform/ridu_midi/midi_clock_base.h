@@ -26,6 +26,7 @@ public:
     void SetClockGrid(ClockGrid grid) override;
     void SetClocksPerClick(int clocksPerClick, uint32_t tick) override;
     void SetClockTime(double secondsPerClock, uint32_t tick) override;
+    void ScaleClockTime(double factor) override;
     void SetTickIndex(uint32_t tick, int clockNumber, ClockGrid grid, int clocksPerClick, double clockTime,
                       uint32_t preJumpTick) override;
     void SetCaesura(uint32_t tick, double resumeClockTime, int resumeValue) override;

@@ -26,7 +26,7 @@ namespace ridu_midi {
 // (Seek, then PrimeBuffers, under the buffer mutex) while the output is not active, then arms it. At each
 // pulse the armed output plays the front buffer — each event at pulse time + the clock's share at its offset
 // × clock time (MidiBuffer::ClockFractionAt: offset ÷ ticks per clock unless the tempo changes inside the
-// clock or the clock begins between ticks), events less than 0.25 ms after a wake's first one sent with it
+// clock or 24 does not divide the ticks per quarter), events less than 0.25 ms after a wake's first one sent with it
 // (one wake, none more than 0.25 ms early) — and refills the queue through the fill callback. It stops by
 // itself (disarms the clock, silences, then calls outputStopped) when the buffer to play has no data, after the
 // song's last buffer, when the clock stops at a caesura outside conductor mode, and at the step after a buffer

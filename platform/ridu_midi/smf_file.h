@@ -61,6 +61,9 @@ struct SmfTrack {
     std::vector<SmfEvent> events;
     // Tick of the end-of-track event; at least the last event's tick.
     uint32_t endTick = 0;
+    // Read from a chunk that ended without an end-of-track event: the track ends at its last event's tick (0 when
+    // it has none). The writer always writes the event.
+    bool endOfTrackMissing = false;
 
     friend bool operator==(const SmfTrack&, const SmfTrack&) = default;
 };

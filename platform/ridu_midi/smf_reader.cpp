@@ -160,7 +160,10 @@ SmfTrack ReadTrack(std::span<const uint8_t> bytes, size_t begin, size_t end, siz
     const std::string where = "track " + std::to_string(trackNumber) + ": ";
     while (true) {
         if (in.AtEnd()) {
-            throw SmfError(where + "ends without an end-of-track event", in.Position());
+            // A chunk that stops between events without end of track (a length-0 chunk among them) ends there.
+            track.endTick = tick;
+            track.endOfTrackMissing = true;
+            return track;
         }
         const size_t eventStart = in.Position();
         const uint32_t delta = in.Vlq("delta time");

@@ -20,8 +20,10 @@ namespace ridu_midi {
 //     event), a data byte above 127 in a channel message, system common or real-time bytes in a track;
 //   - meta events whose length is wrong for their type (end of track 0, tempo 3 and not 0, time signature 4
 //     with a valid numerator and denominator, key signature 2 in range, channel prefix and port 1, sequence
-//     number 0 or 2, SMPTE offset 5), meta types above 127;
-//   - a track without an end-of-track event, or with bytes after it.
+//     number 0 or 2, SMPTE offset 5), meta types above 127, an event cut off by the end of its chunk;
+//   - bytes after a track's end-of-track event.
+// A track chunk that ends between events without an end-of-track event (an empty chunk too) ends at its last
+// event, with SmfTrack::endOfTrackMissing set.
 // Any thread; no state.
 SmfFile ReadSmf(std::span<const uint8_t> bytes);
 

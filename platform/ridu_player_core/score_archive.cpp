@@ -65,8 +65,51 @@ struct TarMember {
     std::vector<uint8_t> data;
 };
 
-// Reads every regular member; readData false leaves data empty.
-std::vector<TarMember> ReadTar(const uint8_t* data, size_t size, bool readData, const std::string& path) {
+// Reads the data of the page member the archive stands at, within the limits; total counts the bytes of the pages
+// read before. Sizes are checked before anything is read: a sparse member's holes cost no bytes of the archive.
+void ReadPageData(archive* a, archive_entry* entry, const ScoreReadLimits& limits, uint64_t& total,
+                  TarMember& member, const std::string& path) {
+    const auto refuse = [&](const std::string& why) {
+        throw ShowLoadError("The score archive \"" + path + "\" is damaged: the page \"" + member.name + "\" " + why);
+    };
+    if (archive_entry_size_is_set(entry) == 0 || archive_entry_size(entry) < 0) {
+        refuse("gives no size.");
+    }
+    const uint64_t size = static_cast<uint64_t>(archive_entry_size(entry));
+    if (size > limits.maxPageBytes) {
+        refuse("is " + std::to_string(size) + " bytes long, more than the " + std::to_string(limits.maxPageBytes) +
+               " a page may have.");
+    }
+    if (size > limits.maxTotalBytes - std::min(total, limits.maxTotalBytes)) {
+        refuse("would bring the pages past " + std::to_string(limits.maxTotalBytes) + " bytes.");
+    }
+    member.data.reserve(static_cast<size_t>(size));
+    for (;;) {
+        const void* block = nullptr;
+        size_t length = 0;
+        la_int64_t offset = 0;
+        const int r = archive_read_data_block(a, &block, &length, &offset);
+        if (r == ARCHIVE_EOF) {
+            break;
+        }
+        if (r != ARCHIVE_OK) {
+            const char* why = archive_error_string(a);
+            throw ShowLoadError("The score archive \"" + path + "\" is damaged: " + (why ? why : "unreadable data"));
+        }
+        if (offset < 0 || static_cast<uint64_t>(offset) < member.data.size() || static_cast<uint64_t>(offset) > size ||
+            length > size - static_cast<uint64_t>(offset)) {
+            refuse("holds data beyond its size of " + std::to_string(size) + " bytes.");
+        }
+        member.data.resize(static_cast<size_t>(offset));  // a hole before the block reads as zeros
+        const auto* bytes = static_cast<const uint8_t*>(block);
+        member.data.insert(member.data.end(), bytes, bytes + length);
+    }
+    total += member.data.size();
+}
+
+// Reads every regular member; with limits, also the data of the ".png" members (without, data stays empty).
+std::vector<TarMember> ReadTar(const uint8_t* data, size_t size, const ScoreReadLimits* limits,
+                               const std::string& path) {
     std::unique_ptr<archive, ArchiveReadDeleter> a(archive_read_new());
     if (!a) {
         throw std::bad_alloc();
@@ -76,6 +119,7 @@ std::vector<TarMember> ReadTar(const uint8_t* data, size_t size, bool readData, 
         throw ShowLoadError("The score archive \"" + path + "\" is damaged: " + archive_error_string(a.get()));
     }
     std::vector<TarMember> members;
+    uint64_t total = 0;
     for (;;) {
         archive_entry* entry = nullptr;
         const int r = archive_read_next_header(a.get(), &entry);
@@ -92,27 +136,16 @@ std::vector<TarMember> ReadTar(const uint8_t* data, size_t size, bool readData, 
         TarMember member;
         const char* name = archive_entry_pathname(entry);
         member.name = name ? name : "";
-        if (readData) {
-            char block[16384];
-            for (;;) {
-                const la_ssize_t n = archive_read_data(a.get(), block, sizeof block);
-                if (n == 0) {
-                    break;
-                }
-                if (n < 0) {
-                    throw ShowLoadError("The score archive \"" + path + "\" is damaged: " +
-                                        archive_error_string(a.get()));
-                }
-                member.data.insert(member.data.end(), block, block + n);
-            }
+        if (limits != nullptr && EndsWithPng(member.name)) {
+            ReadPageData(a.get(), entry, *limits, total, member, path);
         }
         members.push_back(std::move(member));
     }
     return members;
 }
 
-std::vector<TarMember> OpenAndCheck(const std::string& path, const ridu_sec::Bytes& key, bool readData,
-                                    int& headerPages) {
+std::vector<TarMember> OpenAndCheck(const std::string& path, const ridu_sec::Bytes& key,
+                                    const ScoreReadLimits* limits, int& headerPages) {
     const std::vector<uint8_t> plain = Decipher(path, key);
     if (plain.size() < kScoreHeaderSize || std::memcmp(plain.data(), kScoreMagic, sizeof kScoreMagic) != 0) {
         throw ShowLoadError("The score archive \"" + path +
@@ -125,7 +158,7 @@ std::vector<TarMember> OpenAndCheck(const std::string& path, const ridu_sec::Byt
     }
     headerPages = GetU16(plain.data() + 10);
     std::vector<TarMember> members =
-        ReadTar(plain.data() + kScoreHeaderSize, plain.size() - kScoreHeaderSize, readData, path);
+        ReadTar(plain.data() + kScoreHeaderSize, plain.size() - kScoreHeaderSize, limits, path);
     members.erase(std::remove_if(members.begin(), members.end(), [](const TarMember& m) { return !EndsWithPng(m.name); }),
                   members.end());
     std::stable_sort(members.begin(), members.end(), [](const TarMember& a, const TarMember& b) {
@@ -215,7 +248,7 @@ void WriteScoreArchive(const std::string& path, const std::vector<ScorePage>& pa
 
 ScoreArchiveInfo ReadScoreArchiveInfo(const std::string& path, const ridu_sec::Bytes& key) {
     int headerPages = 0;
-    const std::vector<TarMember> members = OpenAndCheck(path, key, false, headerPages);
+    const std::vector<TarMember> members = OpenAndCheck(path, key, nullptr, headerPages);
     ScoreArchiveInfo info;
     info.pageCount = headerPages;
     for (const TarMember& m : members) {
@@ -224,9 +257,10 @@ ScoreArchiveInfo ReadScoreArchiveInfo(const std::string& path, const ridu_sec::B
     return info;
 }
 
-std::vector<ScorePage> ReadScorePages(const std::string& path, const ridu_sec::Bytes& key) {
+std::vector<ScorePage> ReadScorePages(const std::string& path, const ridu_sec::Bytes& key,
+                                      const ScoreReadLimits& limits) {
     int headerPages = 0;
-    std::vector<TarMember> members = OpenAndCheck(path, key, true, headerPages);
+    std::vector<TarMember> members = OpenAndCheck(path, key, &limits, headerPages);
     std::vector<ScorePage> pages;
     for (TarMember& m : members) {
         pages.push_back(ScorePage{std::move(m.name), std::move(m.data)});

@@ -50,7 +50,20 @@ void WriteScoreArchive(const std::string& path, const std::vector<ScorePage>& pa
 // damaged tar or a page count that differs from the header's throws ShowLoadError naming the file.
 ScoreArchiveInfo ReadScoreArchiveInfo(const std::string& path, const ridu_sec::Bytes& key);
 
-// The deciphered pages in page order (for tests and tools; the score view reads the archive itself).
-std::vector<ScorePage> ReadScorePages(const std::string& path, const ridu_sec::Bytes& key);
+// Bounds on what ReadScorePages decodes: a tar member's size is only what its header says (a sparse member of a
+// few bytes may declare gigabytes of holes).
+struct ScoreReadLimits {
+    // The largest page, as the score view's own reader allows.
+    uint64_t maxPageBytes = uint64_t{64} << 20;
+    // All pages together.
+    uint64_t maxTotalBytes = uint64_t{1} << 30;
+};
+
+// The deciphered pages in page order (for tests and tools; the score view reads the archive itself). Besides the
+// faults ReadScoreArchiveInfo refuses, a page whose size is not given or passes limits.maxPageBytes, or that would
+// bring the pages read past limits.maxTotalBytes, throws ShowLoadError before its data is read; so does data
+// beyond the size its header gave.
+std::vector<ScorePage> ReadScorePages(const std::string& path, const ridu_sec::Bytes& key,
+                                      const ScoreReadLimits& limits = {});
 
 }  // namespace ridu_engine

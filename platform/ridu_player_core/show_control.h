@@ -152,9 +152,9 @@ public:
     // --- Time codes, cues, song state ---
     // Seconds of the song at tick and at the next clock (tempo map, tempo scales, the user's tempo scale).
     std::pair<double, double> GetTimeCodeSecondsPair(uint32_t tick);
-    // When the tempo changes inside the clock starting at tick, or the clock begins between ticks (a grid that
-    // 24 does not divide), stores in the buffer where each of its ticks falls in the clock's time, so the output
-    // places every event at its tempo-map time.
+    // When the tempo changes inside the clock starting at tick, or 24 does not divide the ticks per quarter (a
+    // clock's whole ticks are not the real ticks it lasts), stores in the buffer where each of its ticks falls in
+    // the clock's time, so the output places every event at its tempo-map time.
     void SetClockFractions(uint32_t tick, ridu_midi::MidiBuffer& buffer);
     // Cues are to be triggered at fill time: OSC processing is on with a callback given, or a sound-effect
     // callback is installed.

@@ -76,6 +76,12 @@ std::unique_ptr<ridu_midi::SongData> LoadSong(const std::string& folder, const M
                             std::to_string(smf.ticksPerQuarterNote) + " ticks per quarter note; the show uses " +
                             std::to_string(ticksPerQuarter) + ".");
     }
+    for (size_t i = 0; i < smf.tracks.size(); ++i) {
+        if (smf.tracks[i].endOfTrackMissing) {
+            notices.push_back(where + "track " + std::to_string(i + 1) + " of the MIDI file \"" + song.midiFile +
+                              "\" ends without an end-of-track event; it ends after its last event.");
+        }
+    }
     if (const size_t leftOut = LeaveOutClickChannelSetup(smf); leftOut > 0) {
         notices.push_back(where + std::to_string(leftOut) + " set-up message" + (leftOut == 1 ? "" : "s") +
                           " on channel " + std::to_string(kClickChannel + 1) + " of the MIDI file \"" +
@@ -87,12 +93,19 @@ std::unique_ptr<ridu_midi::SongData> LoadSong(const std::string& folder, const M
     }
     for (const ridu_midi::SmfTrack& track : smf.tracks) {
         for (const ridu_midi::SmfEvent& event : track.events) {
-            if (event.kind == ridu_midi::SmfEvent::Kind::Channel && event.message.IsChannelMessage() &&
-                !listed.count(event.message.Channel())) {
-                throw ShowLoadError(where + "the MIDI file \"" + song.midiFile + "\" plays on channel " +
-                                    std::to_string(event.message.Channel() + 1) +
-                                    ", which the manifest does not list as a track.");
+            if (event.kind != ridu_midi::SmfEvent::Kind::Channel || !event.message.IsChannelMessage() ||
+                listed.count(event.message.Channel())) {
+                continue;
             }
+            if (event.message.Channel() == kClickChannel) {
+                // Only notes are left there (LeaveOutClickChannelSetup); no manifest can list the click's channel.
+                throw ShowLoadError(where + "the MIDI file \"" + song.midiFile + "\" has notes on channel " +
+                                    std::to_string(kClickChannel + 1) +
+                                    ", which the click uses: move them to another channel.");
+            }
+            throw ShowLoadError(where + "the MIDI file \"" + song.midiFile + "\" plays on channel " +
+                                std::to_string(event.message.Channel() + 1) +
+                                ", which the manifest does not list as a track.");
         }
     }
     TL::Timeline timeline;

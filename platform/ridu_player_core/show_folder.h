@@ -26,10 +26,11 @@ struct LoadedShow {
 
 // Reads and checks everything; any fault throws ShowLoadError naming the file and the fault: a missing or
 // unreadable file, a malformed manifest, a malformed or truncated MIDI file, a MIDI file whose division is
-// not the show's, a song that plays on a channel its manifest entry does not list (notes on the click's
-// channel included), a score archive that does not open with keys.first, a page the archive does not have.
-// Channel messages other than notes on the click's channel (a sequencer's set-up: programs, controllers,
-// pitch bend) are left out of the song, with one notice per file that counts them.
+// not the show's, a song that plays on a channel its manifest entry does not list, notes on the click's channel
+// (which no manifest can list), a score archive that does not open with keys.first, a page the archive does not
+// have. Channel messages other than notes on the click's channel (a sequencer's set-up: programs, controllers,
+// pitch bend) are left out of the song, with one notice per file that counts them; a track chunk that ends
+// without an end-of-track event ends after its last event, with one notice naming the file and the track.
 LoadedShow LoadShowFolder(const std::string& showDirectory, const ridu_sec::ShowKeyData& keys);
 
 // The tempo, meter and key maps of a MIDI file, each starting at tick 0 (120 bpm, 4/4, C major are filled in

@@ -567,7 +567,7 @@ double SongTiming::ClockTimeAt(uint32_t tick, double userScale) const {
 bool SongTiming::TempoChangesInsideClock(uint32_t tick) const {
     auto it = std::upper_bound(segments_.begin(), segments_.end(), tick,
                                [](uint32_t t, const TimeSegment& segment) { return t < segment.tick; });
-    return (it != segments_.end() && it->tick < grid_.Advance(tick)) || grid_.ClockLead24(tick) != 0;
+    return !grid_.IsUniform() || (it != segments_.end() && it->tick < grid_.Advance(tick));
 }
 
 void SongTiming::ClockFractions(uint32_t tick, std::span<double> out) const {

@@ -116,8 +116,9 @@ public:
     // (its real positions on the grid, a 24th of a quarter) over the tempo map and the tempo-scale spans, also
     // when they change inside the clock. No allocation.
     double ClockTimeAt(uint32_t tick, double userScale) const;
-    // True when the ticks of the clock starting at tick are not evenly spaced in its time from offset 0: the
-    // tempo or a tempo scale changes strictly inside it, or the grid's clock begins between ticks.
+    // True when the ticks of the clock starting at tick do not each take 1 / (its whole ticks) of its time from
+    // offset 0: the tempo or a tempo scale changes strictly inside it, or 24 does not divide the ticks per quarter
+    // (a clock's whole ticks then differ from the real ticks it lasts, and it may begin between ticks).
     bool TempoChangesInsideClock(uint32_t tick) const;
     // For the clock starting at tick: out[k] = the share of the clock's time elapsed at tick + k, for k from 0
     // to out.size() - 1 (from the clock's real start: 0 at k = 0 on a uniform grid; 1 at the next clock's real

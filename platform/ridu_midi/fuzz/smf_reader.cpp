@@ -29,9 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)ridu_engine::TimelineFromSmf(file);
     } catch (const std::invalid_argument&) {
     }
+    // The writer ends every track with an end-of-track event, so a track that had none reads back with one.
+    ridu_midi::SmfFile expected = file;
+    for (ridu_midi::SmfTrack& track : expected.tracks) {
+        track.endOfTrackMissing = false;
+    }
     const std::vector<uint8_t> written = ridu_midi::WriteSmf(file);
     const ridu_midi::SmfFile again = ridu_midi::ReadSmf(written);
-    if (!(again == file)) std::abort();
+    if (!(again == expected)) std::abort();
 
     const std::unique_ptr<ridu_midi::MidiStream> stream = ridu_midi::MidiStream::FromSmf(file);
     const uint32_t end = stream->GetLastEventTick() + 1;

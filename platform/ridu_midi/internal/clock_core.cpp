@@ -48,12 +48,25 @@ void ClockCore::SetClockTime(double secondsPerClock, uint32_t tick) {
         Changed_();
         return;
     }
-    const double ratio = secondsPerClock / clockTime_;
-    for (Scheduled& item : schedule_) {
-        item.clockTime *= ratio;
-    }
-    resume_.clockTime *= ratio;
+    ScaleScheduled_(secondsPerClock / clockTime_);
     SetRate_(secondsPerClock);
+}
+
+void ClockCore::ScaleClockTime(double factor) {
+    if (!std::isfinite(factor) || factor <= 0) {
+        throw MidiError("a clock time can only be scaled by a positive number, not " + std::to_string(factor));
+    }
+    const double secondsPerClock = clockTime_ * factor;
+    CheckClockTime(secondsPerClock);
+    ScaleScheduled_(factor);
+    SetRate_(secondsPerClock);
+}
+
+void ClockCore::ScaleScheduled_(double factor) {
+    for (Scheduled& item : schedule_) {
+        item.clockTime *= factor;
+    }
+    resume_.clockTime *= factor;
 }
 
 void ClockCore::SetRate_(double secondsPerClock) {

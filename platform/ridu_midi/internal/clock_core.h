@@ -33,6 +33,7 @@ public:
     void SetClockGrid(ClockGrid grid);
     void SetClocksPerClick(int clocksPerClick, uint32_t tick);
     void SetClockTime(double secondsPerClock, uint32_t tick);
+    void ScaleClockTime(double factor);
     void SetTickIndex(uint32_t tick, int clockNumber, ClockGrid grid, int clocksPerClick, double clockTime,
                       uint32_t preJumpTick);
     void SetCaesura(uint32_t tick, double resumeClockTime, int resumeValue);
@@ -76,6 +77,7 @@ private:
 
     static void CheckClockTime(double secondsPerClock);
     void SetRate_(double secondsPerClock);
+    void ScaleScheduled_(double factor);
     void RestartAt_(int64_t nowNs);
     void Changed_() { ++generation_; }
     int ClocksPerClick_() const { return clocksPerClick_ > 0 ? clocksPerClick_ : 1; }

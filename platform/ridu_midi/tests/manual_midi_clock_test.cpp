@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace ridu_midi {
@@ -270,6 +271,8 @@ TEST(ManualMidiClock, RefusesValuesThatWouldStallIt) {
     EXPECT_THROW(clock.SetClockGrid(ClockGrid(12)), MidiError);
     EXPECT_THROW(clock.SetClockTime(0, 0), MidiError);
     EXPECT_THROW(clock.SetClockTime(std::nan(""), 10), MidiError);
+    EXPECT_THROW(clock.ScaleClockTime(0), MidiError);
+    EXPECT_THROW(clock.ScaleClockTime(std::numeric_limits<double>::infinity()), MidiError);
     EXPECT_THROW(clock.SetClocksPerClick(0, 0), MidiError);
     EXPECT_THROW(clock.ArmPlayback(ClockGrid(12), 24, 0.02, 0, 0), MidiError);
     EXPECT_THROW(clock.SetTickIndex(0, 0, ClockGrid::Uniform(20), 24, -1, 0), MidiError);

@@ -190,8 +190,10 @@ TEST(Smf, MalformedFilesAreRefusedWithTheirFault) {
          "meta event 0x06 data needs 32 bytes, 5 remain"},
         {"system exclusive longer than the track", Concat({Header(0, 1, 96), Track({0x00, 0xF0, 0x7F, 0x01})}),
          "system exclusive data needs 127 bytes"},
-        {"no end of track", Concat({Header(0, 1, 96), Track({0x00, 0x90, 0x3C, 0x40})}),
-         "ends without an end-of-track event"},
+        {"event cut off by the end of its chunk", Concat({Header(0, 1, 96), Track({0x00, 0x90, 0x3C})}),
+         "channel message data needs 1 bytes, 0 remain"},
+        {"delta time cut off by the end of its chunk", Concat({Header(0, 1, 96), Track({0x00, 0x90, 0x3C, 0x40, 0x83})}),
+         "delta time needs 1 bytes, 0 remain"},
         {"bytes after the end of track", Concat({Header(0, 1, 96), Track({0x00, 0xFF, 0x2F, 0x00, 0x00, 0x90, 0x3C, 0x40})}),
          "4 bytes after the end-of-track event"},
         {"end of track with data", Concat({Header(0, 1, 96), Track({0x00, 0xFF, 0x2F, 0x01, 0x00})}),
@@ -205,6 +207,38 @@ TEST(Smf, MalformedFilesAreRefusedWithTheirFault) {
         } catch (const SmfError& error) {
             EXPECT_NE(std::string(error.what()).find(test.message), std::string::npos)
                 << test.name << ": " << error.what();
+        }
+    }
+}
+
+// A track chunk that stops between events without an end-of-track event (an empty one too) ends after its
+// last event; the tracks around it read as usual.
+TEST(Smf, ATrackWithoutEndOfTrackEndsAtItsLastEvent) {
+    const struct {
+        const char* name;
+        Bytes body;
+        std::vector<SmfEvent> events;
+        uint32_t endTick;
+    } cases[] = {
+        {"empty chunk", {}, {}, 0},
+        {"one note", {0x00, 0x90, 0x3C, 0x40}, {SmfEvent::Channel(0, MidiMessage::NoteOn(0, 60, 64))}, 0},
+        {"notes and a meta",
+         {0x10, 0x90, 0x3C, 0x40, 0x83, 0x60, 0x3C, 0x00, 0x05, 0xFF, 0x06, 0x01, 'A'},
+         {SmfEvent::Channel(16, MidiMessage::NoteOn(0, 60, 64)), SmfEvent::Channel(496, MidiMessage::NoteOn(0, 60, 0)),
+          SmfEvent::MetaText(501, smf_meta::kMarker, "A")},
+         501},
+    };
+    const Bytes whole = Track({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x83, 0x60, 0xFF, 0x2F, 0x00});
+    for (const auto& test : cases) {
+        const SmfFile file = ReadSmf(Concat({Header(1, 3, 96), whole, Track(test.body), whole}));
+        ASSERT_EQ(file.tracks.size(), 3u) << test.name;
+        EXPECT_EQ(file.tracks[1].events, test.events) << test.name;
+        EXPECT_EQ(file.tracks[1].endTick, test.endTick) << test.name;
+        EXPECT_TRUE(file.tracks[1].endOfTrackMissing) << test.name;
+        for (const size_t around : {size_t(0), size_t(2)}) {
+            EXPECT_FALSE(file.tracks[around].endOfTrackMissing) << test.name;
+            EXPECT_EQ(file.tracks[around].endTick, 480u) << test.name;
+            EXPECT_EQ(file.tracks[around].events, std::vector<SmfEvent>{SmfEvent::Tempo(0, 500000)}) << test.name;
         }
     }
 }

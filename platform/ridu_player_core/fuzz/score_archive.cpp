@@ -34,7 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         const ridu_engine::ScoreArchiveInfo info = ridu_engine::ReadScoreArchiveInfo(path, key);
         (void)info;
-        const std::vector<ridu_engine::ScorePage> pages = ridu_engine::ReadScorePages(path, key);
+        // Small limits, so that a member declaring a large size (a sparse one costs a few bytes) is refused at
+        // once instead of filling memory up to the default gigabyte.
+        ridu_engine::ScoreReadLimits limits;
+        limits.maxPageBytes = 1 << 20;
+        limits.maxTotalBytes = 4 << 20;
+        const std::vector<ridu_engine::ScorePage> pages = ridu_engine::ReadScorePages(path, key, limits);
     } catch (const ridu_engine::ShowLoadError&) {
     }
     return 0;

@@ -1,5 +1,8 @@
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 
 #include "engine_fixture.h"
@@ -124,6 +127,43 @@ TEST_F(EngineTest, CaesuraStopResumesWithNoNoteLostOrDoubled) {
     const uint32_t end = after.back() + 20;
     EXPECT_EQ(NoteOnCounts(rig_.recording->GetMessages()), SongNoteOns(iface.GetShowData().GetSong("2"), from, end));
     EXPECT_TRUE(Balance().IsBalanced()) << Balance().Describe();
+}
+
+// A track chunk of length 0 (no end-of-track event) after the first track: the song plays as it did without it.
+TEST_F(EngineTest, ASongWithAnEmptyTrackChunkPlaysAsWithoutIt) {
+    auto playSong4 = [&] {
+        rig_ = TestRig{};
+        TestInterface& iface = Open();
+        iface.LoadSong("4");
+        iface.Play();
+        Advance(2000);
+        EXPECT_TRUE(iface.GetTestPlayer().IsStopped());
+        EXPECT_TRUE(Balance().IsBalanced()) << Balance().Describe();
+        return NoteOnCounts(rig_.recording->GetMessages());
+    };
+    const auto before = playSong4();
+    iface_.reset();
+
+    const std::filesystem::path file = std::filesystem::path(record_.GetShowFolder()) / "song-4.mid";
+    std::vector<uint8_t> bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(bytes.size(), 22u);
+    const size_t firstTrackEnd = 22 + ((size_t(bytes[18]) << 24) | (size_t(bytes[19]) << 16) |
+                                       (size_t(bytes[20]) << 8) | bytes[21]);
+    const std::vector<uint8_t> empty = {'M', 'T', 'r', 'k', 0, 0, 0, 0};
+    bytes.insert(bytes.begin() + long(firstTrackEnd), empty.begin(), empty.end());
+    ++bytes[11];  // the header's track count
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+
+    const auto after = playSong4();
+    EXPECT_NE(iface_->GetShowLoadNotices().find("track 2 of the MIDI file \"song-4.mid\""), std::string::npos)
+        << iface_->GetShowLoadNotices();
+    EXPECT_FALSE(before.empty());
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(EngineTest, RunOnSongContinuesWithoutAGap) {

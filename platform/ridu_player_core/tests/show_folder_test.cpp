@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -118,6 +120,98 @@ TEST_F(ShowFolderTest, ScorePagesDecipherWithTheFirstKeyWhateverTheSecond) {
     ASSERT_EQ(all.size(), plain.size());
     EXPECT_TRUE(std::equal(all.begin() + 16, all.end(), plain.begin() + 16));
     EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + 8, "RIDUSCOR"));
+}
+
+// A tar member header in the old GNU form: for type 'S' (sparse) the member stores `stored` bytes that belong at
+// dataOffset of a file of realSize bytes, the rest being holes.
+std::vector<uint8_t> GnuTarHeader(const std::string& name, uint64_t stored, char type, uint64_t realSize,
+                                  uint64_t dataOffset) {
+    std::vector<uint8_t> block(512, 0);
+    auto put = [&](size_t at, const std::string& text) { std::copy(text.begin(), text.end(), block.begin() + long(at)); };
+    auto octal = [&](size_t at, size_t width, uint64_t value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%0*llo", int(width - 1), static_cast<unsigned long long>(value));
+        put(at, text);
+    };
+    put(0, name);
+    octal(100, 8, 0644);
+    octal(108, 8, 0);
+    octal(116, 8, 0);
+    octal(124, 12, stored);
+    octal(136, 12, 0);
+    block[156] = uint8_t(type);
+    put(257, std::string("ustar  \0", 8));
+    if (type == 'S') {
+        octal(386, 12, dataOffset);
+        octal(398, 12, stored);
+        octal(483, 12, realSize);
+    }
+    put(148, "        ");
+    unsigned sum = 0;
+    for (const uint8_t byte : block) {
+        sum += byte;
+    }
+    octal(148, 7, sum);
+    return block;
+}
+
+// A score archive of sparse pages: each of realSize bytes whose last 512 bytes are stored (all 'p').
+void WriteSparseScore(const fs::path& path, const std::vector<uint64_t>& realSizes, const ridu_sec::Bytes& key) {
+    std::vector<uint8_t> tar;
+    for (size_t i = 0; i < realSizes.size(); ++i) {
+        const std::vector<uint8_t> header =
+            GnuTarHeader("page" + std::to_string(i + 1) + ".png", 512, 'S', realSizes[i], realSizes[i] - 512);
+        tar.insert(tar.end(), header.begin(), header.end());
+        tar.insert(tar.end(), 512, 'p');
+    }
+    tar.insert(tar.end(), 1024, 0);
+    ridu_sec::Bytes header(16, 0);
+    std::copy(std::begin(ridu_engine::kScoreMagic), std::end(ridu_engine::kScoreMagic), header.begin());
+    header[8] = 1;
+    header[10] = uint8_t(realSizes.size());
+    WriteBytes(path, ridu_sec::generic_encrypt(tar.data(), tar.size(), key, header));
+}
+
+// A sparse member costs the archive a few bytes whatever size it declares: a page past the limits is refused
+// before its holes are read.
+TEST_F(ShowFolderTest, ScorePagesPastTheLimitsAreRefusedBeforeTheyAreRead) {
+    const fs::path path = folder_ / "sparse.score";
+    ridu_engine::ScoreReadLimits small;
+    small.maxPageBytes = 1 << 20;
+    small.maxTotalBytes = 3 << 19;
+    struct Row {
+        const char* name;
+        std::vector<uint64_t> sizes;
+        ridu_engine::ScoreReadLimits limits;
+        const char* refused;  // part of the message, or null when the pages read
+    };
+    for (const Row& row : {
+             Row{"three gibibytes", {uint64_t(3) << 30}, {}, "is 3221225472 bytes long, more than the 67108864"},
+             Row{"just past the page limit", {(1 << 20) + 1}, small, "is 1048577 bytes long, more than the 1048576"},
+             Row{"past the total", {1 << 20, 1 << 20}, small, "\"page2.png\" would bring the pages past 1572864"},
+             Row{"within the limits", {1 << 20, 4096}, small, nullptr},
+         }) {
+        WriteSparseScore(path, row.sizes, keys_.first);
+        EXPECT_EQ(ridu_engine::ReadScoreArchiveInfo(path.string(), keys_.first).pageCount, int(row.sizes.size()))
+            << row.name;
+        if (row.refused != nullptr) {
+            try {
+                ridu_engine::ReadScorePages(path.string(), keys_.first, row.limits);
+                ADD_FAILURE() << row.name << ": read";
+            } catch (const ShowLoadError& e) {
+                EXPECT_NE(std::string(e.what()).find(row.refused), std::string::npos) << row.name << ": " << e.what();
+            }
+            continue;
+        }
+        const std::vector<ridu_engine::ScorePage> pages = ridu_engine::ReadScorePages(path.string(), keys_.first, row.limits);
+        ASSERT_EQ(pages.size(), row.sizes.size()) << row.name;
+        for (size_t i = 0; i < pages.size(); ++i) {
+            const std::vector<uint8_t>& png = pages[i].png;
+            ASSERT_EQ(png.size(), row.sizes[i]) << row.name;
+            EXPECT_EQ(std::count(png.begin(), png.end() - 512, 0), long(png.size() - 512)) << row.name;
+            EXPECT_EQ(std::count(png.end() - 512, png.end(), 'p'), 512) << row.name;
+        }
+    }
 }
 
 TEST(PageNumberOfMemberName, ReadsTheDigitsBeforeTheExtension) {
@@ -247,10 +341,10 @@ INSTANTIATE_TEST_SUITE_P(
                          WriteBytes(f / "song-2.mid", bytes);
                      },
                      "Song 2: the MIDI file \"song-2.mid\" cannot be played: SMPTE time division is not supported."},
-        BrokenFolder{"TrackWithoutEndOfTrack",
+        BrokenFolder{"TrackEventCutOffByItsChunk",
                      [](const fs::path& f, auto&) {
                          WriteBytes(f / "song-4.mid", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M',
-                                                       'T', 'r', 'k', 0, 0, 0, 4, 0x00, 0x90, 0x3C, 0x40});
+                                                       'T', 'r', 'k', 0, 0, 0, 3, 0x00, 0x90, 0x3C});
                      },
                      "Song 4: the MIDI file is damaged"},
         BrokenFolder{"WrongDivision",
@@ -341,10 +435,42 @@ TEST_F(ShowFolderTest, SetUpMessagesOnTheClickChannelAreLeftOutWithOneNotice) {
         LoadShowFolder(folder_.string(), keys_);
         FAIL() << "a note on the click's channel was accepted";
     } catch (const ShowLoadError& e) {
-        EXPECT_NE(std::string(e.what()).find("Song 1: the MIDI file \"song-1.mid\" plays on channel 16"),
-                  std::string::npos)
-            << e.what();
+        EXPECT_EQ(std::string(e.what()), "Song 1: the MIDI file \"song-1.mid\" has notes on channel 16, which the "
+                                         "click uses: move them to another channel.");
     }
+}
+
+// The file with one more track chunk, of the given body and without end of track, after its first track.
+std::vector<uint8_t> WithUnendedTrack(const std::vector<uint8_t>& file, const std::vector<uint8_t>& body) {
+    std::vector<uint8_t> out = file;
+    const size_t firstTrackLength = (size_t(out[18]) << 24) | (size_t(out[19]) << 16) | (size_t(out[20]) << 8) | out[21];
+    std::vector<uint8_t> chunk = {'M', 'T', 'r', 'k', 0, 0, 0, uint8_t(body.size())};
+    chunk.insert(chunk.end(), body.begin(), body.end());
+    out.insert(out.begin() + long(22 + firstTrackLength), chunk.begin(), chunk.end());
+    ++out[11];  // the header's track count
+    return out;
+}
+
+TEST_F(ShowFolderTest, ATrackWithoutEndOfTrackLoadsWithOneNoticeNamingFileAndTrack) {
+    const ridu_engine::LoadedShow before = LoadShowFolder(folder_.string(), keys_);
+    WriteBytes(folder_ / "song-2.mid", WithUnendedTrack(ReadBytes(folder_ / "song-2.mid"), {}));
+    WriteBytes(folder_ / "song-4.mid", WithUnendedTrack(ReadBytes(folder_ / "song-4.mid"), {0x00, 0xC0, 0x05}));
+
+    const ridu_engine::LoadedShow show = LoadShowFolder(folder_.string(), keys_);
+    EXPECT_EQ(show.notices,
+              (std::vector<std::string>{"Song 2: track 2 of the MIDI file \"song-2.mid\" ends without an end-of-track "
+                                        "event; it ends after its last event.",
+                                        "Song 4: track 2 of the MIDI file \"song-4.mid\" ends without an end-of-track "
+                                        "event; it ends after its last event."}));
+    const ridu_midi::SmfFile& original = before.data->GetSong("2").GetSmf();
+    const ridu_midi::SmfFile& loaded = show.data->GetSong("2").GetSmf();
+    ASSERT_EQ(loaded.tracks.size(), original.tracks.size() + 1);
+    EXPECT_TRUE(loaded.tracks[1].events.empty());
+    EXPECT_EQ(loaded.tracks[2], original.tracks[1]);
+    EXPECT_EQ(show.data->GetSong("2").GetEndTick(), before.data->GetSong("2").GetEndTick());
+    EXPECT_EQ(show.data->GetSong("4").GetSmf().tracks[1].events,
+              std::vector<ridu_midi::SmfEvent>{
+                  ridu_midi::SmfEvent::Channel(0, ridu_midi::MidiMessage::ProgramChange(0, 5))});
 }
 
 TEST_F(ShowFolderTest, EveryCutOfAMidiFileIsRefusedWithoutACrash) {

@@ -415,9 +415,10 @@ void TestPlayer::ResetPlayerNoFillBuffers() {
 }
 
 void TestPlayer::SetTempoScale(double scale) {
+    const double before = GetUserControls().GetTempoScale();
     GetUserControls().SetTempoScale(scale);
     if (IsPlaying()) {
-        clock_->SetClockTime(howToPlay_->GetClockTime(), 0);
+        clock_->ScaleClockTime(before / GetUserControls().GetTempoScale());
     }
     EnsureGuiIsCurrent();
 }
