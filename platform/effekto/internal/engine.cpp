@@ -207,7 +207,10 @@ void Engine::LoaderLoop_() {
       if (close) backend_->Close();
       return;
     }
-    if (sample) {
+    if (sample && !FitsCacheBudget_(path, *sample)) {
+      sample.reset();
+      failed_.insert(path);
+    } else if (sample) {
       cache_[path] = std::move(sample);
       lock.unlock();
       emit controller_->sfxIsReady(QString::fromStdString(path));
@@ -218,6 +221,16 @@ void Engine::LoaderLoop_() {
     loaderIdle_.notify_all();
   }
   loaderIdle_.notify_all();
+}
+
+bool Engine::FitsCacheBudget_(const std::string& path, const SfxSample& sample) const {
+  uint64_t cached = 0;
+  for (const auto& [cachedPath, held] : cache_) cached += held->DecodedBytes();
+  if (cached + sample.DecodedBytes() <= kMaxCachedBytes) return true;
+  std::cerr << "Sound effect " << path << " left out: it takes " << sample.DecodedBytes() / 1000000
+            << " MB decoded, and with the " << cached / 1000000 << " MB of the effects loaded before it that is more than the "
+            << kMaxCachedBytes / 1000000 << " MB all effects may take together." << std::endl;
+  return false;
 }
 
 void Engine::WaitForLoads() {
