@@ -257,6 +257,74 @@ class SdlSample : public SfxSample {
   Mix_Chunk* chunk_;
 };
 
+// A file as SDL reads it, with one little-endian 32-bit field replaced: a WAV's data size, given as what the file
+// holds (SDL's WAV loader allocates what the field says, 4 GB for a recorder's streaming size). Owns the FILE.
+struct PatchedFile {
+  FILE* file = nullptr;
+  uint64_t at = 0;
+  uint8_t value[4] = {};
+};
+
+Sint64 PatchedSize(SDL_RWops* rw) {
+  auto* patched = static_cast<PatchedFile*>(rw->hidden.unknown.data1);
+  struct stat info {};
+  return fstat(fileno(patched->file), &info) == 0 ? static_cast<Sint64>(info.st_size) : -1;
+}
+
+Sint64 PatchedSeek(SDL_RWops* rw, Sint64 offset, int whence) {
+  auto* patched = static_cast<PatchedFile*>(rw->hidden.unknown.data1);
+  const int origin = whence == RW_SEEK_CUR ? SEEK_CUR : whence == RW_SEEK_END ? SEEK_END : SEEK_SET;
+  if (fseeko(patched->file, static_cast<off_t>(offset), origin) != 0) return SDL_SetError("cannot seek in the file");
+  return static_cast<Sint64>(ftello(patched->file));
+}
+
+size_t PatchedRead(SDL_RWops* rw, void* ptr, size_t size, size_t count) {
+  auto* patched = static_cast<PatchedFile*>(rw->hidden.unknown.data1);
+  if (size == 0 || count == 0) return 0;
+  const off_t start = ftello(patched->file);
+  size_t bytes = std::fread(ptr, 1, size * count, patched->file);
+  if (bytes % size != 0) {
+    fseeko(patched->file, -static_cast<off_t>(bytes % size), SEEK_CUR);
+    bytes -= bytes % size;
+  }
+  if (start >= 0) {
+    auto* out = static_cast<uint8_t*>(ptr);
+    for (uint64_t i = 0; i < 4; ++i) {
+      const uint64_t at = patched->at + i;
+      if (at >= static_cast<uint64_t>(start) && at < static_cast<uint64_t>(start) + bytes) {
+        out[at - static_cast<uint64_t>(start)] = patched->value[i];
+      }
+    }
+  }
+  return bytes / size;
+}
+
+size_t PatchedWrite(SDL_RWops* /*rw*/, const void* /*ptr*/, size_t /*size*/, size_t /*count*/) { return 0; }
+
+int PatchedClose(SDL_RWops* rw) {
+  auto* patched = static_cast<PatchedFile*>(rw->hidden.unknown.data1);
+  std::fclose(patched->file);
+  delete patched;
+  SDL_FreeRW(rw);
+  return 0;
+}
+
+// Null (the file left open) when SDL cannot allocate the reader.
+SDL_RWops* ReadWithField(FILE* file, uint64_t at, uint32_t value) {
+  SDL_RWops* rw = SDL_AllocRW();
+  if (rw == nullptr) return nullptr;
+  auto* patched = new PatchedFile{file, at, {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                                             static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)}};
+  rw->size = PatchedSize;
+  rw->seek = PatchedSeek;
+  rw->read = PatchedRead;
+  rw->write = PatchedWrite;
+  rw->close = PatchedClose;
+  rw->type = SDL_RWOPS_UNKNOWN;
+  rw->hidden.unknown.data1 = patched;
+  return rw;
+}
+
 bool OpenMixer() {
   return Mix_OpenAudioDevice(kRate, AUDIO_F32SYS, 2, kFrames, nullptr, 0) == 0;
 }
@@ -437,15 +505,19 @@ std::shared_ptr<SfxSample> SdlMixerBackend::Load(const std::string& path, std::s
     chunk->volume = MIX_MAX_VOLUME;
     return std::make_shared<SdlSample>(chunk);
   }
-  SDL_RWops* source = SDL_RWFromFP(file, SDL_TRUE);
+  SDL_RWops* source = header.format == internal::EffectFormat::kWav
+                           ? ReadWithField(file, header.wavDataSizeAt, header.wavDataHeld)
+                           : SDL_RWFromFP(file, SDL_TRUE);
   if (source == nullptr) {
     error = SDL_GetError();
     std::fclose(file);
     return nullptr;
   }
+  // The source is closed here, never by SDL2_mixer (whose loaders leave it open on some failures when asked to
+  // close it).
   if (header.format == internal::EffectFormat::kWav || header.format == internal::EffectFormat::kAiff) {
     // SDL's WAV loader and SDL2_mixer's AIFF loader: no audio lock.
-    chunk = Mix_LoadWAV_RW(source, 1);
+    chunk = Mix_LoadWAV_RW(source, 0);
   } else {
     // SDL2_mixer's stream decoders read the length from the file and decode under SDL's audio lock: the mixer
     // stays awake meanwhile, so that neither waits for its nap.
@@ -460,17 +532,11 @@ std::shared_ptr<SfxSample> SdlMixerBackend::Load(const std::string& path, std::s
         return nullptr;
       }
     }
-    if (SDL_RWseek(source, 0, RW_SEEK_SET) != 0) {
-      error = SDL_GetError();
-      SDL_RWclose(source);
-      return nullptr;
-    }
-    chunk = Mix_LoadWAV_RW(source, 1);
+    if (SDL_RWseek(source, 0, RW_SEEK_SET) == 0) chunk = Mix_LoadWAV_RW(source, 0);
   }
-  if (chunk == nullptr) {
-    error = Mix_GetError();
-    return nullptr;
-  }
+  if (chunk == nullptr) error = Mix_GetError();
+  SDL_RWclose(source);
+  if (chunk == nullptr) return nullptr;
   if (chunk->alen > maxBytes) {
     error = tooLarge(chunk->alen);
     Awake awake;

@@ -58,13 +58,16 @@ std::string CheckSampleBits(int bits) {
   return "its header says " + std::to_string(bits) + " bits a sample (8, 16, 24 or 32 play)";
 }
 
-const char* kTooLongHeader = "its header is longer than the 64 KB the loader reads";
+// Why a header runs past the bytes read: past the file's end, or past the head of a longer file.
+std::string CutShort(const Bytes& bytes, uint64_t fileSize) {
+  return bytes.Size() < fileSize ? "its header is longer than the 64 KB the loader reads" : "its header is cut short";
+}
 
 // One WAV format chunk at `at` (its size `size`): "" when SDL's WAV loader can decode what it describes.
-std::string CheckWavFormat(const Bytes& bytes, uint64_t at, uint32_t size, uint16_t& tag, int& channels,
-                           uint32_t& rate, int& bits, uint16_t& blockAlign) {
+std::string CheckWavFormat(const Bytes& bytes, uint64_t fileSize, uint64_t at, uint32_t size, uint16_t& tag,
+                           int& channels, uint32_t& rate, int& bits, uint16_t& blockAlign) {
   if (size < 16) return "its format chunk is shorter than 16 bytes";
-  if (!bytes.Has(at, size)) return kTooLongHeader;
+  if (!bytes.Has(at, std::min<uint32_t>(size, 40))) return CutShort(bytes, fileSize);
   tag = bytes.Le16(at);
   channels = bytes.Le16(at + 2);
   rate = bytes.Le32(at + 4);
@@ -115,10 +118,10 @@ EffectHeaderCheck CheckWav(const Bytes& bytes, uint64_t fileSize) {
   uint16_t blockAlign = 0;
   for (uint64_t at = 12;;) {
     if (at + 8 > fileSize) return Refuse(haveFormat ? "it has no sound data chunk" : "it has no format chunk");
-    if (!bytes.Has(at, 8)) return Refuse(kTooLongHeader);
+    if (!bytes.Has(at, 8)) return Refuse(CutShort(bytes, fileSize));
     const uint32_t size = bytes.Le32(at + 4);
     if (bytes.Is(at, "fmt ")) {
-      if (std::string error = CheckWavFormat(bytes, at + 8, size, tag, header.channels, header.rate, header.bits,
+      if (std::string error = CheckWavFormat(bytes, fileSize, at + 8, size, tag, header.channels, header.rate, header.bits,
                                              blockAlign);
           !error.empty()) {
         return Refuse(error);
@@ -138,6 +141,8 @@ EffectHeaderCheck CheckWav(const Bytes& bytes, uint64_t fileSize) {
       if (frames == 0) return Refuse("it holds no sound");
       header.format = EffectFormat::kWav;
       header.frames = frames;
+      header.wavDataSizeAt = at + 4;
+      header.wavDataHeld = static_cast<uint32_t>(held);
       return {header, {}};
     }
     at += 8 + static_cast<uint64_t>(size) + (size & 1);
@@ -169,16 +174,16 @@ EffectHeaderCheck CheckAiff(const Bytes& bytes, uint64_t fileSize) {
   uint64_t frames = 0, start = 0;
   for (uint64_t at = 12; aiff ? (!comm || !ssnd) : (!vhdr || !body);) {
     if (at + 8 > fileSize) break;
-    if (!bytes.Has(at, 8)) return Refuse(kTooLongHeader);
+    if (!bytes.Has(at, 8)) return Refuse(CutShort(bytes, fileSize));
     const uint32_t size = bytes.Be32(at + 4);
     if (size == 0) break;
     const uint64_t data = at + 8;
     if (bytes.Is(at, "SSND")) {
-      if (!bytes.Has(data, 8)) return Refuse(kTooLongHeader);
+      if (!bytes.Has(data, 8)) return Refuse(CutShort(bytes, fileSize));
       ssnd = true;
       start = data + 8 + bytes.Be32(data);
     } else if (bytes.Is(at, "COMM")) {
-      if (!bytes.Has(data, 18)) return Refuse(kTooLongHeader);
+      if (!bytes.Has(data, 18)) return Refuse(CutShort(bytes, fileSize));
       comm = true;
       channels = bytes.Be16(data);
       frames = bytes.Be32(data + 2);
@@ -186,7 +191,7 @@ EffectHeaderCheck CheckAiff(const Bytes& bytes, uint64_t fileSize) {
       rate = AiffRate(bytes, data + 8);
       if (rate == 0) return Refuse("its header's sample rate cannot be read");
     } else if (bytes.Is(at, "VHDR")) {
-      if (!bytes.Has(data, 14)) return Refuse(kTooLongHeader);
+      if (!bytes.Has(data, 14)) return Refuse(CutShort(bytes, fileSize));
       vhdr = true;
       rate = bytes.Be16(data + 12);
       channels = 1;

@@ -23,6 +23,11 @@ struct EffectHeader {
   // The length in frames where the header gives one: for WAV the smaller of the header's and what the file
   // holds after the start of its data; for AIFF and FLAC the header's. Empty where the header tells none.
   std::optional<uint64_t> frames;
+  // WAV: where the data chunk's size field lies, and the size the file really holds after it. When the field
+  // says more (a recorder's streaming size), the loader hands SDL this one: SDL's loader allocates what the
+  // field says.
+  uint64_t wavDataSizeAt = 0;
+  uint32_t wavDataHeld = 0;
 };
 
 // The result of a check: the header, or why the file is refused (a phrase that reads after "could not be

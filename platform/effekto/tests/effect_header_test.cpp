@@ -230,6 +230,8 @@ TEST(EffectHeader, HeadersTheDecodersCannotPlayAreRefusedWithTheReason) {
       {"WAV extensible, float 0 channels", Extensible(3, 0, 32), "0 channels"},
       {"WAV extensible, cut short", Extensible(1, 2, 16, 2), "extensible format chunk is too short"},
       {"WAV format chunk of 14 bytes", Wav(shortFmt), "shorter than 16 bytes"},
+      {"WAV format chunk past the file's end", Prefix(Wav({}), 30), "its header is cut short"},
+      {"AIFF format chunk past the file's end", Prefix(Aiff(1, 10, 16, 44100, 20), 24), "its header is cut short"},
       {"WAV data before format", Wav(dataFirst), "comes before its format chunk"},
       {"WAV without sound data", Prefix(Wav({}), 36), "no sound data chunk"},
       {"WAV with no chunk", Prefix(Wav({}), 12), "no format chunk"},
@@ -304,4 +306,10 @@ TEST(EffectHeader, PlayableHeadersGiveFormatChannelsRateAndLength) {
     EXPECT_EQ(check.header->rate, row.rate) << row.name;
     EXPECT_EQ(check.header->frames, row.frames) << row.name;
   }
+  // The size SDL's loader is given in place of a streaming one: what the file holds, and where it goes.
+  const Bytes file = Wav(streamed);
+  const auto check = CheckEffectHeader(file, file.size());
+  ASSERT_TRUE(check.header.has_value());
+  EXPECT_EQ(check.header->wavDataHeld, 400u);
+  EXPECT_EQ(check.header->wavDataSizeAt, 40u);
 }

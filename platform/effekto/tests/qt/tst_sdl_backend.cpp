@@ -459,7 +459,8 @@ void TestSdlBackend::filesThatCannotBeEffectsAreRefusedWithoutBlocking() {
 
 // Headers that made SDL2_mixer divide by their channel count (0 channels in a PCM, float or mu-law WAV of 4 KB
 // and in an AIFF of 454 bytes) are refused before SDL2_mixer sees them, one line each naming the file and why;
-// the engine goes on and the good effect plays.
+// so is an 11-byte ID3 tag that SDL2_mixer refuses without closing the file it was given (a leak the fuzz
+// target found). The engine goes on and the good effect plays.
 void TestSdlBackend::hostileHeadersAreRefusedOneLineEachAndTheRestLoad() {
   QTemporaryDir folder;
   const std::vector<std::string> hostile = {
@@ -471,6 +472,8 @@ void TestSdlBackend::hostileHeadersAreRefusedOneLineEachAndTheRestLoad() {
   WriteAiff(hostile[3], 0, 454);
   const std::string sine = folder.filePath("e_sine.wav").toStdString();
   WriteSine(sine, 0.3, kRate);
+  const std::string tag = folder.filePath("f_tag.mp3").toStdString();
+  std::ofstream(tag, std::ios::binary).write("ID3W \0\0\1\0\31\0", 11);
   qputenv("SDL_AUDIODRIVER", "dummy");
   StderrCapture errors;
   std::vector<SfxDto> entries;
@@ -478,6 +481,7 @@ void TestSdlBackend::hostileHeadersAreRefusedOneLineEachAndTheRestLoad() {
     entries.push_back(SfxDto::builder().eventId("sfx.hostile." + std::to_string(i)).effectPath(hostile[i]).build());
   }
   entries.push_back(SfxDto::builder().eventId("sfx.sine").effectPath(sine).build());
+  entries.push_back(SfxDto::builder().eventId("sfx.tag").effectPath(tag).build());
   SfxPlayerController owner(std::make_unique<SdlMixerBackend>(), std::make_unique<FixedSfxRepository>(entries));
   auto engine = ridu::audio::internal::Engine::Current();
   engine->Refresh();
@@ -486,7 +490,11 @@ void TestSdlBackend::hostileHeadersAreRefusedOneLineEachAndTheRestLoad() {
   for (const std::string& path : hostile) {
     expected.push_back("Sound effect " + path + " could not be loaded: its header says 0 channels (1 to 8 play)");
   }
-  QCOMPARE(errors.LinesWith("could not be loaded"), expected);
+  std::vector<std::string> lines = errors.LinesWith("could not be loaded");
+  QCOMPARE(lines.size(), size_t{5});
+  QVERIFY2(lines.back().starts_with("Sound effect " + tag + " could not be loaded: "), lines.back().c_str());
+  lines.pop_back();
+  QCOMPARE(lines, expected);
   QVERIFY(engine->IsLoaded(sine));
   QSignalSpy finished(*SfxPlayerController().GetPlayer("sfx.sine"), &ridu::audio::SfxPlayerInterface::sfxFinished);
   QVERIFY(SfxPlayerController().play("sfx.sine") != 0);
