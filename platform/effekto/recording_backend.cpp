@@ -9,12 +9,14 @@ namespace {
 
 class RecordedSample : public SfxSample {
  public:
-  explicit RecordedSample(std::string path) : path_(std::move(path)) {}
+  RecordedSample(std::string path, uint64_t bytes) : path_(std::move(path)), bytes_(bytes) {}
   double DurationMs() const override { return 500.0; }
+  uint64_t DecodedBytes() const override { return bytes_; }
   const std::string& Path() const { return path_; }
 
  private:
   std::string path_;
+  uint64_t bytes_;
 };
 
 }  // namespace
@@ -60,7 +62,9 @@ std::shared_ptr<SfxSample> RecordingBackend::Load(const std::string& path, std::
     error = "cannot decode " + path;
     return nullptr;
   }
-  return std::make_shared<RecordedSample>(path);
+  std::error_code failed;
+  const uintmax_t size = std::filesystem::file_size(path, failed);
+  return std::make_shared<RecordedSample>(path, failed ? 0 : static_cast<uint64_t>(size));
 }
 
 bool RecordingBackend::Start(int channel, const std::shared_ptr<SfxSample>& sample, const VoiceSettings& settings) {

@@ -12,8 +12,8 @@ namespace ridu::audio {
 
 // A backend for tests: it plays nothing and records every call as a line ("open", "start 3 /x/knock.wav gain
 // 0.5 pan 0.5 loops 0 fade 0 device Stage", with " from <startMs>" before " device" when the voice does not
-// begin at the start, "fadeout 3 5", "halt 3", "halt -1", "close"). A file loads when it
-// exists and is not listed as failing. Voices end only when a test finishes them, which reports the end as
+// begin at the start, "fadeout 3 5", "halt 3", "halt -1", "close"). A file loads when it exists and is not
+// listed as failing; its decoded size is the file's size. Voices end only when a test finishes them, which reports the end as
 // the audio thread would. Any thread.
 class RecordingBackend : public SfxBackend {
  public:

@@ -18,9 +18,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <sstream>
+#include <vector>
 
 #include "effekto/internal/device_route.h"
+#include "effekto/internal/effect_header.h"
+#include "effekto/internal/flac_block_decoder.h"
 #include "effekto/internal/peak_limiter.h"
 #include "effekto/sdl_output_devices.h"
 
@@ -38,8 +42,10 @@ constexpr size_t kRingFrames = kRate / 2;
 constexpr size_t kRingHighWater = 4 * kFrames;
 // The limiter on every output regains unity gain with this time constant once the peaks fall.
 constexpr double kLimiterReleaseMs = 50.0;
-// A sleeping mixer looks up at least this often by itself (see IdleState below).
-constexpr auto kNap = std::chrono::seconds(2);
+// A sleeping mixer looks up at least this often by itself (see IdleState below), in milliseconds.
+std::atomic<int64_t> gNapMs{2000};
+
+std::chrono::milliseconds Nap() { return std::chrono::milliseconds(gNapMs.load(std::memory_order_relaxed)); }
 
 // --- Sleeping while nothing sounds ---
 // SDL2 keeps a device's audio thread running while the device is open, waking every period to mix and write
@@ -47,7 +53,7 @@ constexpr auto kNap = std::chrono::seconds(2);
 // (inside the mixer's callback, where SDL holds the device's audio lock) after a period in which no voice was
 // mixed and at whose end no channel plays, and every call that takes the audio lock wakes it first and keeps it awake while the call runs
 // (Awake). The first voice after a sleep is mixed in the next period, as on a running device. A sleeping mixer
-// still looks up every kNap by itself, so a call that took the lock without waking it first would wait that
+// still looks up every nap (2 s) by itself, so a call that took the lock without waking it first would wait that
 // long at most, never for ever. A second device sleeps too while the main one does and its ring is empty.
 struct IdleState {
   std::mutex mutex;
@@ -175,7 +181,7 @@ void LevelEffect(int channel, void* stream, int bytes, void* data) {
 }
 
 // The end of a main-device period in which nothing was mixed and after which nothing plays: sleeps until a
-// call wakes it (or kNap passes). The period's buffer, written once the callback returns, is silence then: a
+// call wakes it (or the nap passes). The period's buffer, written once the callback returns, is silence then: a
 // voice's last period is never held back. Audio thread, inside the mixer's callback.
 void SleepWhileIdle(bool voiceMixed) {
   IdleState& state = Idle();
@@ -185,7 +191,7 @@ void SleepWhileIdle(bool voiceMixed) {
     std::unique_lock lock(state.mutex);
     state.asleep = true;
     state.asleepFlag.store(true, std::memory_order_release);
-    state.wake.wait_for(lock, kNap, [&] { return state.callers.load(std::memory_order_acquire) > 0; });
+    state.wake.wait_for(lock, Nap(), [&] { return state.callers.load(std::memory_order_acquire) > 0; });
     state.asleep = false;
     state.asleepFlag.store(false, std::memory_order_release);
   }
@@ -225,7 +231,7 @@ std::map<std::string, std::unique_ptr<SecondaryDevice>>& OpenDevices() {
 }
 
 // A second device's callback (its own audio thread): the ring's frames; then, when the ring is empty and the
-// main device sleeps, it sleeps until the main one wakes (or kNap passes).
+// main device sleeps, it sleeps until the main one wakes (or the nap passes).
 void SecondaryCallback(void* data, Uint8* stream, int bytes) {
   auto* device = static_cast<SecondaryDevice*>(data);
   auto* frames = reinterpret_cast<float*>(stream);
@@ -237,7 +243,7 @@ void SecondaryCallback(void* data, Uint8* stream, int bytes) {
   IdleState& state = Idle();
   if (device->ring.Available() != 0 || !state.asleepFlag.load(std::memory_order_acquire)) return;
   std::unique_lock lock(state.mutex);
-  state.wake.wait_for(lock, kNap, [&] { return !state.asleep || state.callers.load(std::memory_order_acquire) > 0; });
+  state.wake.wait_for(lock, Nap(), [&] { return !state.asleep || state.callers.load(std::memory_order_acquire) > 0; });
 }
 
 // The name under which SDL lists the device the main output plays on: the default device where the driver
@@ -267,11 +273,80 @@ class SdlSample : public SfxSample {
   double DurationMs() const override {
     return 1000.0 * static_cast<double>(chunk_->alen) / (2.0 * sizeof(float) * kRate);
   }
+  uint64_t DecodedBytes() const override { return chunk_->alen; }
   Mix_Chunk* Chunk() const { return chunk_; }
 
  private:
   Mix_Chunk* chunk_;
 };
+
+// A file as SDL reads it, with one little-endian 32-bit field replaced: a WAV's data size, given as what the file
+// holds (SDL's WAV loader allocates what the field says, 4 GB for a recorder's streaming size). Owns the FILE.
+struct PatchedFile {
+  FILE* file = nullptr;
+  uint64_t at = 0;
+  uint8_t value[4] = {};
+};
+
+Sint64 PatchedSize(SDL_RWops* rw) {
+  auto* patched = static_cast<PatchedFile*>(rw->hidden.unknown.data1);
+  struct stat info {};
+  return fstat(fileno(patched->file), &info) == 0 ? static_cast<Sint64>(info.st_size) : -1;
+}
+
+Sint64 PatchedSeek(SDL_RWops* rw, Sint64 offset, int whence) {
+  auto* patched = static_cast<PatchedFile*>(rw->hidden.unknown.data1);
+  const int origin = whence == RW_SEEK_CUR ? SEEK_CUR : whence == RW_SEEK_END ? SEEK_END : SEEK_SET;
+  if (fseeko(patched->file, static_cast<off_t>(offset), origin) != 0) return SDL_SetError("cannot seek in the file");
+  return static_cast<Sint64>(ftello(patched->file));
+}
+
+size_t PatchedRead(SDL_RWops* rw, void* ptr, size_t size, size_t count) {
+  auto* patched = static_cast<PatchedFile*>(rw->hidden.unknown.data1);
+  if (size == 0 || count == 0) return 0;
+  const off_t start = ftello(patched->file);
+  size_t bytes = std::fread(ptr, 1, size * count, patched->file);
+  if (bytes % size != 0) {
+    fseeko(patched->file, -static_cast<off_t>(bytes % size), SEEK_CUR);
+    bytes -= bytes % size;
+  }
+  if (start >= 0) {
+    auto* out = static_cast<uint8_t*>(ptr);
+    for (uint64_t i = 0; i < 4; ++i) {
+      const uint64_t at = patched->at + i;
+      if (at >= static_cast<uint64_t>(start) && at < static_cast<uint64_t>(start) + bytes) {
+        out[at - static_cast<uint64_t>(start)] = patched->value[i];
+      }
+    }
+  }
+  return bytes / size;
+}
+
+size_t PatchedWrite(SDL_RWops* /*rw*/, const void* /*ptr*/, size_t /*size*/, size_t /*count*/) { return 0; }
+
+int PatchedClose(SDL_RWops* rw) {
+  auto* patched = static_cast<PatchedFile*>(rw->hidden.unknown.data1);
+  std::fclose(patched->file);
+  delete patched;
+  SDL_FreeRW(rw);
+  return 0;
+}
+
+// Null (the file left open) when SDL cannot allocate the reader.
+SDL_RWops* ReadWithField(FILE* file, uint64_t at, uint32_t value) {
+  SDL_RWops* rw = SDL_AllocRW();
+  if (rw == nullptr) return nullptr;
+  auto* patched = new PatchedFile{file, at, {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                                             static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)}};
+  rw->size = PatchedSize;
+  rw->seek = PatchedSeek;
+  rw->read = PatchedRead;
+  rw->write = PatchedWrite;
+  rw->close = PatchedClose;
+  rw->type = SDL_RWOPS_UNKNOWN;
+  rw->hidden.unknown.data1 = patched;
+  return rw;
+}
 
 bool OpenMixer() {
   return Mix_OpenAudioDevice(kRate, AUDIO_F32SYS, 2, kFrames, nullptr, 0) == 0;
@@ -279,7 +354,7 @@ bool OpenMixer() {
 
 }  // namespace
 
-SdlMixerBackend::SdlMixerBackend() = default;
+SdlMixerBackend::SdlMixerBackend(uint64_t maxDecodedBytes) : maxDecodedBytes_(maxDecodedBytes) {}
 
 SdlMixerBackend::~SdlMixerBackend() { Close(); }
 
@@ -378,58 +453,116 @@ std::shared_ptr<SfxSample> SdlMixerBackend::Load(const std::string& path, std::s
     error = "it is not a regular file";
     return nullptr;
   }
-  if (static_cast<uint64_t>(info.st_size) > kMaxDecodedBytes) {
+  const uint64_t maxBytes = maxDecodedBytes_;
+  const auto bound = [maxBytes] {
+    const uint64_t seconds = maxBytes / (kRate * 2 * sizeof(float));
+    std::ostringstream text;
+    text << maxBytes / 1000000 << " MB (";
+    if (seconds >= 60) {
+      text << seconds / 60 << " minutes";
+    } else {
+      text << seconds << " seconds";
+    }
+    text << " of audio) an effect may take";
+    return text.str();
+  };
+  if (static_cast<uint64_t>(info.st_size) > maxBytes) {
     ::close(fd);
-    error = "the file is larger than the " + std::to_string(kMaxDecodedBytes / 1000000) + " MB an effect may take";
+    error = "the file is larger than the " + bound();
     return nullptr;
   }
   const int flags = fcntl(fd, F_GETFL);
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  // The header, checked before any SDL2_mixer call.
+  std::vector<uint8_t> head(std::min<uint64_t>(static_cast<uint64_t>(info.st_size), internal::kEffectHeadBytes));
+  size_t got = 0;
+  while (got < head.size()) {
+    const ssize_t n = ::pread(fd, head.data() + got, head.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  const internal::EffectHeaderCheck check =
+      internal::CheckEffectHeader(std::span<const uint8_t>(head.data(), got), static_cast<uint64_t>(info.st_size));
+  if (!check.header) {
+    ::close(fd);
+    error = check.error;
+    return nullptr;
+  }
+  const internal::EffectHeader& header = *check.header;
+  const auto tooLarge = [&](double bytes) {
+    std::ostringstream text;
+    text << "decoded it would take " << static_cast<uint64_t>(bytes / 1e6) << " MB, more than the " << bound();
+    return text.str();
+  };
+  if (header.frames) {
+    const double bytes = std::ceil(static_cast<double>(*header.frames) * kRate / header.rate) * 2 * sizeof(float);
+    if (bytes > static_cast<double>(maxBytes)) {
+      ::close(fd);
+      error = tooLarge(bytes);
+      return nullptr;
+    }
+  }
   FILE* file = fdopen(fd, "rb");
   if (file == nullptr) {
     error = std::strerror(errno);
     ::close(fd);
     return nullptr;
   }
-  SDL_RWops* source = SDL_RWFromFP(file, SDL_TRUE);
+  Mix_Chunk* chunk = nullptr;
+  if (header.format == internal::EffectFormat::kFlac) {
+    // Frame by frame, stopped at the bound whatever the header says; no SDL2_mixer call.
+    bool overBound = false;
+    const internal::MixerPcm pcm = internal::DecodeFlacInBlocks(file, header, maxBytes, error, overBound);
+    if (pcm.data == nullptr) {
+      if (overBound) error = "decoded it would take more than the " + bound();
+      return nullptr;
+    }
+    chunk = static_cast<Mix_Chunk*>(SDL_malloc(sizeof(Mix_Chunk)));
+    if (chunk == nullptr) {
+      SDL_free(pcm.data);
+      error = "out of memory";
+      return nullptr;
+    }
+    chunk->allocated = 1;  // Mix_FreeChunk frees the sound with SDL_free
+    chunk->abuf = pcm.data;
+    chunk->alen = pcm.bytes;
+    chunk->volume = MIX_MAX_VOLUME;
+    return std::make_shared<SdlSample>(chunk);
+  }
+  SDL_RWops* source = header.format == internal::EffectFormat::kWav
+                           ? ReadWithField(file, header.wavDataSizeAt, header.wavDataHeld)
+                           : SDL_RWFromFP(file, SDL_TRUE);
   if (source == nullptr) {
     error = SDL_GetError();
     std::fclose(file);
     return nullptr;
   }
-  const auto tooLarge = [](double bytes) {
-    std::ostringstream text;
-    text << "decoded it would take " << static_cast<uint64_t>(bytes / 1e6) << " MB, more than the "
-         << kMaxDecodedBytes / 1000000 << " MB (" << kMaxDecodedBytes / (kRate * 2 * sizeof(float) * 60)
-         << " minutes of audio) an effect may take";
-    return text.str();
-  };
-  // The decoded size before decoding, from the length that SDL2_mixer's stream decoders read from the file's
-  // header (every format it plays as music); other files are measured once decoded.
-  if (Mix_Music* music = Mix_LoadMUS_RW(source, SDL_FALSE)) {
-    const double seconds = Mix_MusicDuration(music);
-    {
-      Awake awake;  // Mix_FreeMusic takes the audio lock
+  // The source is closed here, never by SDL2_mixer (whose loaders leave it open on some failures when asked to
+  // close it).
+  if (header.format == internal::EffectFormat::kWav || header.format == internal::EffectFormat::kAiff) {
+    // SDL's WAV loader and SDL2_mixer's AIFF loader: no audio lock.
+    chunk = Mix_LoadWAV_RW(source, 0);
+  } else {
+    // SDL2_mixer's stream decoders read the length from the file and decode under SDL's audio lock: the mixer
+    // stays awake meanwhile, so that neither waits for its nap.
+    Awake awake;
+    if (Mix_Music* music = Mix_LoadMUS_RW(source, SDL_FALSE)) {
+      const double seconds = Mix_MusicDuration(music);
       Mix_FreeMusic(music);
+      const double bytes = seconds * kRate * 2 * sizeof(float);
+      if (bytes > static_cast<double>(maxBytes)) {
+        SDL_RWclose(source);
+        error = tooLarge(bytes);
+        return nullptr;
+      }
     }
-    const double bytes = seconds * kRate * 2 * sizeof(float);
-    if (bytes > static_cast<double>(kMaxDecodedBytes)) {
-      SDL_RWclose(source);
-      error = tooLarge(bytes);
-      return nullptr;
-    }
+    if (SDL_RWseek(source, 0, RW_SEEK_SET) == 0) chunk = Mix_LoadWAV_RW(source, 0);
   }
-  if (SDL_RWseek(source, 0, RW_SEEK_SET) != 0) {
-    error = SDL_GetError();
-    SDL_RWclose(source);
-    return nullptr;
-  }
-  Mix_Chunk* chunk = Mix_LoadWAV_RW(source, 1);
-  if (chunk == nullptr) {
-    error = Mix_GetError();
-    return nullptr;
-  }
-  if (chunk->alen > kMaxDecodedBytes) {
+  if (chunk == nullptr) error = Mix_GetError();
+  SDL_RWclose(source);
+  if (chunk == nullptr) return nullptr;
+  if (chunk->alen > maxBytes) {
     error = tooLarge(chunk->alen);
     Awake awake;
     Mix_FreeChunk(chunk);
@@ -590,6 +723,8 @@ std::string SdlMixerBackend::DriverName() const {
 }
 
 bool SdlMixerBackend::IsAsleep() { return Idle().asleepFlag.load(std::memory_order_acquire); }
+
+void SdlMixerBackend::SetNap(std::chrono::milliseconds nap) { gNapMs.store(nap.count(), std::memory_order_relaxed); }
 
 void SdlMixerBackend::SetEffectProbe(EffectProbe probe) { gProbe.store(probe, std::memory_order_release); }
 

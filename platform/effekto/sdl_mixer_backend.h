@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -24,9 +25,14 @@ namespace ridu::audio {
 // main device's audio thread sleeps inside the post-mix and costs no CPU; every call that reaches the mixer wakes
 // it first, and the next voice is mixed in the next period, as on a device that never slept.
 //
-// Files: only regular files load (a FIFO or a device node is refused without blocking), and only when decoded
-// they take at most kMaxDecodedBytes (judged before decoding from the length in the file's header where
-// SDL2_mixer's decoders can read it, else after decoding).
+// Files: only regular files load (a FIFO or a device node is refused without blocking). Their header is read
+// and checked before any SDL2_mixer call (internal/effect_header.h: WAV, AIFF, FLAC, Ogg Vorbis or Opus, MP3,
+// with 1 to 8 channels, 1,000 to 384,000 frames a second and sizes that agree): a file SDL2_mixer's decoders
+// would choke on is refused with the reason. Decoded, a file takes at most the bound given at construction:
+// WAV and AIFF are judged from their header's length (a WAV's at most what the file holds), FLAC is decoded
+// frame by frame and stopped at the bound, Ogg and MP3 are judged from the length SDL2_mixer's stream decoders
+// read, and all are measured again once decoded. No load waits for the sleeping mixer: the calls that take
+// SDL's audio lock (the stream decoders', freeing) keep it awake while they run.
 //
 // SDL2_mixer's state is per process: one SdlMixerBackend may be open at a time.
 class SdlMixerBackend : public SfxBackend {
@@ -34,7 +40,8 @@ class SdlMixerBackend : public SfxBackend {
   // 30 minutes of 48 kHz float stereo, 691.2 MB: far beyond a theatre's longest bed.
   static constexpr uint64_t kMaxDecodedBytes = uint64_t{30} * 60 * 48000 * 2 * sizeof(float);
 
-  SdlMixerBackend();
+  // maxDecodedBytes: the most one file may take decoded (tests and the fuzz target give less).
+  explicit SdlMixerBackend(uint64_t maxDecodedBytes = kMaxDecodedBytes);
   ~SdlMixerBackend() override;
 
   void Open(SfxFinishedSink& sink) override;
@@ -69,6 +76,8 @@ class SdlMixerBackend : public SfxBackend {
 
   // Whether the main device's audio thread sleeps now because nothing plays (tests, benchmarks).
   static bool IsAsleep();
+  // Tests: how long a sleeping mixer naps before it looks up by itself (2 s unless set).
+  static void SetNap(std::chrono::milliseconds nap);
 
   // Benchmarks: called on the audio thread the first time a voice's channel effect runs after Start.
   using EffectProbe = void (*)(int channel);
@@ -78,6 +87,7 @@ class SdlMixerBackend : public SfxBackend {
   static void SetCarryProbe(CarryProbe probe);
 
  private:
+  uint64_t maxDecodedBytes_;
   bool open_ = false;  // GUI thread; the loader's Load reads it only while the engine keeps the backend open
   bool silent_ = false;
   bool subsystemStarted_ = false;

@@ -21,6 +21,8 @@ class SfxSample {
 
   // One pass, in milliseconds.
   virtual double DurationMs() const = 0;
+  // The memory the decoded sound takes, in bytes (what the engine's cache budget counts).
+  virtual uint64_t DecodedBytes() const = 0;
 };
 
 // How one voice plays. gain: linear, already clamped to [0, 4]; pan: [0, 1], 0.5 plays gain on both sides

@@ -1,8 +1,9 @@
 // Writes small seed corpora for the fuzz targets, each file made from the demo show:
 //   ridu_fuzz_seeds <folder>
 // makes <folder>/<corpus>/ for: show_manifest, smf, score_archive, score_pages, changelog_file, changelog_body,
-// mixer, show_records, key_file, midi_commands, output_path_devices. Enciphered seeds use the fixed fuzz keys (fuzz_keys.h).
+// mixer, show_records, key_file, midi_commands, output_path_devices, effect_file. Enciphered seeds use the fixed fuzz keys (fuzz_keys.h).
 
+#include <FLAC/stream_encoder.h>
 #include <archive.h>
 #include <archive_entry.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "demo_show/demo_show.h"
+#include "demo_show/sfx_library.h"
 #include "fuzz_keys.h"
 #include "ridu_core/cl_changelog.h"
 #include "ridu_core/internal/cl_json.h"
@@ -75,6 +77,140 @@ std::vector<uint8_t> GzipTar(const std::vector<ridu_engine::ScorePage>& pages) {
     archive_write_free(a);
     buffer.resize(used);
     return buffer;
+}
+
+void Append(std::vector<uint8_t>& out, const std::string& text) { out.insert(out.end(), text.begin(), text.end()); }
+void Le16(std::vector<uint8_t>& out, uint32_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+void Le32(std::vector<uint8_t>& out, uint32_t v) {
+    Le16(out, v & 0xFFFF);
+    Le16(out, v >> 16);
+}
+void Be16(std::vector<uint8_t>& out, uint32_t v) {
+    out.push_back(static_cast<uint8_t>(v >> 8));
+    out.push_back(static_cast<uint8_t>(v));
+}
+void Be32(std::vector<uint8_t>& out, uint32_t v) {
+    Be16(out, v >> 16);
+    Be16(out, v & 0xFFFF);
+}
+
+// A WAV of the samples (16-bit PCM, or 32-bit float when asFloat), with the data size given (0: the true one).
+std::vector<uint8_t> EffectWav(const std::vector<int16_t>& samples, int rate, bool asFloat, uint32_t dataSize = 0) {
+    const uint32_t bytes = static_cast<uint32_t>(samples.size() * (asFloat ? 4 : 2));
+    std::vector<uint8_t> out;
+    Append(out, "RIFF");
+    Le32(out, 36 + bytes);
+    Append(out, "WAVEfmt ");
+    Le32(out, 16);
+    Le16(out, asFloat ? 3 : 1);
+    Le16(out, 1);
+    Le32(out, static_cast<uint32_t>(rate));
+    Le32(out, static_cast<uint32_t>(rate) * (asFloat ? 4 : 2));
+    Le16(out, asFloat ? 4 : 2);
+    Le16(out, asFloat ? 32 : 16);
+    Append(out, "data");
+    Le32(out, dataSize != 0 ? dataSize : bytes);
+    for (int16_t sample : samples) {
+        if (asFloat) {
+            const float value = static_cast<float>(sample) / 32768.0f;
+            uint32_t bits = 0;
+            std::memcpy(&bits, &value, 4);
+            Le32(out, bits);
+        } else {
+            Le16(out, static_cast<uint16_t>(sample));
+        }
+    }
+    return out;
+}
+
+// An AIFF of the samples (16-bit big-endian, 48 kHz).
+std::vector<uint8_t> EffectAiff(const std::vector<int16_t>& samples) {
+    const uint32_t bytes = static_cast<uint32_t>(samples.size() * 2);
+    std::vector<uint8_t> out;
+    Append(out, "FORM");
+    Be32(out, 4 + 26 + 16 + bytes);
+    Append(out, "AIFFCOMM");
+    Be32(out, 18);
+    Be16(out, 1);
+    Be32(out, static_cast<uint32_t>(samples.size()));
+    Be16(out, 16);
+    out.insert(out.end(), {0x40, 0x0E, 0xBB, 0x80, 0, 0, 0, 0, 0, 0});  // 48,000
+    Append(out, "SSND");
+    Be32(out, 8 + bytes);
+    Be32(out, 0);
+    Be32(out, 0);
+    for (int16_t sample : samples) Be16(out, static_cast<uint16_t>(sample));
+    return out;
+}
+
+// A FLAC of the samples through libFLAC's encoder; without seeking back, its length stays unknown unless given.
+std::vector<uint8_t> EffectFlac(const std::vector<int16_t>& samples, bool knownLength) {
+    std::vector<uint8_t> out;
+    FLAC__StreamEncoder* encoder = FLAC__stream_encoder_new();
+    FLAC__stream_encoder_set_channels(encoder, 1);
+    FLAC__stream_encoder_set_bits_per_sample(encoder, 16);
+    FLAC__stream_encoder_set_sample_rate(encoder, 48000);
+    FLAC__stream_encoder_set_blocksize(encoder, 1152);
+    FLAC__stream_encoder_set_total_samples_estimate(encoder, knownLength ? samples.size() : 0);
+    const auto write = [](const FLAC__StreamEncoder*, const FLAC__byte buffer[], size_t bytes, uint32_t, uint32_t,
+                          void* data) {
+        auto* target = static_cast<std::vector<uint8_t>*>(data);
+        target->insert(target->end(), buffer, buffer + bytes);
+        return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
+    };
+    FLAC__stream_encoder_init_stream(encoder, write, nullptr, nullptr, nullptr, &out);
+    const std::vector<FLAC__int32> wide(samples.begin(), samples.end());
+    FLAC__stream_encoder_process_interleaved(encoder, wide.data(), static_cast<unsigned>(wide.size()));
+    FLAC__stream_encoder_finish(encoder);
+    FLAC__stream_encoder_delete(encoder);
+    return out;
+}
+
+// The first page of an Ogg stream holding one header packet.
+std::vector<uint8_t> OggPage(const std::vector<uint8_t>& packet) {
+    std::vector<uint8_t> out;
+    Append(out, "OggS");
+    out.push_back(0);
+    out.push_back(2);
+    out.insert(out.end(), 20, 0);
+    out.push_back(1);
+    out.push_back(static_cast<uint8_t>(packet.size()));
+    out.insert(out.end(), packet.begin(), packet.end());
+    return out;
+}
+
+// The effect file corpus: the demo's door knock, short, in each format the loader reads (a header of each
+// kind with some sound after it), and the headers of the stream formats.
+void WriteEffectSeeds(const fs::path& folder) {
+    const std::vector<uint8_t> knock = ridu_demo::MakeDemoEffectWav(ridu_demo::kDemoKnockEffectId);
+    std::vector<int16_t> samples;
+    for (size_t at = 44; at + 1 < knock.size() && samples.size() < 1500; at += 2) {
+        samples.push_back(static_cast<int16_t>(knock[at] | knock[at + 1] << 8));
+    }
+    WriteBytes(folder / "knock.wav", EffectWav(samples, 48000, false));
+    WriteBytes(folder / "knock_float.wav", EffectWav(samples, 48000, true));
+    WriteBytes(folder / "knock_streamed.wav", EffectWav(samples, 48000, false, 0xFFFFFFFF));
+    WriteBytes(folder / "knock.aiff", EffectAiff(samples));
+    WriteBytes(folder / "knock.flac", EffectFlac(samples, true));
+    WriteBytes(folder / "knock_unknown_length.flac", EffectFlac(samples, false));
+    std::vector<uint8_t> vorbis;
+    Append(vorbis, "\x01vorbis");
+    Le32(vorbis, 0);
+    vorbis.push_back(2);
+    Le32(vorbis, 44100);
+    vorbis.insert(vorbis.end(), {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xB8, 1});
+    WriteBytes(folder / "header.ogg", OggPage(vorbis));
+    std::vector<uint8_t> opus;
+    Append(opus, "OpusHead");
+    opus.insert(opus.end(), {1, 2, 0x38, 1, 0x80, 0xBB, 0, 0, 0, 0, 0});
+    WriteBytes(folder / "header.opus", OggPage(opus));
+    std::vector<uint8_t> mp3 = {'I', 'D', '3', 4, 0, 0, 0, 0, 0, 0};
+    mp3.insert(mp3.end(), {0xFF, 0xFB, 0x90, 0x64});
+    mp3.resize(mp3.size() + 413, 0);
+    WriteBytes(folder / "frame.mp3", mp3);
 }
 
 }  // namespace
@@ -176,6 +312,9 @@ int main(int argc, char** argv) {
 
         // The show folder's device file of output paths, as the demo writes it.
         WriteBytes(out / "output_path_devices" / "demo.json", ReadBytes(show / "outputpathdevices.json"));
+
+        // Effect files made from the demo's door knock.
+        WriteEffectSeeds(out / "effect_file");
     } catch (const std::exception& e) {
         std::cerr << "ridu_fuzz_seeds: " << e.what() << '\n';
         fs::remove_all(work);

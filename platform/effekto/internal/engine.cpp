@@ -247,6 +247,7 @@ void Engine::LoaderLoop_() {
     const std::optional<bool> mended =
         mending != mending_.end() ? std::optional<bool>(mending->second) : std::nullopt;
     if (mending != mending_.end()) mending_.erase(mending);
+    if (sample && !FitsCacheBudget_(path, *sample)) sample.reset();
     if (sample) {
       std::shared_ptr<SfxSample>& cached = cache_[path];
       stale = std::move(cached);
@@ -280,6 +281,19 @@ std::optional<Engine::FileStamp> Engine::StampOf_(const std::string& path) {
   if (::stat(path.c_str(), &info) != 0) return std::nullopt;
   const auto nanoseconds = [](const timespec& time) { return int64_t{time.tv_sec} * 1000000000 + time.tv_nsec; };
   return FileStamp{static_cast<int64_t>(info.st_size), nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
+}
+
+bool Engine::FitsCacheBudget_(const std::string& path, const SfxSample& sample) const {
+  uint64_t cached = 0;
+  for (const auto& [cachedPath, held] : cache_) {
+    // A changed file's new sound takes the place of its old one.
+    if (cachedPath != path) cached += held->DecodedBytes();
+  }
+  if (cached + sample.DecodedBytes() <= kMaxCachedBytes) return true;
+  std::cerr << "Sound effect " << path << " left out: it takes " << sample.DecodedBytes() / 1000000
+            << " MB decoded, and with the " << cached / 1000000 << " MB of the effects loaded before it that is more than the "
+            << kMaxCachedBytes / 1000000 << " MB all effects may take together." << std::endl;
+  return false;
 }
 
 void Engine::WaitForLoads() {

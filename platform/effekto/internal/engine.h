@@ -48,6 +48,11 @@ namespace ridu::audio::internal {
 class Engine : public SfxCueTarget, private SfxFinishedSink, public std::enable_shared_from_this<Engine> {
  public:
   static constexpr int kMaxChannels = 256;
+  // The most the cache's decoded files take together, in bytes: 90 minutes of 48 kHz float stereo, 2,073.6 MB
+  // (three times the most one file may take). A file that would pass it is left out, with one line on
+  // standard error, and counts as not loaded:
+  //   Sound effect <path> left out: it takes <n> MB decoded, and with the <m> MB of the effects loaded before it ...
+  static constexpr uint64_t kMaxCachedBytes = uint64_t{90} * 60 * 48000 * 2 * sizeof(float);
 
   Engine(std::unique_ptr<SfxBackend> backend, std::unique_ptr<SfxRepository> repository);
   ~Engine() override;
@@ -147,6 +152,8 @@ class Engine : public SfxCueTarget, private SfxFinishedSink, public std::enable_
   // Under mutex_, GUI thread: the backend's devices follow the route table.
   void RoutedDevicesChanged_();
   void LoaderLoop_();
+  // Under mutex_: whether sample fits the cache's budget beside the files cached now; prints the line when not.
+  bool FitsCacheBudget_(const std::string& path, const SfxSample& sample) const;
   // Under mutex_: why a voice of dto cannot start now ("" when it can, as far as the files tell).
   std::string SilentReason_(const sfx::SfxDto& dto) const;
   int PickChannel_();  // under mutex_; -1 when none

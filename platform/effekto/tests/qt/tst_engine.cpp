@@ -6,6 +6,7 @@
 #include <QtTest/QtTest>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 
@@ -108,6 +109,7 @@ class TestEngine : public QObject {
   void managerStopsFadeTheirKindWithTheStoredFade();
   void aStartThatDoesNotSoundSaysWhyOncePerEventId();
   void shutdownDoesNotWaitForAFileBeingDecoded();
+  void filesBeyondTheCacheBudgetAreLeftOutOneLineEach();
 };
 
 void TestEngine::nothingOpensBeforeTheFirstCallThatNeedsSound() {
@@ -615,3 +617,33 @@ void TestEngine::shutdownDoesNotWaitForAFileBeingDecoded() {
 
 QTEST_GUILESS_MAIN(TestEngine)
 #include "tst_engine.moc"
+
+// The recording backend's decoded size is the file's size: sparse files of 700 MB stand for long beds. In
+// path order, the first two fit the budget together, the third would pass it and is left out with one line,
+// and the small file after it still fits.
+void TestEngine::filesBeyondTheCacheBudgetAreLeftOutOneLineEach() {
+  Rig rig;
+  constexpr uint64_t kBed = 700'000'000;
+  static_assert(2 * kBed <= ridu::audio::internal::Engine::kMaxCachedBytes &&
+                3 * kBed > ridu::audio::internal::Engine::kMaxCachedBytes);
+  for (const char* name : {"bed_a.wav", "bed_b.wav", "bed_c.wav"}) {
+    std::ofstream(rig.File(name)) << "RIFF";
+    std::filesystem::resize_file(rig.File(name), kBed);
+  }
+  rig.repository->Set({rig.Dto("cue.a", "bed_a.wav"), rig.Dto("cue.b", "bed_b.wav"), rig.Dto("cue.c", "bed_c.wav"),
+                       rig.Dto("cue.knock", "knock.wav")});
+  StderrCapture errors;
+  rig.Refresh();
+  auto engine = ridu::audio::internal::Engine::Current();
+  QVERIFY(engine->IsLoaded(rig.File("bed_a.wav")));
+  QVERIFY(engine->IsLoaded(rig.File("bed_b.wav")));
+  QVERIFY(!engine->IsLoaded(rig.File("bed_c.wav")));
+  QVERIFY(engine->IsLoaded(rig.File("knock.wav")));
+  const std::vector<std::string> expected = {
+      "Sound effect " + rig.File("bed_c.wav") +
+      " left out: it takes 700 MB decoded, and with the 1400 MB of the effects loaded before it that is more than "
+      "the 2073 MB all effects may take together."};
+  QCOMPARE(errors.LinesWith("left out"), expected);
+  QCOMPARE(engine->StartVoice(rig.Dto("cue.c", "bed_c.wav"), 0), uint64_t{0});
+  QVERIFY(engine->StartVoice(rig.Dto("cue.a", "bed_a.wav"), 0) != 0);
+}

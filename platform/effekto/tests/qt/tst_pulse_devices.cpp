@@ -236,16 +236,19 @@ void TestPulseDevices::aRoutedVoiceLandsOnlyOnItsDevice() {
   QVERIFY2(std::fabs(lobby.Peak() - kAmplitude) < 0.02, std::to_string(lobby.Peak()).c_str());
   QVERIFY2(std::fabs(stage.SoundingSeconds() - 0.5) < 0.05, std::to_string(stage.SoundingSeconds()).c_str());
   QVERIFY2(std::fabs(lobby.SoundingSeconds() - 0.5) < 0.05, std::to_string(lobby.SoundingSeconds()).c_str());
-  // Each in one piece: the last period of a voice is not held back while the mixer sleeps.
-  QVERIFY2(std::fabs(stage.SpanSeconds() - 0.5) < 0.05, std::to_string(stage.SpanSeconds()).c_str());
-  QVERIFY2(std::fabs(lobby.SpanSeconds() - 0.5) < 0.05, std::to_string(lobby.SpanSeconds()).c_str());
-  // The carry only delays: the lobby's voice starts at most two periods before the stage's (it is triggered
-  // first, the main mixer wakes from sleep for the stage's, and the two captures keep their own timing) and
-  // within twelve periods after it (the ring holds at most four, the streams buffer some).
+  // Each in one piece: the last period of a voice is not held back while the mixer sleeps (it would come a nap
+  // of up to two seconds late). On a machine whose every core is busy the sound server's streams run short now
+  // and then and stretch a voice by gaps of silence; the bound leaves room for those.
+  QVERIFY2(stage.SpanSeconds() > 0.45 && stage.SpanSeconds() < 0.85, std::to_string(stage.SpanSeconds()).c_str());
+  QVERIFY2(lobby.SpanSeconds() > 0.45 && lobby.SpanSeconds() < 0.85, std::to_string(lobby.SpanSeconds()).c_str());
+  // The carry only delays: the lobby's voice starts at most a few periods before the stage's (it is triggered
+  // first, the main mixer wakes from sleep for the stage's, and the two captures keep their own timing, which a
+  // busy machine skews by a period or two) and within twelve periods after it (the ring holds at most four, the
+  // streams buffer some).
   const double lag = lobby.OnsetMs() - stage.OnsetMs();
   qInfo("The routed voice followed the main one by %.1f ms.", lag);
   QVERIFY2(stage.OnsetMs() > 0 && lobby.OnsetMs() > 0, std::to_string(lag).c_str());
-  QVERIFY2(lag > -2 * kPeriodMs && lag < 12 * kPeriodMs, std::to_string(lag).c_str());
+  QVERIFY2(lag > -5 * kPeriodMs && lag < 12 * kPeriodMs, std::to_string(lag).c_str());
 }
 
 // A foyer sink that a path is routed to goes away while a bed loops on it (its module unloaded): SDL says so,

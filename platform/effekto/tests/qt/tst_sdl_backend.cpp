@@ -2,6 +2,7 @@
 // on its dummy driver (silent, real time). A generated 0.5 s sine is the effect. The carry to a second device
 // is tested with two real output streams in tst_pulse_devices.cpp.
 
+#include <FLAC/stream_encoder.h>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 #include "effekto/internal/engine.h"
@@ -93,6 +95,84 @@ void WriteRamp(const std::string& path, double seconds) {
   out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(2 * frames));
 }
 
+// A WAV of any header (little-endian fields as written) and `held` bytes of sound after it.
+void WriteWavHeader(const std::string& path, uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits,
+                    uint16_t blockAlign, uint32_t dataSize, size_t held) {
+  std::ofstream out(path, std::ios::binary);
+  auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+  out.write("RIFF", 4);
+  u32(static_cast<uint32_t>(36 + held));
+  out.write("WAVEfmt ", 8);
+  u32(16);
+  u16(tag);
+  u16(channels);
+  u32(rate);
+  u32(rate * blockAlign);
+  u16(blockAlign);
+  u16(bits);
+  out.write("data", 4);
+  u32(dataSize);
+  const std::vector<char> sound(held, 0x10);
+  out.write(sound.data(), static_cast<std::streamsize>(held));
+}
+
+// An AIFF whose COMM chunk says `channels` (16 bits, 44.1 kHz), padded with sound to `size` bytes.
+void WriteAiff(const std::string& path, uint16_t channels, size_t size) {
+  std::vector<uint8_t> out = {'F', 'O', 'R', 'M', 0, 0, 0, 0, 'A', 'I', 'F', 'F', 'C', 'O', 'M', 'M', 0, 0, 0, 18};
+  out.insert(out.end(), {static_cast<uint8_t>(channels >> 8), static_cast<uint8_t>(channels)});
+  const size_t held = size - 12 - 26 - 16;
+  const uint32_t frames = static_cast<uint32_t>(held / 2);
+  out.insert(out.end(), {static_cast<uint8_t>(frames >> 24), static_cast<uint8_t>(frames >> 16),
+                         static_cast<uint8_t>(frames >> 8), static_cast<uint8_t>(frames), 0, 16});
+  out.insert(out.end(), {0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0});  // 44,100
+  const uint32_t ssnd = static_cast<uint32_t>(8 + held);
+  out.insert(out.end(), {'S', 'S', 'N', 'D', static_cast<uint8_t>(ssnd >> 24), static_cast<uint8_t>(ssnd >> 16),
+                         static_cast<uint8_t>(ssnd >> 8), static_cast<uint8_t>(ssnd), 0, 0, 0, 0, 0, 0, 0, 0});
+  out.resize(size, 0x10);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+}
+
+// A 16-bit FLAC of a 1 kHz sine at `amplitude` (0: silence) through libFLAC's encoder, written as a streaming
+// encoder writes it: without seeking back, so that its stream info says "length unknown" unless knownLength.
+void WriteFlac(const std::string& path, int rate, int channels, double seconds, double amplitude, bool knownLength) {
+  FLAC__StreamEncoder* encoder = FLAC__stream_encoder_new();
+  FLAC__stream_encoder_set_channels(encoder, static_cast<unsigned>(channels));
+  FLAC__stream_encoder_set_bits_per_sample(encoder, 16);
+  FLAC__stream_encoder_set_sample_rate(encoder, static_cast<unsigned>(rate));
+  const auto frames = static_cast<uint64_t>(seconds * rate);
+  FLAC__stream_encoder_set_total_samples_estimate(encoder, knownLength ? frames : 0);
+  FILE* out = std::fopen(path.c_str(), "wb");
+  const auto write = [](const FLAC__StreamEncoder*, const FLAC__byte buffer[], size_t bytes, uint32_t, uint32_t,
+                        void* data) {
+    return std::fwrite(buffer, 1, bytes, static_cast<FILE*>(data)) == bytes ? FLAC__STREAM_ENCODER_WRITE_STATUS_OK
+                                                                            : FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
+  };
+  FLAC__stream_encoder_init_stream(encoder, write, nullptr, nullptr, nullptr, out);
+  constexpr uint64_t kBlock = 4096;
+  std::vector<FLAC__int32> block(kBlock * static_cast<size_t>(channels), 0);
+  for (uint64_t at = 0; at < frames; at += kBlock) {
+    const uint64_t count = std::min(kBlock, frames - at);
+    if (amplitude != 0.0) {
+      for (uint64_t i = 0; i < count; ++i) {
+        const auto value = static_cast<FLAC__int32>(
+            std::lround(amplitude * 32767.0 * std::sin(2 * M_PI * 1000.0 * static_cast<double>(at + i) / rate)));
+        for (int c = 0; c < channels; ++c) block[i * static_cast<size_t>(channels) + static_cast<size_t>(c)] = value;
+      }
+    }
+    FLAC__stream_encoder_process_interleaved(encoder, block.data(), static_cast<unsigned>(count));
+  }
+  FLAC__stream_encoder_finish(encoder);
+  FLAC__stream_encoder_delete(encoder);
+  std::fclose(out);
+}
+
+// The backend alone, open on SDL's dummy driver (no engine): for what Load says of one file.
+struct NullSink : ridu::audio::SfxFinishedSink {
+  void ChannelFinished(int /*channel*/) noexcept override {}
+  void DevicesChanged() noexcept override {}
+};
+
 // What the disk driver wrote: float stereo frames.
 struct Capture {
   std::vector<float> left, right;
@@ -156,8 +236,12 @@ struct DiskRig {
   FixedSfxRepository* repository = nullptr;
   std::unique_ptr<SfxPlayerController> owner;
 
-  explicit DiskRig(std::vector<SfxDto> entries) {
-    WriteSine(effect, 0.5, kRate);
+  explicit DiskRig(std::vector<SfxDto> entries, const std::function<void(const std::string&)>& write = {}) {
+    if (write) {
+      write(effect);
+    } else {
+      WriteSine(effect, 0.5, kRate);
+    }
     qputenv("SDL_AUDIODRIVER", "disk");
     qputenv("SDL_DISKAUDIOFILE", QByteArray::fromStdString(output));
     for (SfxDto& dto : entries) dto = SfxDto::builder()
@@ -204,6 +288,10 @@ class TestSdlBackend : public QObject {
   void aFileOverwrittenOnDiskPlaysItsNewSoundAfterARefresh();
   void aLateBedBeginsInsideItsLoop_data();
   void aLateBedBeginsInsideItsLoop();
+  void hostileHeadersAreRefusedOneLineEachAndTheRestLoad();
+  void aWavOfStreamingSizeLoadsWhatItHolds();
+  void flacIsDecodedInBlocksUpToTheBound();
+  void loadsDoNotWaitForTheSleepingMixer();
 };
 
 void TestSdlBackend::effectPlaysOutAtItsLevelAndEndsOnTheGuiThread_data() {
@@ -458,6 +546,145 @@ void TestSdlBackend::aLateBedBeginsInsideItsLoop() {
   QVERIFY2(near(0, levelAt(atFrame)), std::to_string(capture.left[static_cast<size_t>(first)]).c_str());
   QVERIFY2(near(toWrap - 1, levelAt(kBedFrames - 1)), std::to_string(capture.left[static_cast<size_t>(first + toWrap - 1)]).c_str());
   QVERIFY2(near(toWrap, levelAt(0)), std::to_string(capture.left[static_cast<size_t>(first + toWrap)]).c_str());
+}
+
+// Headers that made SDL2_mixer divide by their channel count (0 channels in a PCM, float or mu-law WAV of 4 KB
+// and in an AIFF of 454 bytes) are refused before SDL2_mixer sees them, one line each naming the file and why;
+// so is an 11-byte ID3 tag that SDL2_mixer refuses without closing the file it was given (a leak the fuzz
+// target found). The engine goes on and the good effect plays.
+void TestSdlBackend::hostileHeadersAreRefusedOneLineEachAndTheRestLoad() {
+  QTemporaryDir folder;
+  const std::vector<std::string> hostile = {
+      folder.filePath("a_pcm.wav").toStdString(), folder.filePath("b_float.wav").toStdString(),
+      folder.filePath("c_mulaw.wav").toStdString(), folder.filePath("d_zero.aiff").toStdString()};
+  WriteWavHeader(hostile[0], 1, 0, 44100, 16, 2, 4052, 4052);
+  WriteWavHeader(hostile[1], 3, 0, 44100, 32, 4, 4052, 4052);
+  WriteWavHeader(hostile[2], 7, 0, 8000, 8, 1, 4052, 4052);
+  WriteAiff(hostile[3], 0, 454);
+  const std::string sine = folder.filePath("e_sine.wav").toStdString();
+  WriteSine(sine, 0.3, kRate);
+  const std::string tag = folder.filePath("f_tag.mp3").toStdString();
+  std::ofstream(tag, std::ios::binary).write("ID3W \0\0\1\0\31\0", 11);
+  qputenv("SDL_AUDIODRIVER", "dummy");
+  StderrCapture errors;
+  std::vector<SfxDto> entries;
+  for (size_t i = 0; i < hostile.size(); ++i) {
+    entries.push_back(SfxDto::builder().eventId("sfx.hostile." + std::to_string(i)).effectPath(hostile[i]).build());
+  }
+  entries.push_back(SfxDto::builder().eventId("sfx.sine").effectPath(sine).build());
+  entries.push_back(SfxDto::builder().eventId("sfx.tag").effectPath(tag).build());
+  SfxPlayerController owner(std::make_unique<SdlMixerBackend>(), std::make_unique<FixedSfxRepository>(entries));
+  auto engine = ridu::audio::internal::Engine::Current();
+  engine->Refresh();
+  engine->WaitForLoads();
+  std::vector<std::string> expected;
+  for (const std::string& path : hostile) {
+    expected.push_back("Sound effect " + path + " could not be loaded: its header says 0 channels (1 to 8 play)");
+  }
+  std::vector<std::string> lines = errors.LinesWith("could not be loaded");
+  QCOMPARE(lines.size(), size_t{5});
+  QVERIFY2(lines.back().starts_with("Sound effect " + tag + " could not be loaded: "), lines.back().c_str());
+  lines.pop_back();
+  QCOMPARE(lines, expected);
+  QVERIFY(engine->IsLoaded(sine));
+  QSignalSpy finished(*SfxPlayerController().GetPlayer("sfx.sine"), &ridu::audio::SfxPlayerInterface::sfxFinished);
+  QVERIFY(SfxPlayerController().play("sfx.sine") != 0);
+  QVERIFY(finished.wait(60000));
+}
+
+// A recorder writing to a pipe leaves the data size at 0xFFFFFFFF: the bound counts the 1.8 s the file holds,
+// not the 17 GB the size says, and the file plays whole.
+void TestSdlBackend::aWavOfStreamingSizeLoadsWhatItHolds() {
+  QTemporaryDir folder;
+  const std::string path = folder.filePath("streamed.wav").toStdString();
+  WriteSine(path, 1.8, kRate);
+  {
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    const uint32_t streaming = 0xFFFFFFFF;
+    file.seekp(40);
+    file.write(reinterpret_cast<const char*>(&streaming), 4);
+  }
+  qputenv("SDL_AUDIODRIVER", "dummy");
+  NullSink sink;
+  SdlMixerBackend backend;
+  backend.Open(sink);
+  std::string error;
+  std::shared_ptr<ridu::audio::SfxSample> sample = backend.Load(path, error);
+  QVERIFY2(sample != nullptr, error.c_str());
+  QCOMPARE(std::lround(sample->DurationMs()), 1800L);
+  sample.reset();
+}
+
+// FLAC without a length in its header (as streaming encoders leave it) is decoded frame by frame and stopped
+// at the bound: 45 minutes of silence in a file of about 55 KB never take more than the bound (here 16 MB)
+// and a little. A short one plays whole at its level, with and without a length.
+void TestSdlBackend::flacIsDecodedInBlocksUpToTheBound() {
+  QTemporaryDir folder;
+  const std::string silence = folder.filePath("silence.flac").toStdString();
+  WriteFlac(silence, 8000, 1, 45 * 60, 0.0, false);
+  QVERIFY2(QFileInfo(QString::fromStdString(silence)).size() < 100000,
+           std::to_string(QFileInfo(QString::fromStdString(silence)).size()).c_str());
+  qputenv("SDL_AUDIODRIVER", "dummy");
+  {
+    NullSink sink;
+    SdlMixerBackend backend(16'000'000);
+    backend.Open(sink);
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    std::string error;
+    QVERIFY(backend.Load(silence, error) == nullptr);
+    QCOMPARE(error, std::string("decoded it would take more than the 16 MB (41 seconds of audio) an effect may take"));
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    // Decoded whole it would take about 1 GB.
+    QVERIFY2(after.ru_maxrss - before.ru_maxrss < 200 * 1024, std::to_string(after.ru_maxrss - before.ru_maxrss).c_str());
+  }
+  for (const bool knownLength : {false, true}) {
+    DiskRig rig({Entry("sfx.1", 1.0f, 0.5f)}, [&](const std::string& path) {
+      WriteFlac(path, 44100, 2, 0.5, kAmplitude, knownLength);
+    });
+    QVERIFY(ridu::audio::internal::Engine::Current()->IsLoaded(rig.effect));
+    QSignalSpy finished(rig.Player("sfx.1"), &ridu::audio::SfxPlayerInterface::sfxFinished);
+    QVERIFY(SfxPlayerController().play("sfx.1") != 0);
+    QVERIFY(finished.wait(60000));
+    const Capture capture = rig.Finish();
+    QVERIFY2(std::fabs(capture.Seconds() - 0.5) < 0.01, std::to_string(capture.Seconds()).c_str());
+    QVERIFY2(std::fabs(Capture::Peak(capture.left) - kAmplitude) < 0.01, std::to_string(Capture::Peak(capture.left)).c_str());
+    QVERIFY2(std::fabs(Capture::Peak(capture.right) - kAmplitude) < 0.01, std::to_string(Capture::Peak(capture.right)).c_str());
+  }
+}
+
+// With the mixer asleep (its nap made a minute long here), an effect chosen now (48 KB) loads without waiting
+// for the nap to end, and without waking the mixer; the preview played then sounds.
+void TestSdlBackend::loadsDoNotWaitForTheSleepingMixer() {
+  SdlMixerBackend::SetNap(std::chrono::minutes(1));
+  struct NapBack {
+    ~NapBack() { SdlMixerBackend::SetNap(std::chrono::seconds(2)); }
+  } napBack;
+  QTemporaryDir folder;
+  const std::string first = folder.filePath("first.wav").toStdString();
+  const std::string chosen = folder.filePath("chosen.wav").toStdString();
+  WriteSine(first, 0.3, kRate);
+  WriteSine(chosen, 0.5, kRate);  // 48 KB
+  qputenv("SDL_AUDIODRIVER", "dummy");
+  SfxPlayerController owner(std::make_unique<SdlMixerBackend>(),
+                            std::make_unique<FixedSfxRepository>(std::vector<SfxDto>{
+                                SfxDto::builder().eventId("sfx.1").effectPath(first).build()}));
+  auto engine = ridu::audio::internal::Engine::Current();
+  engine->Refresh();
+  engine->WaitForLoads();
+  QTRY_VERIFY_WITH_TIMEOUT(SdlMixerBackend::IsAsleep(), 10000);
+  QElapsedTimer loading;
+  loading.start();
+  engine->RetainFile(chosen);
+  // A load that took SDL's audio lock would wait here for the minute's nap.
+  QTRY_VERIFY_WITH_TIMEOUT(engine->IsLoaded(chosen), 20000);
+  qInfo("the 48 KB effect loaded %lld ms after it was chosen, the mixer asleep", static_cast<long long>(loading.elapsed()));
+  QVERIFY(SdlMixerBackend::IsAsleep());
+  const uint64_t preview = engine->StartVoice(SfxDto::builder().eventId("preview").effectPath(chosen).build(), 0);
+  QVERIFY(preview != 0);
+  QTRY_VERIFY_WITH_TIMEOUT(!engine->IsVoiceActive(preview), 20000);
+  engine->ReleaseFile(chosen);
 }
 
 QTEST_GUILESS_MAIN(TestSdlBackend)
