@@ -28,6 +28,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kCancelPollMs = 100;
 constexpr size_t kReadBytes = 64 * 1024;
+constexpr qint64 kTlsReadBufferBytes = 64 * 1024;
 
 // Thrown out of the reader's body function to stop reading.
 struct StopReading {};
@@ -201,6 +202,9 @@ std::unique_ptr<QSslSocket> ConnectTls(const std::string& host, int port, Waits&
   // event loop; none is run.
   { QEventLoop makesDispatcher; }
   auto socket = std::make_unique<QSslSocket>();
+  // Bounded: without a limit the socket reads and deciphers all the server sends as fast as it comes (a whole
+  // large file in memory when the disk side is slower); with it the kernel's window holds the server back.
+  socket->setReadBufferSize(kTlsReadBufferBytes);
   socket->connectToHostEncrypted(QString::fromStdString(host), static_cast<quint16>(port));
   while (!socket->isEncrypted()) {
     int ms = 0;
