@@ -292,6 +292,20 @@ quint16 FreeUdpPort() {
   return probe.localPort();
 }
 
+// Whether some socket of this machine is bound to the UDP port (IPv4 or IPv6).
+bool UdpPortBound(quint16 port) {
+  const QByteArray wanted = ":" + QByteArray::number(port, 16).toUpper().rightJustified(4, '0') + " ";
+  for (const char* table : {"/proc/net/udp", "/proc/net/udp6"}) {
+    QFile file(table);
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+      const QList<QByteArray> fields = line.simplified().split(' ');
+      if (fields.size() > 1 && (fields[1] + " ").endsWith(wanted)) return true;
+    }
+  }
+  return false;
+}
+
 // senders threads each send rate commands/s for seconds, alternating "/ridu/volume f" and "/ridu/fadeto ff"
 // with changing values, every one to our server and to liblo's oscdump on another port at the same time (its
 // output, one line per message, goes to a file). Our GUI thread runs each command it gets for kHandleCost and
@@ -308,11 +322,10 @@ void BurstFigures(int senders, int rate, int seconds) {
     dumpPort = FreeUdpPort();
     dump.setStandardOutputFile(dumpFile.fileName());
     dump.start(oscdump, {"-L", QString::number(dumpPort)});  // -L: a line per message, written at once
-    // Bound once the port can no longer be bound here.
+    // Bound once the kernel lists a UDP socket on the port.
     bool bound = false;
-    for (int i = 0; i < 500 && !bound && dump.waitForStarted(); ++i) {
-      QUdpSocket probe;
-      bound = !probe.bind(QHostAddress::Any, dumpPort);
+    for (int i = 0; i < 1000 && !bound && dump.waitForStarted(); ++i) {
+      bound = UdpPortBound(dumpPort);
       if (!bound) QThread::msleep(10);
     }
     if (!bound) {
