@@ -46,6 +46,36 @@ int WholeDecibels(float value) {
 
 bool IsNumber(const OscParam& param) { return param.Type() == OscType::Int32 || param.Type() == OscType::Float32; }
 
+double DbToLinear(int dB) { return std::pow(10.0, dB / 20.0); }
+
+// The arguments of the commands that take numbers, as Dispatch_ reads them; each throws what Process reports.
+float FadeOutSeconds(const std::vector<std::unique_ptr<OscParam>>& params) {
+  if (!params.empty() && IsNumber(*params[0])) return Finite(params[0]->ToFloat32());
+  return 0.25F;
+}
+
+struct FadeToArgs {
+  float seconds = 0.25F;
+  float level = 0.5F;
+};
+
+FadeToArgs ReadFadeTo(const std::vector<std::unique_ptr<OscParam>>& params) {
+  FadeToArgs args;
+  if (params.size() == 2) {
+    args.level = Finite(static_cast<float>(DbToLinear(WholeDecibels(params[0]->ToFloat32()))));
+    args.seconds = Finite(params[1]->ToFloat32());
+  }
+  return args;
+}
+
+float VolumeLevel(const std::vector<std::unique_ptr<OscParam>>& params) {
+  if (!params.empty() && IsNumber(*params[0])) {
+    const double dB = Finite(params[0]->ToFloat32());
+    return Finite(static_cast<float>(std::pow(10.0, dB / 20.0)));
+  }
+  return 1.0F;
+}
+
 }  // namespace
 
 // --- Receiver defaults ---
@@ -178,17 +208,10 @@ void OscCommandProcessor::Dispatch_(const OscMessage& message) {
   if (action == "advance" || action == "go") {
     receiver_->Advance(command.show, command.song);
   } else if (action == "fadeout") {
-    float seconds = 0.25F;
-    if (!params.empty() && IsNumber(*params[0])) seconds = Finite(params[0]->ToFloat32());
-    receiver_->FadeOut(command.show, command.song, seconds);
+    receiver_->FadeOut(command.show, command.song, FadeOutSeconds(params));
   } else if (action == "fadeto") {
-    float seconds = 0.25F;
-    float level = 0.5F;
-    if (params.size() == 2) {
-      level = Finite(static_cast<float>(DbToLinear_(WholeDecibels(params[0]->ToFloat32()))));
-      seconds = Finite(params[1]->ToFloat32());
-    }
-    receiver_->FadeTo(command.show, command.song, seconds, level, false);
+    const FadeToArgs args = ReadFadeTo(params);
+    receiver_->FadeTo(command.show, command.song, args.seconds, args.level, false);
   } else if (action == "stop") {
     receiver_->Stop(command.show, command.song);
     // Every stop also stops the sound effects of the same show (of any show when none is named).
@@ -198,12 +221,28 @@ void OscCommandProcessor::Dispatch_(const OscMessage& message) {
   } else if (action == "pause") {
     receiver_->Pause(command.show, command.song);
   } else if (action == "volume") {
-    float level = 1.0F;
-    if (!params.empty() && IsNumber(*params[0])) {
-      const double dB = Finite(params[0]->ToFloat32());
-      level = Finite(static_cast<float>(std::pow(10.0, dB / 20.0)));
+    receiver_->SetVolume(VolumeLevel(params));
+  }
+}
+
+std::optional<std::string> CoalescingKey(const OscMessage& message) {
+  try {
+    const OscCommand command = ParseOscCommand(message.address);
+    if (command.isSfx || command.isEvent) return std::nullopt;
+    const std::string& action = command.action;
+    if (action == "volume") {
+      VolumeLevel(message.params);
+    } else if (action == "fadeto") {
+      ReadFadeTo(message.params);
+    } else if (action == "fadeout") {
+      FadeOutSeconds(message.params);
+    } else {
+      return std::nullopt;
     }
-    receiver_->SetVolume(level);
+    // Show and song cannot hold a '/', so the key is unambiguous.
+    return action + "/" + command.show + "/" + command.song;
+  } catch (const std::exception&) {
+    return std::nullopt;
   }
 }
 
@@ -236,6 +275,6 @@ void OscCommandProcessor::ProcessSfxWithArgs_(const OscCommand& command,
   receiver_->SfxFadeTo(command.show, command.id, level, milliseconds);
 }
 
-double OscCommandProcessor::DbToLinear_(int dB) { return std::pow(10.0, dB / 20.0); }
+double OscCommandProcessor::DbToLinear_(int dB) { return DbToLinear(dB); }
 
 }  // namespace ridu::osc

@@ -2,9 +2,11 @@
 
 // OSC commands to this program: addresses that start with "/ridu/", read as keyword/value pairs ("show",
 // "song", "event", "sfx") followed by an action, and dispatched as one call on an OscProcInterface.
-// GUI thread (the server's datagram slot); one message is processed completely before the next.
+// The processor runs on the GUI thread (the server hands it the messages there); one message is processed
+// completely before the next.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,13 @@ OscCommand ParseOscCommand(const std::string& address);
 // The form of a show name that addresses carry: bytes with the high bit set and the characters
 // # , * space / ? [ ] { } become '_', ASCII capitals become small letters.
 std::string MakeOscSafeName(const std::string& name);
+
+// The key under which a message may give way to a later one of the same key (the OSC server's queue keeps only
+// the latest): volume, fadeto and fadeout commands whose address and arguments Process accepts, keyed by
+// action, show and song; a later one of them sets what an earlier one set. Nothing for every other message,
+// and for one that Process would report as an error (so that its error line is still written).
+// Any thread (no state).
+std::optional<std::string> CoalescingKey(const OscMessage& message);
 
 // Turns messages into calls on its receiver (which it owns; it may be empty: then nothing happens).
 class OscCommandProcessor {

@@ -16,7 +16,7 @@ namespace ridu::osc {
 
 namespace {
 
-// The kernel caps the request at twice net.core.rmem_max; a larger buffer is asked for all the same.
+// The kernel caps the request at net.core.rmem_max (and doubles it); a larger buffer is asked for all the same.
 constexpr int kReceiveBufferBytes = 4 * 1024 * 1024;
 
 }  // namespace
@@ -44,40 +44,89 @@ void QUdpSocketWrapper::onReadyRead() {
 }
 
 OscServer::OscServer(quint16 port, std::unique_ptr<OscProcInterface> receiver)
-    : processor_(std::make_unique<OscCommandProcessor>(std::move(receiver))),
-      socket_(std::make_unique<QUdpSocketWrapper>()) {
+    : processor_(std::make_unique<OscCommandProcessor>(std::move(receiver))) {
   leftOutTimer_.setSingleShot(true);
   connect(&leftOutTimer_, &QTimer::timeout, this, &OscServer::FlushLeftOutErrors_);
-  connect(socket_.get(), &QUdpSocketWrapper::datagramReceived, this, &OscServer::onDatagramReceived);
-  if (!socket_->Bind(QHostAddress::Any, port)) {
-    const std::string text =
-        "Unable to bind to OSC server port " + std::to_string(port) + ": " + socket_->Socket().errorString().toStdString();
+  thread_.setObjectName("OSC receiver");
+  thread_.start();
+  // The socket is made and bound on the receiver thread, so that its notifier belongs to that thread's loop.
+  QString failure;
+  threadContext_.moveToThread(&thread_);
+  QMetaObject::invokeMethod(
+      &threadContext_,
+      [this, port, &failure] {
+        auto socket = std::make_unique<QUdpSocketWrapper>();
+        if (!socket->Bind(QHostAddress::Any, port)) {
+          failure = socket->Socket().errorString();
+          return;
+        }
+        // Direct: the datagram is decoded and queued on the receiver thread itself.
+        connect(socket.get(), &QUdpSocketWrapper::datagramReceived, this, &OscServer::onDatagramReceived,
+                Qt::DirectConnection);
+        port_ = socket->Socket().localPort();
+        socket_ = socket.release();
+      },
+      Qt::BlockingQueuedConnection);
+  if (socket_ == nullptr) {
+    thread_.quit();
+    thread_.wait();
+    const std::string text = "Unable to bind to OSC server port " + std::to_string(port) + ": " + failure.toStdString();
     qDebug() << text.c_str();
     throw std::runtime_error(text);
   }
-  port_ = socket_->Socket().localPort();
   std::cout << "****Opening port " << port_ << std::endl;
 }
 
 OscServer::~OscServer() {
-  socket_->Socket().close();
+  // The socket goes first, on its own thread: after that nothing is queued and nothing posted to this object.
+  QMetaObject::invokeMethod(
+      &threadContext_,
+      [this] {
+        socket_->Socket().close();
+        delete socket_;
+        socket_ = nullptr;
+      },
+      Qt::BlockingQueuedConnection);
+  thread_.quit();
+  thread_.wait();
   std::cout << "****Closing port " << port_ << std::endl;
   processor_.reset();
-  socket_.reset();
 }
 
 void OscServer::onDatagramReceived(QByteArray datagram) {
   OscMessage message;
-  bool decoded = false;
   try {
     size_t consumed = 0;
     message = ParseOscMessage(reinterpret_cast<const uint8_t*>(datagram.constData()),
                               static_cast<size_t>(datagram.size()), consumed);
-    decoded = true;
   } catch (const std::exception& e) {
     OscErrorLines::ProcessWide().Write(e.what());
+    if (!leftOutCheckPosted_.exchange(true)) {
+      QMetaObject::invokeMethod(this, &OscServer::CheckLeftOutErrors_, Qt::QueuedConnection);
+    }
+    return;
   }
-  if (decoded) processor_->Process(message);
+  bool wake = false;
+  if (!queue_.Push(std::move(message), static_cast<size_t>(datagram.size()), wake)) {
+    OscErrorLines::ProcessWide().Write("OSC commands arrive faster than they can be run: one was dropped.");
+    if (!leftOutCheckPosted_.exchange(true)) {
+      QMetaObject::invokeMethod(this, &OscServer::CheckLeftOutErrors_, Qt::QueuedConnection);
+    }
+  }
+  if (wake) QMetaObject::invokeMethod(this, &OscServer::HandOver_, Qt::QueuedConnection);
+}
+
+void OscServer::HandOver_() {
+  bool more = false;
+  std::vector<OscMessage> batch = queue_.Take(kBatchMessages, more);
+  // Queued behind whatever else the event loop holds (a repaint, a timer), so a long burst does not freeze it.
+  if (more) QMetaObject::invokeMethod(this, &OscServer::HandOver_, Qt::QueuedConnection);
+  for (const OscMessage& message : batch) processor_->Process(message);
+  CheckLeftOutErrors_();
+}
+
+void OscServer::CheckLeftOutErrors_() {
+  leftOutCheckPosted_ = false;
   if (!leftOutTimer_.isActive() && OscErrorLines::ProcessWide().GetLeftOutCount() > 0) FlushLeftOutErrors_();
 }
 

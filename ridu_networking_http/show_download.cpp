@@ -115,7 +115,7 @@ bool EqualsIgnoringCase(const std::string& a, const char* b) {
   return true;
 }
 
-// Fetches one file over manager (a plain http:// file over connection when there is one) into a temporary file
+// Fetches one file over manager (over connection when there is one, http:// and https://) into a temporary file
 // beside its target, converting it to its disk form as it arrives (CommitStaged flushes it). Never throws: a
 // failure is the outcome's error (also reported through the file's ProgressCallback and written to standard
 // error).
@@ -232,8 +232,8 @@ struct NewFolderCleanup {
   bool made = false;
 };
 
-// Fetches every job on up to kMaxFileThreads workers, each with one network access manager and one plain
-// connection that it keeps for all its files (the connection stays open between them). The workers take jobs
+// Fetches every job on up to kMaxFileThreads workers, each with one network access manager and one kept
+// connection (plain or TLS) for all its files (the connection stays open between them). The workers take jobs
 // in order from a shared index; after the first failure no further job is handed out (the running ones end on
 // their own), and a cancel aborts the running transfers. Returns the staged files in job order, or throws
 // DownloadException with the error of the failed job that comes first in order; sets `cancelled` and returns

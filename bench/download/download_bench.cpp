@@ -9,13 +9,14 @@
 //
 // Cases: 64 x 16 MiB plain files and 500 x 16 KiB plain files (goal for both: at least 0.8 of curl's
 // throughput); the whole show of 16 songs of 32 MiB with its cipher work (beside it the cipher's own MiB/s on
-// one core; goal: peak resident memory of the download under 200 MB); the 500 small files again over TLS
-// (HTTP/1.1, a self-signed certificate both sides trust), as a service's file host serves them (information).
+// one core; goal: peak resident memory of the download under 200 MB); the 500 small files and the large files
+// again over TLS (HTTP/1.1, a self-signed certificate both sides trust), as a service's file host serves them
+// (goal: at least 0.8 of curl's throughput with at most 1.5 times its CPU).
 // Each side's CPU time (every thread) is printed beside its throughput.
 // Beside the small plain files, the show download's own transfer loop runs alone (nothing written), so that what
 // the network side costs and what the files on disk add read apart.
 //
-// Usage: download_bench [--quick] [--runs N] [--work DIR] [--case 0|1|2|3]   (bench/download/run installs nginx and builds)
+// Usage: download_bench [--quick] [--runs N] [--work DIR] [--case 0|1|2|3|4]   (bench/download/run installs nginx and builds)
 #include "fake_web_service/fake_web_service.h"
 #include "ridu_core/show_record.h"
 #include "ridu_networking_http/api_config.h"
@@ -421,8 +422,8 @@ int main(int argc, char** argv) {
   if (const auto i = args.indexOf("--case"); i >= 0 && i + 1 < args.size()) onlyCase = args[i + 1].toInt();
   const auto wanted = [onlyCase](int index) { return onlyCase < 0 || onlyCase == index; };
   // Each case's files are served, downloaded by our side and by curl: three copies at most at a time.
-  const uintmax_t needed = (wanted(0) ? 3ull * bigCount * bigSize : 0) + (wanted(2) ? 3ull * songs * songSize : 0) +
-                           (512ull << 20);
+  const uintmax_t needed = (wanted(0) || wanted(4) ? 3ull * bigCount * bigSize : 0) +
+                           (wanted(2) ? 3ull * songs * songSize : 0) + (512ull << 20);
   if (fs::space(work).available < needed) {
     std::printf("download_bench: skipped: needs %llu MiB free under %s.\n",
                 static_cast<unsigned long long>(needed >> 20), work.c_str());
@@ -433,7 +434,7 @@ int main(int argc, char** argv) {
     const fs::path www = work / "www";
     std::printf("Preparing files under %s ...\n", work.c_str());
     std::fflush(stdout);
-    if (wanted(0)) WritePlainFiles(www, bigCount, bigSize);
+    if (wanted(0) || wanted(4)) WritePlainFiles(www, bigCount, bigSize);
     if (wanted(1) || wanted(3)) WritePlainFiles(www, 500, 16u << 10);
     // The service lists the show in every case (the plain cases take only its show information).
     const ridu::fake::ShowFixture show = WriteShow(www / "show", wanted(2) ? songs : 0, songSize, 1u << 20);
@@ -484,7 +485,9 @@ int main(int argc, char** argv) {
         {"whole show, 16 x " + std::to_string(songSize >> 20) + " MiB songs, ciphers", "show", "-", 0, 0, showBytes, false,
          200000},
         {"500 x 16 KiB plain over TLS", "small_tls", QString::fromStdString(server.TlsUrl()), 500, 16u << 10,
-         500ull * (16u << 10), false, 0},
+         500ull * (16u << 10), true, 0},
+        {std::to_string(bigCount) + " x 16 MiB plain over TLS", "large_tls", QString::fromStdString(server.TlsUrl()),
+         bigCount, bigSize, static_cast<uint64_t>(bigCount) * bigSize, true, 0},
     };
     for (size_t index = 0; index < cases.size(); ++index) {
       const Case& c = cases[index];

@@ -1,10 +1,16 @@
 // OSC figures: decode/encode rates (against liblo when found), command-to-action latency and loss through the
-// real OscServer on loopback, and outgoing cue timing through RiduPlayerOscCallback.
+// real OscServer on loopback, the loss of a burst of volume and fade commands against liblo's oscdump receiving
+// the same burst, and outgoing cue timing through RiduPlayerOscCallback.
 //
 // Usage: osc_bench [--seconds N]   (N: seconds per latency run, default 10; the loss run sends 10,000 per second
-// of N, so N = 10 sends 100,000).
+// of N, so N = 10 sends 100,000; the burst of volume and fade commands always runs 3 x 3,333/s for 5 s).
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEventLoop>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryFile>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtNetwork/QNetworkDatagram>
@@ -260,6 +266,157 @@ void PrintRun(const char* name, const RunResult& run, const char* figure = nullp
               Percentile(run.latencies, 1.0));
 }
 
+// ----- A burst of volume and fade commands: our server against liblo's receiver -----
+
+// The GUI thread's work per command it runs, as the program's handlers and a loaded machine give it (about
+// 3,400 commands/s).
+constexpr auto kHandleCost = std::chrono::microseconds(300);
+
+void BusyFor(std::chrono::microseconds cost) {
+  const auto until = Clock::now() + cost;
+  while (Clock::now() < until) {
+  }
+}
+
+class BusyReceiver : public ridu::osc::OscProcInterface {
+ public:
+  void FadeTo(std::string, std::string, float, float, bool) override { BusyFor(kHandleCost); }
+  void SetVolume(float) override { BusyFor(kHandleCost); }
+  void ReportError(std::string, std::string) override {}
+};
+
+// A free UDP port on loopback (closed again: the caller's peer binds it).
+quint16 FreeUdpPort() {
+  QUdpSocket probe;
+  probe.bind(QHostAddress::LocalHost, 0);
+  return probe.localPort();
+}
+
+// Whether some socket of this machine is bound to the UDP port (IPv4 or IPv6).
+bool UdpPortBound(quint16 port) {
+  const QByteArray wanted = ":" + QByteArray::number(port, 16).toUpper().rightJustified(4, '0') + " ";
+  for (const char* table : {"/proc/net/udp", "/proc/net/udp6"}) {
+    QFile file(table);
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+      const QList<QByteArray> fields = line.simplified().split(' ');
+      if (fields.size() > 1 && (fields[1] + " ").endsWith(wanted)) return true;
+    }
+  }
+  return false;
+}
+
+// senders threads each send rate commands/s for seconds, alternating "/ridu/volume f" and "/ridu/fadeto ff"
+// with changing values, every one to our server and to liblo's oscdump on another port at the same time (its
+// output, one line per message, goes to a file). Our GUI thread runs each command it gets for kHandleCost and
+// stalls 16 ms every 100 ms (a frame). Lost: sent less what our server's queue took (one that a later command
+// of its kind replaced was taken, not lost), and sent less oscdump's lines.
+void BurstFigures(int senders, int rate, int seconds) {
+  ridu::osc::OscServer server(0, std::make_unique<BusyReceiver>());
+  QTemporaryFile dumpFile;
+  dumpFile.open();
+  QProcess dump;
+  quint16 dumpPort = 0;
+  const QString oscdump = QStandardPaths::findExecutable("oscdump");
+  if (!oscdump.isEmpty()) {
+    dumpPort = FreeUdpPort();
+    dump.setStandardOutputFile(dumpFile.fileName());
+    dump.start(oscdump, {"-L", QString::number(dumpPort)});  // -L: a line per message, written at once
+    // Bound once the kernel lists a UDP socket on the port.
+    bool bound = false;
+    for (int i = 0; i < 1000 && !bound && dump.waitForStarted(); ++i) {
+      bound = UdpPortBound(dumpPort);
+      if (!bound) QThread::msleep(10);
+    }
+    if (!bound) {
+      dump.kill();
+      dump.waitForFinished();
+      dumpPort = 0;
+    }
+  }
+  const auto dumpLines = [&] {
+    QFile file(dumpFile.fileName());
+    if (!file.open(QIODevice::ReadOnly)) return uint64_t{0};
+    return static_cast<uint64_t>(file.readAll().count('\n'));
+  };
+  const int perSender = rate * seconds;
+  std::atomic<int> finished{0};
+  std::vector<std::thread> threads;
+  for (int s = 0; s < senders; ++s) {
+    threads.emplace_back([&, s] {
+      const int socket = ::socket(AF_INET, SOCK_DGRAM, 0);
+      auto address = [](uint16_t port) {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return to;
+      };
+      const sockaddr_in ours = address(server.localPort());
+      const sockaddr_in theirs = address(dumpPort);
+      const auto start = Clock::now();
+      for (int i = 0; i < perSender; ++i) {
+        std::this_thread::sleep_until(start + std::chrono::nanoseconds(1000000000LL * i / rate));
+        const int value = (i * 7 + s) % 60;
+        const QByteArray datagram =
+            i % 2 == 0 ? ridu::osc::BuildOscMessage("/ridu/volume -" + QString::number(value) + ".5")
+                       : ridu::osc::BuildOscMessage("/ridu/fadeto -" + QString::number(value) + ".5 1.5");
+        ::sendto(socket, datagram.constData(), static_cast<size_t>(datagram.size()), 0,
+                 reinterpret_cast<const sockaddr*>(&ours), sizeof ours);
+        if (dumpPort != 0) {
+          ::sendto(socket, datagram.constData(), static_cast<size_t>(datagram.size()), 0,
+                   reinterpret_cast<const sockaddr*>(&theirs), sizeof theirs);
+        }
+      }
+      ::close(socket);
+      ++finished;
+    });
+  }
+  QTimer stall;
+  QObject::connect(&stall, &QTimer::timeout, [] { QThread::msleep(16); });
+  stall.start(100);
+  // Until the senders are done and both sides have taken nothing new for half a second.
+  QEventLoop loop;
+  QTimer check;
+  uint64_t last = 0;
+  auto quietSince = Clock::now();
+  QObject::connect(&check, &QTimer::timeout, [&] {
+    const uint64_t now = server.GetCounts().queued + QFileInfo(dumpFile.fileName()).size();
+    if (now != last) {
+      last = now;
+      quietSince = Clock::now();
+    }
+    if (finished == senders && Clock::now() - quietSince > std::chrono::milliseconds(500)) loop.quit();
+  });
+  check.start(50);
+  loop.exec();
+  for (std::thread& thread : threads) thread.join();
+  const uint64_t sent = static_cast<uint64_t>(senders) * static_cast<uint64_t>(perSender);
+  const ridu::osc::OscCommandQueue::Counts counts = server.GetCounts();
+  const uint64_t lost = sent - std::min(sent, counts.queued);
+  std::printf("burst %d x %d commands/s for %d s (volume and fadeto; GUI work %lld us per command run, 16 ms "
+              "stall every 100 ms): sent %llu; ours: taken %llu, coalesced %llu, run %llu, dropped by the queue "
+              "%llu, lost %llu",
+              senders, rate, seconds, static_cast<long long>(kHandleCost.count()),
+              static_cast<unsigned long long>(sent), static_cast<unsigned long long>(counts.queued),
+              static_cast<unsigned long long>(counts.coalesced),
+              static_cast<unsigned long long>(counts.queued - counts.coalesced),
+              static_cast<unsigned long long>(counts.dropped), static_cast<unsigned long long>(lost));
+  if (dumpPort != 0) {
+    dump.kill();
+    dump.waitForFinished();
+    const uint64_t received = dumpLines();
+    const uint64_t dumpLost = sent - std::min(sent, received);
+    std::printf("; oscdump: received %llu, lost %llu\n", static_cast<unsigned long long>(received),
+                static_cast<unsigned long long>(dumpLost));
+    std::printf("figure osc_burst_lost %llu %llu\n", static_cast<unsigned long long>(lost),
+                static_cast<unsigned long long>(dumpLost));
+    return;
+  }
+  std::printf("; oscdump: not found (install liblo-tools for the comparison)\nfigure osc_burst_lost %llu\n",
+              static_cast<unsigned long long>(lost));
+}
+
 // ----- Outgoing cues -----
 
 void OutgoingFigures() {
@@ -319,6 +476,7 @@ int main(int argc, char** argv) {
   PrintRun("command 10k/s (loss run)", run10k, "osc_command_10k", &bare10k);
   PrintRun("command unpaced burst", CommandRun(0, 10000, false));
   PrintRun("command 10k/s with GUI stalls (information)", CommandRun(10000, 10000 * std::min(seconds, 3), true));
+  BurstFigures(3, 3333, 5);
   OutgoingFigures();
   return 0;
 }

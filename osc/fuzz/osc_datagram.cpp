@@ -1,11 +1,14 @@
 // OSC datagrams as the server receives them: decoded or refused with std::runtime_error; a decoded message
-// re-encodes and decodes to itself, and the command processor never lets anything escape.
+// re-encodes and decodes to itself, and the command processor never lets anything escape. A message that may
+// give way to a later one in the server's queue (it has a coalescing key) runs as exactly one call, never an
+// error.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "osc/osc_codec.h"
@@ -50,5 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   OscCommandProcessor processor(std::make_unique<testing::RecordingReceiver>(record));
   processor.Process(message);
   if (record->Lines().empty() || record->Lines().front() != "Notify()") std::abort();
+  if (CoalescingKey(message)) {
+    const std::vector<std::string> calls = record->Calls();
+    if (calls.size() != 1 || calls.front().rfind("ReportError", 0) == 0) std::abort();
+  }
   return 0;
 }

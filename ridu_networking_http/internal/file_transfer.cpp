@@ -148,7 +148,7 @@ TransferResult Transfer(QNetworkAccessManager& manager, const TransferRequest& r
                                                       ": the server's name was not found.");
   }
 
-  if (request.connection != nullptr && url.scheme() == QLatin1String("http")) {
+  if (request.connection != nullptr) {
     bool redirected = false;
     TransferResult plain = TransferOverPlainConnection(*request.connection, url, request, redirected);
     if (!redirected) return plain;

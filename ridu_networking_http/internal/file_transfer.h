@@ -30,8 +30,8 @@ struct TransferRequest {
   const std::atomic<bool>* cancel = nullptr;
   const std::atomic<bool>* stop = nullptr;
   ProgressCallback* progress = nullptr;  // gets the progress reports (while the total is known)
-  // When given, a plain http:// file comes over this connection, kept open for the caller's next transfers,
-  // on the calling thread without an event loop (the thread blocks in the socket's wait); https and redirected
+  // When given, an http:// or https:// file comes over this connection, kept open for the caller's next
+  // transfers, on the calling thread without an event loop (the thread blocks in the socket's wait); redirected
   // files still go through the manager. One connection per thread; owned by the caller.
   PlainHttpConnection* connection = nullptr;
   // Every piece of the body of a 200 answer, in order. May throw: the transfer is then aborted and the

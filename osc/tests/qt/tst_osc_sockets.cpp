@@ -8,11 +8,15 @@
 #include <QtTest/QtTest>
 
 #include <atomic>
+#include <chrono>
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <thread>
 
+#include "osc/osc_codec.h"
 #include "osc/osc_error_lines.h"
+#include "osc/osc_message_builder.h"
 #include "osc/osc_server.h"
 #include "osc/osc_udp_client.h"
 #include "recording_receiver.h"
@@ -128,12 +132,15 @@ class TestOscSockets : public QObject {
     QUdpSocket sender;
     CerrCapture cerr;
     // A datagram of 65,000 bytes whose unknown address part starts with a terminal escape, then a flood of
-    // unknown addresses and undecodable datagrams, then a good command.
+    // unknown addresses and undecodable datagrams, then a good command. Undecodable datagrams are reported by
+    // the receiver thread as they come, the others when the GUI thread runs them: the flood waits for the big
+    // datagram's line.
     const QByteArray big = Padded("/ridu/\x1b[2J" + QByteArray(64990, 'x') + "/play");
     QVERIFY(big.size() >= 65000);
     QElapsedTimer flood;
     flood.start();
     sender.writeDatagram(big, QHostAddress::LocalHost, server.localPort());
+    QTRY_VERIFY_WITH_TIMEOUT(!cerr.Text().empty(), 60000);
     for (int i = 0; i < 300; ++i) {
       sender.writeDatagram(Padded("/ridu/foo" + QByteArray::number(i) + "/play"), QHostAddress::LocalHost,
                            server.localPort());
@@ -156,6 +163,76 @@ class TestOscSockets : public QObject {
     // Once their second is over, one line counts the lines left out.
     QTRY_VERIFY_WITH_TIMEOUT(cerr.Text().find("more OSC error lines were left out.") != std::string::npos, 60000);
     QVERIFY(Lines(cerr.Text()).size() <= lines.size() + 1);
+  }
+
+  // A burst of volume and fade commands while the GUI thread runs nothing (here: for the whole burst), more than
+  // the socket's buffer holds (about 10,000 such datagrams here), with plays among them: nothing is lost, the
+  // plays run in the order sent and the last volume and fade are the ones sent last.
+  void burstWhileTheGuiThreadIsBusyLosesNoCommand() {
+    auto record = std::make_shared<CallRecord>();
+    OscServer server(0, std::make_unique<RecordingReceiver>(record));
+    const quint16 port = server.localPort();
+    constexpr int kRounds = 12000;
+    constexpr int kRoundsPerSecond = 3000;
+    std::vector<QByteArray> datagrams;
+    for (int i = 0; i < kRounds; ++i) {
+      if (i % 100 == 0) datagrams.push_back(ridu::osc::BuildOscMessage("/ridu/song/" + QString::number(i) + "/play"));
+      datagrams.push_back(ridu::osc::BuildOscMessage("/ridu/volume -" + QString::number(i % 50) + ".5"));
+      datagrams.push_back(
+          ridu::osc::BuildOscMessage("/ridu/fadeto -" + QString::number(i % 40) + ".5 " + QString::number(i % 7) + ".5"));
+    }
+    // What the plays and the last volume and fade run as.
+    std::vector<std::string> expectedPlays;
+    auto expected = std::make_shared<CallRecord>();
+    {
+      ridu::osc::OscCommandProcessor reference(std::make_unique<RecordingReceiver>(expected));
+      for (size_t i = 0; i < datagrams.size(); ++i) {
+        if (!datagrams[i].contains("play") && i + 2 < datagrams.size()) continue;
+        size_t consumed = 0;
+        reference.Process(ridu::osc::ParseOscMessage(reinterpret_cast<const uint8_t*>(datagrams[i].constData()),
+                                                     static_cast<size_t>(datagrams[i].size()), consumed));
+      }
+    }
+    const std::vector<std::string> expectedCalls = expected->Calls();
+    QCOMPARE(expectedCalls.size(), size_t{kRounds / 100 + 2});
+
+    std::thread sender([&datagrams, port] {
+      QUdpSocket socket;
+      const auto start = std::chrono::steady_clock::now();
+      int round = 0;
+      for (const QByteArray& datagram : datagrams) {
+        if (!datagram.contains("play") && !datagram.contains("volume")) {
+          ++round;
+          std::this_thread::sleep_until(start + std::chrono::microseconds(1000000LL * round / kRoundsPerSecond));
+        }
+        socket.writeDatagram(datagram, QHostAddress::LocalHost, port);
+      }
+    });
+    sender.join();  // the GUI thread has run nothing of the burst yet
+
+    const uint64_t sent = datagrams.size();
+    QTRY_VERIFY_WITH_TIMEOUT(server.GetCounts().queued + server.GetCounts().dropped >= sent, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!record->Calls().empty() && record->Calls().back() == expectedCalls.back(), 60000);
+    QTest::qWait(50);
+    const ridu::osc::OscCommandQueue::Counts counts = server.GetCounts();
+    QCOMPARE(counts.queued, sent);
+    QCOMPARE(counts.dropped, uint64_t{0});
+    std::vector<std::string> plays;
+    size_t others = 0;
+    const std::vector<std::string> calls = record->Calls();
+    for (const std::string& call : calls) {
+      if (call.rfind("PlaySong", 0) == 0) {
+        plays.push_back(call);
+      } else {
+        ++others;
+      }
+    }
+    QCOMPARE(plays, std::vector<std::string>(expectedCalls.begin(), expectedCalls.end() - 2));
+    QCOMPARE(calls[calls.size() - 2], expectedCalls[expectedCalls.size() - 2]);
+    QCOMPARE(calls.back(), expectedCalls.back());
+    // Coalesced: the volume and fade commands ran far fewer times than they came.
+    QVERIFY2(others < 2 * kRounds / 10, std::to_string(others).c_str());
+    QCOMPARE(counts.coalesced, uint64_t(sent - calls.size()));
   }
 
   void secondServerOnTheSamePortFails() {
