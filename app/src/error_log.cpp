@@ -15,6 +15,11 @@ const char* const kSeparator = "-------------------------------------------\n";
 
 std::string Local8Bit(const QString& text) { return text.toLocal8Bit().toStdString(); }
 
+std::string& RendererLine() {
+  static std::string line;
+  return line;
+}
+
 }  // namespace
 
 ErrorLog::ErrorLog(std::ostream& out, const std::string& applicationName, const std::string& version)
@@ -54,6 +59,7 @@ std::string ErrorLog::ComposeHeader(const std::string& applicationName, const st
   header << "Kernel Version: " << Local8Bit(QSysInfo::kernelVersion()) << "\n";
   header << "Hashed Machine ID: " << std::hex << Fnv1a64(Local8Bit(QSysInfo::machineHostName())) << std::dec
          << "\n";
+  if (!RendererLine().empty()) header << RendererLine() << "\n";
   header << kSeparator;
   header << MountedVolumesBlock(volumes);
   header << kSeparator;
@@ -100,6 +106,8 @@ std::uint64_t ErrorLog::Fnv1a64(const std::string& bytes) {
   }
   return hash;
 }
+
+void ErrorLog::SetRendererLine(const std::string& line) { RendererLine() = line; }
 
 std::string ErrorLog::TypeName(const std::type_info& type) {
   int status = 0;

@@ -47,6 +47,9 @@ class ErrorLog {
   static std::uint64_t Fnv1a64(const std::string& bytes);
   // The readable name of a type; the raw name when it cannot be demangled.
   static std::string TypeName(const std::type_info& type);
+  // A line that the header adds after the machine's: the renderer chosen at start ("Renderer: ..."); none
+  // before it was chosen. Main thread, before any log is written.
+  static void SetRendererLine(const std::string& line);
 
  private:
   std::ostream* out_;

@@ -20,6 +20,7 @@
 #include "console_option.h"
 #include "error_log.h"
 #include "launcher.h"
+#include "renderer_choice.h"
 
 namespace ridu::qt {
 
@@ -125,6 +126,8 @@ MusicalApp::MusicalApp(int argc, char** argv, std::unique_ptr<ridu::PlayerFactor
     // Before the launcher, whose update check is the first request; the player data folder needs the
     // application object.
     ApplyConfiguredWebApiBaseUrl(QDir(factory->playerDataDirectory()).filePath(kSettingsFileName));
+    // Before the first window, which starts the scene graph.
+    ApplyRendererChoice(QDir(factory->playerDataDirectory()).filePath(kSettingsFileName));
     engine_ = new QQmlApplicationEngine();
     engine_->addImportPath("qrc:/qt/qml");
     connect(engine_, &QQmlEngine::quit, application_, &QCoreApplication::quit, Qt::DirectConnection);

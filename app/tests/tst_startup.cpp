@@ -61,6 +61,15 @@ class StartupTest : public QObject {
     QVERIFY2(line.contains("ridu_demo_show \"" + dataFolder + "\" --sfx-library \"" + effects + "\"") &&
                  line.contains("XDG_DATA_DIRS=\"" + effects + ":"),
              qPrintable(line));
+
+    // The renderer chosen before the failure: a line on standard error at start, and a line of the log's
+    // header (which standard error shows too).
+    static const QRegularExpression renderer("^Renderer: [^\n]+$", QRegularExpression::MultilineOption);
+    QCOMPARE(run.standardError.count(renderer), 2);
+    QFile log(QDir(dataFolder).filePath("ridu_dr_error_log.txt"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QString header = QString::fromLocal8Bit(log.readAll()).section("Mounted Volumes:", 0, 0);
+    QVERIFY2(header.contains(renderer.match(run.standardError).captured(0) + "\n"), qPrintable(header));
   }
 
   void dataFolderFailureIsLoggedInTheWorkingFolder() {

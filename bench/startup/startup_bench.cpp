@@ -4,7 +4,10 @@
 // Figures, medians over the runs:
 //   - first frame: process start to the main window's first frame, the product's own path (launcher); the
 //     steps way splits it (application object, update check, player, window). Goal: at most 1.5 × the
-//     minimal window's. Beside it, the main thread's CPU time until that frame (its schedstat), which a loaded
+//     minimal window's, as the median of the ratios of the launcher and the minimal window of the same round
+//     (with its quartiles and range), over the --runs rounds and --pairs more rounds of the first frame only
+//     (launcher and minimal). The product draws as it chooses (under Xvfb: the software back-end), the
+//     minimal window as Qt does by default (OpenGL on llvmpipe). Beside it, the main thread's CPU time until that frame (its schedstat), which a loaded
 //     machine disturbs far less than the wall time.
 //   - idle: once the first frame has settled (no frame for 2 s), the CPU of the process over --idle seconds,
 //     per thread from /proc/self/task/*/schedstat (the busiest threads are printed, so a regression names
@@ -12,8 +15,8 @@
 //   - after cycles: --cycles times play, a second, stop; settled again, the same idle figures. Goal: under
 //     1 % of a core and no frames.
 //
-// Usage: startup_bench [--runs N] [--way steps|launcher|minimal|all] [--idle S] [--cycles N] [--no-xvfb]
-//                      [--display N]
+// Usage: startup_bench [--runs N] [--pairs N] [--way steps|launcher|minimal|all] [--idle S] [--cycles N]
+//                      [--no-xvfb] [--display N] [--size WxH]
 //   --idle 30 or more for the goal's figure (scripts/bench --full); shorter runs are marked as short.
 
 #include <cstdio>
@@ -40,10 +43,13 @@ bool Configure(const std::vector<std::string>& args, window_bench::Options& opti
       g_idleSeconds = std::max(0.0, std::atof(args[++i].c_str()));
     } else if (args[i] == "--cycles" && value) {
       g_cycles = std::max(0, std::atoi(args[++i].c_str()));
+    } else if (args[i] == "--pairs" && value) {
+      options.frameRounds = std::max(0, std::atoi(args[++i].c_str()));
     } else {
       return false;
     }
   }
+  options.frameWays = {"launcher", "minimal"};
   if (way == "all") {
     options.ways = {"steps", "launcher", "minimal"};
   } else if (way == "steps" || way == "launcher" || way == "minimal") {
@@ -90,6 +96,15 @@ int Report(const window_bench::Options& options, const window_bench::Summary& su
                   way, total, minimal, total / minimal);
       std::printf("figure first_frame_ms %.1f %.1f\n", total, minimal);
       if (way == std::string("launcher")) {
+        std::printf("the main window drew with %s in most runs\n",
+                    summary.Median(way, "times", "software") >= 0.5 ? "Qt Quick's software back-end" : "OpenGL");
+        const std::vector<double> ratios = summary.PairRatios(way, "minimal", "times", "total");
+        window_bench::PrintPairRatios("first frame, launcher / minimal window of the same round", ratios);
+        std::printf("figure first_frame_pair_ratio %.3f\n", window_bench::Quantile(ratios, 0.5));
+        std::printf("figure first_frame_pair_ratio_quartiles %.2f..%.2f\n", window_bench::Quantile(ratios, 0.25),
+                    window_bench::Quantile(ratios, 0.75));
+        window_bench::PrintPairRatios("main thread CPU until then, launcher / minimal",
+                                      summary.PairRatios(way, "minimal", "times", "main_cpu"));
         const double cpu = summary.Median(way, "times", "main_cpu");
         const double minimalCpu = summary.Median("minimal", "times", "main_cpu");
         std::printf("main thread CPU until the first frame: %.0f ms against the minimal window's %.0f ms\n", cpu,
@@ -144,6 +159,8 @@ int Report(const window_bench::Options& options, const window_bench::Summary& su
 int main(int argc, char** argv) {
   return window_bench::Main(
       argc, argv,
-      "[--runs N] [--way steps|launcher|minimal|all] [--idle S] [--cycles N] [--no-xvfb] [--display N]", Configure,
+      "[--runs N] [--pairs N] [--way steps|launcher|minimal|all] [--idle S] [--cycles N] [--no-xvfb] [--display N] "
+      "[--size WxH]",
+      Configure,
       Report);
 }

@@ -40,6 +40,7 @@
 #include "musical_main_controller.h"
 #include "pallado_app.h"
 #include "pallado_player_factory.h"
+#include "renderer_choice.h"
 #include "ridu_core/show_record.h"
 #include "ridu_networking_http/api_config.h"
 #include "ridu_networking_http/network_api_interface.h"
@@ -66,6 +67,8 @@ double Ms(int64_t ns) { return static_cast<double>(ns) / 1e6; }
 
 struct LauncherMeasure {
   bool active = false;
+  int width = 0;  // the main window's size when given; 0: its own
+  int height = 0;
   int64_t startNs = 0;
   int64_t mainNs = 0;
   window_probe::Script script;
@@ -88,13 +91,18 @@ void StartLauncherProbe() {
   host.quit = [] { QCoreApplication::quit(); };
   probe = new window_probe::Probe(g_launcher.startNs, g_launcher.mainNs, g_launcher.script, host);
   probe->setParent(QCoreApplication::instance());
-  probe->AttachToFirstShown(
-      [](QQuickWindow* window) { return window->metaObject()->indexOfSignal("play()") >= 0; });
+  // The window is sized as it is accepted: on its show event, before the platform window shows.
+  probe->AttachToFirstShown([](QQuickWindow* window) {
+    const bool main = window->metaObject()->indexOfSignal("play()") >= 0;
+    if (main && g_launcher.width > 0) window->resize(g_launcher.width, g_launcher.height);
+    return main;
+  });
 }
 Q_COREAPP_STARTUP_FUNCTION(StartLauncherProbe)
 
-int MeasureLauncher(char** argv, int64_t startNs, const std::string& script) {
+int MeasureLauncher(char** argv, int64_t startNs, const std::string& script, const std::string& size) {
   g_launcher.active = true;
+  if (size != "own") std::sscanf(size.c_str(), "%dx%d", &g_launcher.width, &g_launcher.height);
   g_launcher.startNs = startNs;
   g_launcher.mainNs = NowNs();
   g_launcher.script = window_probe::ParseScript(script);
@@ -152,6 +160,7 @@ int MeasureSteps(char** argv, int64_t startNs) {
   int qtArgc = 1;
   auto* application = new QGuiApplication(qtArgc, argv);
   ridu::ApplyConfiguredWebApiBaseUrl(QDir(factory->playerDataDirectory()).filePath(kSettingsFileName));
+  ridu::qt::ApplyRendererChoice(QDir(factory->playerDataDirectory()).filePath(kSettingsFileName));
   auto* engine = new QQmlApplicationEngine();
   engine->addImportPath("qrc:/qt/qml");
   const int64_t appNs = NowNs();
@@ -222,14 +231,29 @@ void ParseLine(const std::string& text, Run& run, int& settles) {
   }
 }
 
+// "launcher-opengl" -> {"launcher", "opengl"}; a way without a renderer has an empty one.
+std::pair<std::string, std::string> SplitWay(const std::string& way) {
+  const size_t hyphen = way.find('-');
+  if (hyphen == std::string::npos) return {way, ""};
+  return {way.substr(0, hyphen), way.substr(hyphen + 1)};
+}
+
+bool IsBaseline(const std::string& way) {
+  const std::string base = SplitWay(way).first;
+  return base == "minimal" || base == "ticker";
+}
+
 // Runs one measured process and reads its lines.
 Run RunOnce(const Options& options, const std::string& way, const std::string& script, const std::string& size,
             const std::string& logPath) {
+  const auto [base, renderer] = SplitWay(way);
   std::vector<std::string> args;
   if (options.xvfb) {
-    args = {"xvfb-run", "-a", "-n", std::to_string(options.display), "-s", "-screen 0 1920x1080x24 -nolisten tcp"};
+    const std::string screen = options.size.empty() ? "1920x1080" : options.size;
+    args = {"xvfb-run", "-a", "-n", std::to_string(options.display), "-s", "-screen 0 " + screen + "x24 -nolisten tcp"};
   }
-  args.insert(args.end(), {SelfPath(), "--stamp", way, script, size});
+  const std::string productSize = options.size.empty() ? "own" : options.size;
+  args.insert(args.end(), {SelfPath(), "--stamp", base, script, IsBaseline(way) ? size : productSize});
   int out[2];
   if (pipe(out) != 0) return {};
   const pid_t pid = fork();
@@ -240,7 +264,11 @@ Run RunOnce(const Options& options, const std::string& way, const std::string& s
     close(out[1]);
     std::FILE* log = std::fopen(logPath.c_str(), "w");
     if (log != nullptr) dup2(fileno(log), STDERR_FILENO);
-    if (options.xvfb) setenv("QT_QPA_PLATFORM", "xcb", 1);
+    if (options.xvfb) {
+      setenv("QT_QPA_PLATFORM", "xcb", 1);
+      if (renderer == "software") setenv(IsBaseline(way) ? "QT_QUICK_BACKEND" : "RIDU_RENDERER", "software", 1);
+      if (renderer == "opengl" && !IsBaseline(way)) setenv("RIDU_RENDERER", "opengl", 1);
+    }
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -304,8 +332,7 @@ double MedianOf(std::vector<double> values) {
 
 int RunMeasured(char** argv, const std::string& way, int64_t startNs, const std::string& script,
                 const std::string& size) {
-  (void)size;  // the product's window keeps its own size
-  if (way == "launcher") return MeasureLauncher(argv, startNs, script);
+  if (way == "launcher") return MeasureLauncher(argv, startNs, script, size);
   if (way == "steps") return MeasureSteps(argv, startNs);
   std::fprintf(stderr, "Unknown way %s\n", way.c_str());
   return 2;
@@ -324,6 +351,43 @@ double Summary::Median(const std::string& way, const std::string& phase, const s
     if (k != p->second.end()) values.push_back(k->second);
   }
   return MedianOf(values);
+}
+
+std::vector<double> Summary::PairRatios(const std::string& way, const std::string& baseline, const std::string& phase,
+                                       const std::string& key) const {
+  const auto value = [&](const Run& run) {
+    const auto p = run.phases.find(phase);
+    if (p == run.phases.end()) return 0.0;
+    const auto k = p->second.find(key);
+    return k == p->second.end() ? 0.0 : k->second;
+  };
+  std::vector<double> ratios;
+  if (runs.count(way) == 0 || runs.count(baseline) == 0) return ratios;
+  for (const Run& ours : runs.at(way)) {
+    for (const Run& base : runs.at(baseline)) {
+      if (base.round == ours.round && value(ours) > 0 && value(base) > 0) ratios.push_back(value(ours) / value(base));
+    }
+  }
+  return ratios;
+}
+
+double Quantile(std::vector<double> values, double q) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const double at = q * static_cast<double>(values.size() - 1);
+  const size_t below = static_cast<size_t>(at);
+  if (below + 1 >= values.size()) return values.back();
+  return values[below] + (values[below + 1] - values[below]) * (at - static_cast<double>(below));
+}
+
+void PrintPairRatios(const char* title, const std::vector<double>& ratios) {
+  if (ratios.empty()) {
+    std::printf("%s: no pairs\n", title);
+    return;
+  }
+  std::printf("%s: median %.2f (quartiles %.2f to %.2f, range %.2f to %.2f) over %zu pairs\n", title,
+              Quantile(ratios, 0.5), Quantile(ratios, 0.25), Quantile(ratios, 0.75), Quantile(ratios, 0),
+              Quantile(ratios, 1), ratios.size());
 }
 
 std::vector<std::pair<std::string, double>> Summary::Threads(const std::string& way, const std::string& phase) const {
@@ -388,15 +452,25 @@ bool Drive(const Options& options, Summary& summary) {
   for (const std::string& way : options.ways) std::printf("%s ", way.c_str());
   std::printf("\nproduct script: %s\nbaseline script: %s\n", options.productScript.c_str(),
               options.baselineScript.c_str());
+  if (options.frameRounds > 0) {
+    std::printf("then %d round(s) of the first frame only: ", options.frameRounds);
+    for (const std::string& way : options.frameWays) std::printf("%s ", way.c_str());
+    std::printf("\n");
+  }
+  std::printf("each round in the opposite order of the one before\n");
   std::fflush(stdout);
 
   bool ok = true;
-  std::string size = "1280x800";  // the baselines' size until a launcher run gave the main window's
-  bool sized = false;
-  for (int round = 0; round < options.runs; ++round) {
-    for (const std::string& way : options.ways) {
-      const bool baseline = way == "minimal" || way == "ticker";
-      const std::string script = way == "steps" ? "" : baseline ? options.baselineScript : options.productScript;
+  // The baselines' size until a launcher run gave the main window's.
+  std::string size = options.size.empty() ? "1366x768" : options.size;
+  bool sized = !options.size.empty();
+  for (int round = 0; round < options.runs + options.frameRounds; ++round) {
+    const bool frameOnly = round >= options.runs;
+    std::vector<std::string> ways = frameOnly ? options.frameWays : options.ways;
+    if (round % 2 == 1) std::reverse(ways.begin(), ways.end());
+    for (const std::string& way : ways) {
+      const bool baseline = IsBaseline(way);
+      const std::string script = way == "steps" || frameOnly ? "" : baseline ? options.baselineScript : options.productScript;
       const std::string log = (home / (way + "-" + std::to_string(round) + ".log")).string();
       Run run = RunOnce(options, way, script, size, log);
       if (!run.ok) {
@@ -407,7 +481,8 @@ bool Drive(const Options& options, Summary& summary) {
         std::fflush(stdout);
         continue;
       }
-      if (way == "launcher" && !sized) {
+      run.round = round;
+      if (SplitWay(way).first == "launcher" && !sized) {
         const auto& times = run.phases["times"];
         if (times.count("width") != 0 && times.at("width") > 0) {
           size = std::to_string(int(times.at("width"))) + "x" + std::to_string(int(times.at("height")));
@@ -434,6 +509,10 @@ bool TakeSharedOption(const std::vector<std::string>& args, size_t& i, Options& 
     options.xvfb = false;
   } else if (args[i] == "--display" && value) {
     options.display = std::atoi(args[++i].c_str());
+  } else if (args[i] == "--size" && value) {
+    int width = 0, height = 0;
+    options.size = args[++i];
+    if (std::sscanf(options.size.c_str(), "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) return false;
   } else {
     return false;
   }
@@ -448,7 +527,7 @@ int Main(int argc, char** argv, const char* usage,
   if (argc == 5 && std::strcmp(argv[1], "--stamp") == 0) {
     const std::string start = std::to_string(NowNs());
     const std::string way = argv[2];
-    const bool baseline = way == "minimal" || way == "ticker";
+    const bool baseline = IsBaseline(way);
     std::string self = SelfPath();
     std::string program =
         baseline ? (std::filesystem::path(self).parent_path() / kBaselineProgram).string() : self;

@@ -11,8 +11,15 @@
 //             the breakdown of the first frame; no script;
 //   minimal   baseline_window's minimal window;
 //   ticker    baseline_window's ticker window.
+// A way may carry a renderer after a hyphen: "launcher-opengl" runs the product with RIDU_RENDERER=opengl,
+// "ticker-software" a baseline with QT_QUICK_BACKEND=software; a way without one draws as the product or Qt
+// chooses (under Xvfb, which has no graphics driver: the product the software back-end, the baselines OpenGL
+// on llvmpipe). With --no-xvfb the environment's renderer stands for every way.
+// Each round runs the ways in the opposite order of the round before, so that neither side always runs
+// first on a machine whose load changes.
 // The baselines are their own program (baseline_window, beside this one), so they pay nothing for the
-// product's libraries; they take the size of the product's main window from the first launcher run.
+// product's libraries; they take the size given (--size), or else that of the product's main window from
+// the first launcher run. With --size the product's main window takes that size too, on an X screen of it.
 
 #include <map>
 #include <string>
@@ -27,6 +34,10 @@ struct Options {
   std::string baselineScript;  // the same for the minimal and ticker ways
   bool xvfb = true;
   int display = 99;  // xvfb-run looks for a free display from this number on
+  std::string size;  // "<width>x<height>", or empty: the product's own size
+  // After the rounds above, this many rounds of frameWays that only measure the first frame.
+  int frameRounds = 0;
+  std::vector<std::string> frameWays;
 };
 
 // One measured process: the fields of each line it printed ("times", "idle", "play", "after_cycles",
@@ -35,6 +46,7 @@ struct Run {
   std::map<std::string, std::map<std::string, double>> phases;
   std::map<std::string, std::map<std::string, double>> threads;
   bool ok = false;
+  int round = 0;
 };
 
 // Medians over the runs of each way.
@@ -43,10 +55,19 @@ struct Summary {
   double Median(const std::string& way, const std::string& phase, const std::string& key) const;
   // Thread name -> median percent over the runs (0 where a run had no such thread), busiest first.
   std::vector<std::pair<std::string, double>> Threads(const std::string& way, const std::string& phase) const;
+  // The ratio way / baseline of a figure in each round where both were measured, in round order.
+  std::vector<double> PairRatios(const std::string& way, const std::string& baseline, const std::string& phase,
+                                 const std::string& key) const;
 };
 
-// Takes the option at args[i] when it is one every driver shares (--runs N, --no-xvfb, --display N), moving i past
-// its value; false for any other option.
+// The q quantile (0 to 1, linear between neighbours) of values; 0 for none.
+double Quantile(std::vector<double> values, double q);
+
+// Prints "<title>: median M (quartiles Q1 to Q3, range MIN to MAX) over N pairs" for PairRatios.
+void PrintPairRatios(const char* title, const std::vector<double>& ratios);
+
+// Takes the option at args[i] when it is one every driver shares (--runs N, --no-xvfb, --display N, --size WxH),
+// moving i past its value; false for any other option.
 bool TakeSharedOption(const std::vector<std::string>& args, size_t& i, Options& options);
 
 // Runs every way options.runs times, alternating, printing each run's line; false when a run failed.

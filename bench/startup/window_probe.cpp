@@ -6,6 +6,7 @@
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtQuick/QQuickWindow>
+#include <QtQuick/QSGRendererInterface>
 
 #include <dirent.h>
 #include <sys/resource.h>
@@ -204,6 +205,9 @@ void Probe::OnFirstFrame_() {
         << " swap_cpu=" << static_cast<double>(firstFrameSwapCpuNs_.load()) / 1e6
         << " process_cpu=" << firstFrame_.processCpu * 1e3;
   if (window_) times << " width=" << window_->width() << " height=" << window_->height();
+  if (window_ && window_->rendererInterface() != nullptr) {
+    times << " software=" << (window_->rendererInterface()->graphicsApi() == QSGRendererInterface::Software ? 1 : 0);
+  }
   if (host_.firstFrameFields) {
     const std::string fields = host_.firstFrameFields();
     if (!fields.empty()) times << ' ' << fields;

@@ -8,6 +8,8 @@
 //   play        the host's play action, a second to warm up, then P seconds measured the same way, then its
 //               stop action;
 //   cycles      N times play, a second, stop, half a second; then settle and idle again ("after_cycles").
+// The first frame's line ("times ...") also says whether the window draws with Qt Quick's software back-end
+// (software=1) or another (software=0).
 // Each phase prints one line "<phase> key=value ..." and, for the threads that used the most CPU in it, lines
 // "thread <phase> <name> <percent of a core>" on standard output (the main thread is "main", threads that
 // were never named "unnamed"); the driver reads them.
