@@ -342,7 +342,8 @@ class MusicalMainController : public QmlController {
   // reloads the changelog and the edit side marks it as needing save and upload. Every failure of the apply
   // goes into one "OSC Settings Failed to Save" dialog (the restart's among them); a restart failure alone is
   // an "OSC Server Error". A refused destination list changes nothing in the editor and marks nothing.
-  // newNetworks is read during the call only.
+  // newNetworks is read during the call only. OK arrives inside the window's button handler: the apply, which
+  // restarts the server and may open an error window, runs from the event loop once that handler has returned.
   void onOscSettingsUpdated_(ridu::osc::OscSettings newSettings, CL::NetworkPathVectorT& newNetworks);
 
   // --- Sound effects (GUI thread; musical_main_controller_sfx.cpp) ---
@@ -398,8 +399,10 @@ class MusicalMainController : public QmlController {
   void DownloadLatestLog_();
   // Shows the edit bar's note while a changelog operation waits for the web service (empty: none).
   std::function<void(const QString&)> BusyNote_();
+  void ApplyOscSettings_(const ridu::osc::OscSettings& newSettings, const CL::NetworkPathVectorT& newNetworks);
   void LoadServerLog_(const std::shared_ptr<ChangelogManagerController>& manager, int index);
-  // Runs load now, or after the user agreed to drop unsaved edits.
+  // Runs load now, or after the user agreed to drop unsaved edits: then from the event loop, once the
+  // question's button handler has returned (a load that this controller's end overtakes never runs).
   void AskBeforeReplacingEdits_(std::function<void()> load);
   void ReleaseChangelogManagerLater_();
   // The edit side's marks after a save (uploaded: the share cleared both marks).
