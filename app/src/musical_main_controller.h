@@ -482,6 +482,10 @@ class MusicalMainController : public QmlController {
   void SetWindowProperty_(const char* name, const QVariant& value);
   void InvokeOnBanner_(const char* function);
   void ShowFlowControl_(int value, QString text);
+  // Shows the pickup-beat note over the flow status while there is one, else the flow status.
+  void ShowFlowCell_();
+  // The "Exit Vamp" glow: lit while playback runs or is paused inside a vamp that loops again.
+  void ShowContinueHighlight_();
   void SongLoaded_(const QString& songNumber);
   // Runs one transport action on the player, when there is one; failures become an error dialog.
   template <typename Action>
@@ -493,6 +497,19 @@ class MusicalMainController : public QmlController {
   std::shared_ptr<ChangelogManagerController> changelogManager_;
   std::unique_ptr<InputDialogController> loadQuestion_;
   bool changelogBusy_ = false;  // a changelog operation runs (its nested event loops deliver clicks)
+  // What the player's events last said (GUI thread). The flow status is the position's, kept apart from the
+  // pickup-beat note that covers it for a while; inVamp: the position lies in a vamp that loops again
+  // (vamp on/off, and any flow status other than a vamp ends it); transportActive: playing, fading or
+  // paused, not stopped.
+  struct FlowShown {
+    QString text;
+    int value = 0;
+    bool pickup = false;
+    QString pickupText;
+    int pickupValue = 0;
+    bool inVamp = false;
+    bool transportActive = false;
+  } flowShown_;
   std::shared_ptr<Interface> player_;
   std::shared_ptr<ridu::ShowManager> showManager_;
   std::shared_ptr<ShowRecordStore> showRecordStore_;
