@@ -108,7 +108,7 @@ EditController::~EditController() {
 }
 
 CL::Editor& EditController::Editor_() {
-  CL::Editor* editor = showManager_->PauseAndGetEditor();
+  CL::Editor* editor = showManager_->GetEditor();
   if (editor == nullptr) throw std::logic_error("The show has no changelog editor.");
   return *editor;
 }

@@ -38,8 +38,9 @@ class TimelineEditController;
 // views a change touched, keeps the selection in step between the timeline and the two lists, and turns
 // refusals into "Edit Failed" (signal error).
 //
-// Every editor call takes the editor through ShowManager::PauseAndGetEditor, so every change, undo, redo and
-// delete pauses playback first. The change slots return false when the editor refused (already reported).
+// Editor calls do not pause: playback goes on through every change, undo, redo and delete, and takes the new
+// edits up from where it is heard (Interface::LoadNewChangeLog). The change slots return false when the editor
+// refused (already reported).
 //
 // Selection: list rows reach the edit model through the bus (EVT_CHANGE_LOG_PANEL_SELECTED with the panel-event
 // index, EVT_MARKER_PANEL_SELECTED with the marker's position in the edit model), only while the user may edit

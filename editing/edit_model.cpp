@@ -17,7 +17,7 @@ EditModel::EditModel(std::shared_ptr<ridu::ShowManager> showManager, bool enable
   showManager_->SelectSongLogForEditing(songNumber_);
   LoadBarsBeats();
   enableOsc_ = enableOsc;
-  CL::Editor* editor = showManager_->PauseAndGetEditor();
+  CL::Editor* editor = showManager_->GetEditor();
   needsUpload_ = editor != nullptr && editor->GetVersion().minor != 0;
   notify::callbackDispatcher.Notify(notify::names::editModelChangeLogNeedsUpload, &needsUpload_);
 }
@@ -94,7 +94,7 @@ void EditModel::DeleteSelectedEvent() {
   if (selected_->code() == codes::kOsc && !enableOsc_) return;
   // The copy outlives the editor's removal of the stored event, which the selection may point at.
   const std::shared_ptr<cmn::RiduEvent> copy = CL::CopyRiduEvent(*selected_);
-  CL::Editor* editor = showManager_->PauseAndGetEditor();
+  CL::Editor* editor = showManager_->GetEditor();
   if (editor == nullptr) throw std::logic_error("The show has no changelog editor.");
   editor->DeleteEvent(*copy);
   ClearSelection();

@@ -55,8 +55,8 @@ class ShowManager {
   std::string GetCurrentSongNumber();
   // The bar label shown for a tick of the current song.
   std::string GetBarString(uint32_t tick);
-  // Pauses playback, then gives the changelog editor: every edit goes through here, so any edit pauses.
-  // Null without a player.
+  // Pauses playback, then gives the changelog editor. Null without a player. Edits do not pause: they take
+  // the editor with GetEditor.
   CL::Editor* PauseAndGetEditor();
   // The player's changelog editor, read afresh (the player replaces it when it loads another changelog);
   // null without a player.

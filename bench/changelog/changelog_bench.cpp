@@ -3,8 +3,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "ridu_core/cl_changelog.h"
 #include "ridu_core/cl_editor.h"
+#include "ridu_core/cl_song_geometry.h"
 
 namespace {
 
@@ -77,6 +82,43 @@ void BM_AddAndUndoInBusySong(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_AddAndUndoInBusySong)->Arg(5000)->Arg(50000);
+
+// Adding n markers one by one as the marker tool does (no id given: the editor suggests one) to an empty song,
+// with the song's layout (its bars and beats: ids are made of bar and beat, "M12.3") and without it ("M5760").
+// The markers lie a twentieth of a beat apart, so twenty share each beat's id ("M12.3", "M12.3-2" ...). Linear:
+// twice the markers take twice the time.
+void AddMarkers(benchmark::State& state, bool withLayout) {
+  const int count = static_cast<int>(state.range(0));
+  constexpr uint32_t kBeat = 480;
+  constexpr uint32_t kSpacing = kBeat / 20;
+  std::shared_ptr<CL::SongGeometryTable> layout;
+  if (withLayout) {
+    layout = std::make_shared<CL::SongGeometryTable>();
+    const uint32_t beats = static_cast<uint32_t>(count) * kSpacing / kBeat + 1;
+    std::vector<CL::SongGeometryTable::Beat> table;
+    for (uint32_t i = 0; i < beats; ++i) table.push_back({i * kBeat, std::to_string(i / 4 + 1), i % 4 + 1});
+    layout->SetSong("1", CL::SongBounds{0, beats * kBeat}, std::move(table));
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto editor = std::make_unique<CL::Editor>();
+    editor->SetSongGeometry(layout);
+    editor->SelectSongLogForEditing("1");
+    state.ResumeTiming();
+    for (int i = 0; i < count; ++i) {
+      editor->AddEvent(CL::Marker(static_cast<uint32_t>(i) * kSpacing, "Cue", ""));
+    }
+    state.PauseTiming();
+    editor.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+
+void BM_AddMarkersWithLayout(benchmark::State& state) { AddMarkers(state, true); }
+void BM_AddMarkersWithoutLayout(benchmark::State& state) { AddMarkers(state, false); }
+BENCHMARK(BM_AddMarkersWithLayout)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddMarkersWithoutLayout)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

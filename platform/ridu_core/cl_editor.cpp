@@ -210,11 +210,75 @@ struct Editor::Impl {
     std::unordered_map<const cmn::RiduEvent*, uint64_t> serialOf;
   };
 
+  // The ids of one song's events, so that a new event's id is checked and suggested with lookups instead of a
+  // pass over the song (adding n events stays linear). Built on a song's first use; kept in step by every
+  // change of its log here; dropped with the changelog.
+  struct IdIndex {
+    std::unordered_map<std::string, uint32_t> count;  // id -> how many events hold it
+    // base -> N such that base + "-2" ... base + "-(N-1)" are all taken: where the search for a free one
+    // starts. Lowered when one of them is freed, so the first free one is still the one found.
+    std::unordered_map<std::string, uint64_t> nextSuffix;
+  };
+
   ChangeLog changeLog;
   std::shared_ptr<const SongGeometryProvider> geometry;
   std::string selected;
   std::map<std::string, History> histories;
   uint64_t nextSerial = 1;
+  mutable std::map<std::string, IdIndex> ids;
+
+  IdIndex& IdsOf(const std::string& song) const {
+    auto [it, made] = ids.try_emplace(song);
+    if (made) {
+      if (const SongLog* log = changeLog.GetSongLog(song)) {
+        for (const cmn::RiduEvent* event : log->GetAllEvents()) ++it->second.count[event->EventId()];
+      }
+    }
+    return it->second;
+  }
+
+  bool IdTaken(const std::string& song, const std::string& id) const { return IdsOf(song).count.contains(id); }
+
+  // Call after the event went into the song's log.
+  void NoteIdAdded(const std::string& song, const std::string& id) {
+    auto it = ids.find(song);
+    if (it != ids.end()) ++it->second.count[id];
+  }
+
+  // Call after an event holding id left the song's log.
+  void NoteIdRemoved(const std::string& song, const std::string& id) {
+    auto it = ids.find(song);
+    if (it == ids.end()) return;
+    IdIndex& index = it->second;
+    auto held = index.count.find(id);
+    if (held == index.count.end() || --held->second > 0) {
+      return;
+    }
+    index.count.erase(held);
+    // "base-N" is free again: the search for base must not start above N.
+    const size_t dash = id.rfind('-');
+    if (dash == std::string::npos || dash + 1 >= id.size() || id[dash + 1] == '0' || id.size() - dash - 1 > 18) {
+      return;
+    }
+    uint64_t n = 0;
+    for (size_t i = dash + 1; i < id.size(); ++i) {
+      if (id[i] < '0' || id[i] > '9') return;
+      n = n * 10 + static_cast<uint64_t>(id[i] - '0');
+    }
+    auto next = index.nextSuffix.find(id.substr(0, dash));
+    if (next != index.nextSuffix.end() && n >= 2 && n < next->second) next->second = n;
+  }
+
+  // base when no event of the song holds it, else the first free base + "-N", N = 2, 3, ... (nothing taken).
+  std::string FreeId(const std::string& song, const std::string& base) const {
+    IdIndex& index = IdsOf(song);
+    if (!index.count.contains(base)) return base;
+    uint64_t& next = index.nextSuffix.try_emplace(base, 2).first->second;
+    for (;; ++next) {
+      std::string candidate = base + "-" + std::to_string(next);
+      if (!index.count.contains(candidate)) return candidate;
+    }
+  }
 
   void CheckWritable() const {
     if (changeLog.IsReadOnly()) Refuse(kReadOnly);
@@ -261,7 +325,7 @@ struct Editor::Impl {
     if (geometry && !selected.empty()) {
       if (auto at = geometry->GetBarBeatAt(selected, tick)) base = prefix + at->bar + "." + std::to_string(at->beat);
     }
-    return internal::FirstFreeId(changeLog.GetSongLog(selected), base);
+    return selected.empty() ? base : FreeId(selected, base);
   }
 
   History& HistoryOf(const std::string& song) { return histories[song]; }
@@ -314,14 +378,22 @@ struct Editor::Impl {
       if (create) {
         const cmn::RiduEvent& source = forward ? *item.after : *item.before;
         Remember(history, change.serial, log.Insert(internal::CloneEvent(source)));
+        NoteIdAdded(song, source.EventId());
       } else if (remove) {
         cmn::RiduEvent* stored = Stored(history, change.serial);
+        const std::string id = stored->EventId();
         Forget(history, stored);
         log.Remove(stored);
+        NoteIdRemoved(song, id);
       } else {
         cmn::RiduEvent* stored = Stored(history, change.serial);
+        const std::string id = stored->EventId();
         static_cast<cmn::RiduEvent&>(*stored) = forward ? *item.after : *item.before;
         log.Resort(stored);
+        if (stored->EventId() != id) {
+          NoteIdAdded(song, stored->EventId());
+          NoteIdRemoved(song, id);
+        }
       }
       items.push_back(item);
     };
@@ -377,6 +449,7 @@ const ChangeLog& Editor::GetChangeLog() const { return impl_->changeLog; }
 void Editor::ReplaceChangeLog(ChangeLog changeLog) {
   impl_->changeLog = std::move(changeLog);
   impl_->histories.clear();
+  impl_->ids.clear();
   if (!impl_->selected.empty()) impl_->changeLog.GetOrCreateSongLog(impl_->selected);
 }
 
@@ -422,7 +495,7 @@ const cmn::RiduEvent* Editor::AddEvent(const cmn::RiduEvent& event) {
   if (candidate->EventId().empty()) candidate->SetEventId(impl_->SuggestId(candidate->start(), candidate->code()));
   impl_->CheckPosition(log, *candidate, nullptr);
   CheckValue(*candidate);
-  if (log.HasEventId(candidate->EventId())) {
+  if (impl_->IdTaken(impl_->selected, candidate->EventId())) {
     Refuse("An event with the id \"" + candidate->EventId() + "\" already exists in this song.");
   }
   Impl::History& history = impl_->HistoryOf(impl_->selected);
@@ -433,6 +506,7 @@ const cmn::RiduEvent* Editor::AddEvent(const cmn::RiduEvent& event) {
   record.item.after = Snapshot(*candidate);
   record.serial = impl_->nextSerial++;
   cmn::RiduEvent* stored = log.Insert(std::move(candidate));
+  impl_->NoteIdAdded(impl_->selected, stored->EventId());
   Impl::Remember(history, record.serial, stored);
   impl_->Record(history, Impl::Step{std::move(record)});
   return stored;
@@ -504,8 +578,10 @@ void Editor::DeleteEvent(const cmn::RiduEvent& event) {
   record.item.code = stored->code();
   record.item.before = Snapshot(*stored);
   record.serial = impl_->SerialOf(history, stored);
+  const std::string id = stored->EventId();
   Impl::Forget(history, stored);
   log.Remove(stored);
+  impl_->NoteIdRemoved(impl_->selected, id);
   impl_->Record(history, Impl::Step{std::move(record)});
 }
 

@@ -613,9 +613,14 @@ void Interface::LoadNewChangeLog() {
     if (preview_) {
         return;
     }
+    Player& player = GetPlayer();
+    // A playing output fills its buffers under the transport lock: the show control takes the new log between
+    // two fills, never in the middle of one (the fill would go on with a stream, flow and position moved under
+    // it).
+    std::lock_guard lock(player.GetTransportLock());
     Publish_();
-    GetPlayer().GetShowControl().NotifyNewChangeLog();
-    GetPlayer().ChangeLogReloaded();
+    player.GetShowControl().NotifyNewChangeLog();
+    player.ChangeLogReloaded();
 }
 
 void Interface::SetChangelogFilename(const std::string& fileName) {

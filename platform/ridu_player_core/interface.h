@@ -194,8 +194,9 @@ public:
     // --- Changelog ---
     CL::Editor* GetChangeLogEditor();
     const CL::SongLog* GetSongLog();
-    // Playback takes up the editor's changelog.
-    // Virtual so that test players can record it.
+    // Playback takes up the editor's changelog. While playing, it goes on from what is heard: the buffers the
+    // output filled before play out and the fill continues after them with the new edits. While not playing,
+    // the place stays where it is shown. Virtual so that test players can record it.
     virtual void LoadNewChangeLog();
     // Another changelog file of the show folder (a bare file name) becomes the one in use.
     void SetChangelogFilename(const std::string& fileName);

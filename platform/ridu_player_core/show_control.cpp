@@ -206,6 +206,9 @@ void ShowControl::LoadTiming_(bool keepPosition) {
         const gui::GuiUpdate* gui = FindGuiUpdate();
         tick_ = PastNewCuts(before->GetFlowSong(), timing_->GetFlowSong(), gui ? gui->GetTickIndex() : tick_);
     }
+    // Playing, tick_ stays: it is where the last buffer filled ends, so the buffers queued before play out and
+    // the next fill follows them under the new edits. The caller holds the transport lock, under which the
+    // output fills, so no fill is half done here.
     tick_ = std::clamp(tick_, startTick_, std::max(startTick_, endTick_));
     lastSeekTick_ = tick_;
     const bool wasPending = flow_->HasPendingCaesura();

@@ -46,6 +46,16 @@ class EditingMainTest : public EditToolsFixture {
 
  private:
   int Pauses() const { return rig_.factory->log->Count("Pause"); }
+  Interface& Player() { return *controller_->GetShowManager()->GetInterface(); }
+  // Playing: edits leave playback running (the player takes them up where it is heard).
+  void StartPlaying() {
+    Player().Play();
+    QVERIFY(Player().GetIsPlaying());
+  }
+  void VerifyStillPlaying() {
+    QVERIFY(Player().GetIsPlaying());
+    QCOMPARE(Pauses(), 0);
+  }
   bool MenuCanUndo() {
     QObject* menu = controller_->MainWindow()->property("menu").value<QObject*>();
     return menu->property("canUndo").toBool();
@@ -82,10 +92,10 @@ class EditingMainTest : public EditToolsFixture {
     BusRecorder needsUpload(notify::names::editModelChangeLogNeedsUpload);
     QVERIFY(!MenuCanUndo());
     const uint32_t tick = ridu_demo::DemoBarTick("1", "3");
+    StartPlaying();
 
-    int pauses = Pauses();
     QVERIFY(Edit().onRiduMakeEvent(CL::Marker(tick, "C", "")));
-    QVERIFY(Pauses() > pauses);
+    VerifyStillPlaying();
     test_support::FlushDeletes();
     QCOMPARE(MarkerNames(Edit()), (std::vector<std::string>{"A", "C", "B"}));
     QCOMPARE(ItemsOfCode(Timeline(), codes::kMarker).size(), size_t{3});
@@ -94,16 +104,14 @@ class EditingMainTest : public EditToolsFixture {
     QVERIFY(MenuCanUndo());
     QVERIFY(controller.HasUnsavedChanges());
 
-    pauses = Pauses();
     Edit().UndoRequested();
-    QVERIFY(Pauses() > pauses);
+    VerifyStillPlaying();
     test_support::FlushDeletes();
     QCOMPARE(MarkerNames(Edit()), (std::vector<std::string>{"A", "B"}));
     QCOMPARE(ItemsOfCode(Timeline(), codes::kMarker).size(), size_t{2});
 
-    pauses = Pauses();
     Edit().RedoRequested();
-    QVERIFY(Pauses() > pauses);
+    VerifyStillPlaying();
     test_support::FlushDeletes();
     QCOMPARE(MarkerNames(Edit()), (std::vector<std::string>{"A", "C", "B"}));
     QCOMPARE(ItemsOfCode(Timeline(), codes::kMarker).size(), size_t{3});
@@ -183,13 +191,13 @@ class EditingMainTest : public EditToolsFixture {
     QCOMPARE(Timeline().GetViewStartTick(), outside / 25 * 25);
   }
 
-  void undoWithNothingToUndoOnlyPauses() {
+  void undoWithNothingToUndoChangesNothing() {
     Open();
     BusRecorder needsSave(notify::names::editModelChangeLogNeedsSave);
-    const int pauses = Pauses();
+    StartPlaying();
     const auto items = Timeline().AllItems();
     Edit().UndoRequested();
-    QVERIFY(Pauses() > pauses);
+    VerifyStillPlaying();
     QVERIFY(needsSave.values.empty());
     QCOMPARE(Timeline().AllItems(), items);
   }
@@ -271,9 +279,9 @@ class EditingMainTest : public EditToolsFixture {
     QObject* deleteButton = Child(Edit().GetQmlObject(), "deleteButton");
     QVERIFY(deleteButton->property("enabled").toBool());
 
-    const int pauses = Pauses();
+    StartPlaying();
     Edit().DeleteRequested();
-    QVERIFY(Pauses() > pauses);
+    VerifyStillPlaying();
     test_support::FlushDeletes();
     QVERIFY(ItemsOfCode(Timeline(), codes::kRepeat).empty());
     QCOMPARE(Edit().GetEventList()->Model()->rowCount(), 1);  // the bell cue
@@ -284,10 +292,10 @@ class EditingMainTest : public EditToolsFixture {
   void refusedAddIsReportedAndTheViewsAreRebuilt() {
     Open();
     BusRecorder needsSave(notify::names::editModelChangeLogNeedsSave);
-    const int pauses = Pauses();
+    StartPlaying();
     // A marker far past the song's end: the editor refuses it.
     QVERIFY(!Edit().onRiduMakeEvent(CL::Marker(10'000'000, "Z", "")));
-    QVERIFY(Pauses() > pauses);
+    VerifyStillPlaying();
     QCOMPARE(DialogTitle(), QString("Edit Failed"));
     QVERIFY2(DialogText().startsWith("The edit could not be made on this song. ") &&
                  DialogText().size() > QString("The edit could not be made on this song. ").size(),
@@ -322,10 +330,10 @@ class EditingMainTest : public EditToolsFixture {
     MusicalMainController& controller = Open();
     RiduEventController* region = ItemsOfCode(Timeline(), codes::kRepeat).front();
     const uint32_t length = region->GetEvent()->GetLengthTicks();
-    const int pauses = Pauses();
+    StartPlaying();
     // Dragged far before the song's start: it stops at the start with its length.
     region->Dragged_(-400, -400 + static_cast<int>(length / 25), false, false);
-    QVERIFY(Pauses() > pauses);
+    VerifyStillPlaying();
     QVERIFY2(controller.CurrentDialog() == nullptr, qPrintable(DialogText()));
     test_support::FlushDeletes();
     const auto repeats = ItemsOfCode(Timeline(), codes::kRepeat);

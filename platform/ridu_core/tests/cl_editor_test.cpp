@@ -632,3 +632,30 @@ TEST_F(EditorTest, VersionAndTimeAreStampedWithoutHistory) {
 }
 
 }  // namespace
+
+// The editor keeps each song's ids beside its log: a suggestion must see every way an id is taken or freed.
+TEST_F(EditorTest, SuggestedIdsFollowDeletionsUndoRedoAndAnotherLog) {
+  auto suggest = [&] { return editor.GetSuggestedEventIdAtTick(23040, codes::kVamp); };
+  const cmn::RiduEvent* first = editor.AddEvent(CL::Vamp(23040, 23100, "", 1));
+  editor.AddEvent(CL::Vamp(23200, 23300, "", 1));
+  const cmn::RiduEvent* third = editor.AddEvent(CL::Vamp(23400, 23500, "", 1));
+  EXPECT_EQ(third->EventId(), "V13.1-3");
+  EXPECT_EQ(suggest(), "V13.1-4");
+  editor.DeleteEvent(*editor.GetSelectedSongLog()->FindById("V13.1-2").front());
+  EXPECT_EQ(suggest(), "V13.1-2");  // the lowest free one, below those looked at before
+  editor.Undo();
+  EXPECT_EQ(suggest(), "V13.1-4");
+  editor.DeleteEvent(*first);
+  EXPECT_EQ(suggest(), "V13.1");
+  editor.Undo();
+  editor.Undo();  // the third add
+  EXPECT_EQ(suggest(), "V13.1-3");
+  editor.Redo();
+  EXPECT_EQ(suggest(), "V13.1-4");
+  EXPECT_THROW(editor.AddEvent(CL::Marker(30, "taken by a vamp", "V13.1-3")), CL::EditorError);
+  // Another log: its own ids count, the old ones are gone.
+  CL::ChangeLog other;
+  other.GetOrCreateSongLog("12").Insert(CL::Marker(23040, "x", "V13.1"));
+  editor.ReplaceChangeLog(std::move(other));
+  EXPECT_EQ(suggest(), "V13.1-2");
+}
