@@ -105,7 +105,11 @@ std::function<void(const QString&)> MusicalMainController::BusyNote_() {
 
 void MusicalMainController::ReloadCurrentSong_() {
   if (!player_ || !showManager_) return;
+  const bool wasStopped = player_->IsStopped();
   player_->LoadSong(showManager_->GetCurrentSongNumber());
+  // Loading stops the player without a "playback stopped" event: the window would show Play lit over a
+  // silent player. The stop is shown in line with the player's events already on their way.
+  if (!wasStopped && player_->IsStopped()) OnPlayerEvent_(1, 0, "");
   emit ChangeLogLoaded();
 }
 
