@@ -299,7 +299,9 @@ void Launcher::ClosingSaveQuery() {
     closePending_ = true;
     QObject* window = ShowSavePrompt_("Save and Close", "Close Without Saving");
     if (window == nullptr) return;  // the reason is on standard error; the program stays open
-    connect(window, SIGNAL(accepted()), this, SLOT(SaveAndClose_()));
+    // The answer arrives inside the window's button handler; the save opens a message window and may end
+    // the program, so it runs once that handler has returned.
+    connect(window, SIGNAL(accepted()), this, SLOT(SaveAndClose_()), Qt::QueuedConnection);
     connect(window, SIGNAL(cancelled()), this, SLOT(CloseApp()));
     connect(window, SIGNAL(negated()), this, SLOT(NegateClose()));
     connect(window, SIGNAL(closing(QQuickCloseEvent*)), this, SLOT(OnSavePromptClosed_()));

@@ -342,7 +342,8 @@ class MusicalMainController : public QmlController {
   // reloads the changelog and the edit side marks it as needing save and upload. Every failure of the apply
   // goes into one "OSC Settings Failed to Save" dialog (the restart's among them); a restart failure alone is
   // an "OSC Server Error". A refused destination list changes nothing in the editor and marks nothing.
-  // newNetworks is read during the call only.
+  // newNetworks is read during the call only. OK arrives inside the window's button handler: the apply, which
+  // restarts the server and may open an error window, runs from the event loop once that handler has returned.
   void onOscSettingsUpdated_(ridu::osc::OscSettings newSettings, CL::NetworkPathVectorT& newNetworks);
 
   // --- Sound effects (GUI thread; musical_main_controller_sfx.cpp) ---
@@ -398,8 +399,10 @@ class MusicalMainController : public QmlController {
   void DownloadLatestLog_();
   // Shows the edit bar's note while a changelog operation waits for the web service (empty: none).
   std::function<void(const QString&)> BusyNote_();
+  void ApplyOscSettings_(const ridu::osc::OscSettings& newSettings, const CL::NetworkPathVectorT& newNetworks);
   void LoadServerLog_(const std::shared_ptr<ChangelogManagerController>& manager, int index);
-  // Runs load now, or after the user agreed to drop unsaved edits.
+  // Runs load now, or after the user agreed to drop unsaved edits: then from the event loop, once the
+  // question's button handler has returned (a load that this controller's end overtakes never runs).
   void AskBeforeReplacingEdits_(std::function<void()> load);
   void ReleaseChangelogManagerLater_();
   // The edit side's marks after a save (uploaded: the share cleared both marks).
@@ -479,6 +482,10 @@ class MusicalMainController : public QmlController {
   void SetWindowProperty_(const char* name, const QVariant& value);
   void InvokeOnBanner_(const char* function);
   void ShowFlowControl_(int value, QString text);
+  // Shows the pickup-beat note over the flow status while there is one, else the flow status.
+  void ShowFlowCell_();
+  // The "Exit Vamp" glow: lit while playback runs or is paused inside a vamp that loops again.
+  void ShowContinueHighlight_();
   void SongLoaded_(const QString& songNumber);
   // Runs one transport action on the player, when there is one; failures become an error dialog.
   template <typename Action>
@@ -490,6 +497,19 @@ class MusicalMainController : public QmlController {
   std::shared_ptr<ChangelogManagerController> changelogManager_;
   std::unique_ptr<InputDialogController> loadQuestion_;
   bool changelogBusy_ = false;  // a changelog operation runs (its nested event loops deliver clicks)
+  // What the player's events last said (GUI thread). The flow status is the position's, kept apart from the
+  // pickup-beat note that covers it for a while; inVamp: the position lies in a vamp that loops again
+  // (vamp on/off, and any flow status other than a vamp ends it); transportActive: playing, fading or
+  // paused, not stopped.
+  struct FlowShown {
+    QString text;
+    int value = 0;
+    bool pickup = false;
+    QString pickupText;
+    int pickupValue = 0;
+    bool inVamp = false;
+    bool transportActive = false;
+  } flowShown_;
   std::shared_ptr<Interface> player_;
   std::shared_ptr<ridu::ShowManager> showManager_;
   std::shared_ptr<ShowRecordStore> showRecordStore_;

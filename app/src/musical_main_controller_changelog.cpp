@@ -105,7 +105,11 @@ std::function<void(const QString&)> MusicalMainController::BusyNote_() {
 
 void MusicalMainController::ReloadCurrentSong_() {
   if (!player_ || !showManager_) return;
+  const bool wasStopped = player_->IsStopped();
   player_->LoadSong(showManager_->GetCurrentSongNumber());
+  // Loading stops the player without a "playback stopped" event: the window would show Play lit over a
+  // silent player. The stop is shown in line with the player's events already on their way.
+  if (!wasStopped && player_->IsStopped()) OnPlayerEvent_(1, 0, "");
   emit ChangeLogLoaded();
 }
 
@@ -259,10 +263,12 @@ void MusicalMainController::ShowChangelogManager_() {
     changelogManager_.reset();
     auto manager = std::make_shared<ChangelogManagerController>(Engine(), record, nullptr);
     changelogManager_ = manager;
+    // A pick arrives inside the window's "Load Selected" handler; the load may wait for the web service in a
+    // nested event loop and replaces the window, so it runs once that handler has returned.
     connect(manager.get(), &ChangelogManagerController::ChangelogLocalSelected, this,
-            &MusicalMainController::ChangelogLocalSelected_);
+            &MusicalMainController::ChangelogLocalSelected_, Qt::QueuedConnection);
     connect(manager.get(), &ChangelogManagerController::ChangelogServerSelected, this,
-            &MusicalMainController::ChangelogServerSelected_);
+            &MusicalMainController::ChangelogServerSelected_, Qt::QueuedConnection);
     connect(manager.get(), &ChangelogManagerController::Closing, this,
             &MusicalMainController::ChangelogManagerClosing_);
     manager->Show();
@@ -360,13 +366,14 @@ void MusicalMainController::AskBeforeReplacingEdits_(std::function<void()> load)
     loadQuestion_.reset();
   }
   // The question's window is not owned by its controller: both go once it is answered or closed, later,
-  // never inside the window's own signal.
-  auto finish = [this] { DropLoadQuestion_(); };
+  // never inside the window's own signal. The answer arrives inside the window's button handler, and the load
+  // may wait for the web service in a nested event loop, where the window's deletion would run under that
+  // handler: the load is queued too, behind the deletion.
   loadQuestion_ = std::make_unique<InputDialogController>(
       "Edits that are not saved will be lost.", "Load Another Log", DialogType::Warning, nullptr, Engine(),
-      [load, finish](const std::string&) {
-        finish();
-        load();
+      [this, load](const std::string&) {
+        DropLoadQuestion_();
+        QMetaObject::invokeMethod(this, load, Qt::QueuedConnection);
       },
       false);
   loadQuestion_->SetProperty("acceptButtonText", "Load");

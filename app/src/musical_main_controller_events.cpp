@@ -47,6 +47,8 @@ const char* const kRepeatColour = "#DAA520";
 const char* const kVampColour = "#00BFFF";
 const char* const kCaesuraColour = "#DC143C";
 const char* const kPlainFlowColour = "#333";
+const char* const kPickupBeatText = "PickupBeat";
+const char* const kClearPickupBeatText = "ClearPickupBeat";
 
 // The banner colour of a flow-control text: the first of skip, repeat, vamp and caesura it names, any case.
 QString FlowControlColour(const QString& text) {
@@ -78,17 +80,25 @@ void MusicalMainController::UpdateDisplay_(int kind, int value, QString text) {
   try {
     switch (kind) {
       case kPlaybackStarted:
+        flowShown_.transportActive = true;
+        ShowContinueHighlight_();
         emit PlayStarted();
         break;
       case kPlaybackStopped:
-        // A stop inside a vamp or at a caesura reports no "vamp off": nothing is left to continue from.
-        SetWindowProperty_("highlightContinueButton", false);
+        // A stop inside a vamp reports no "vamp off": the vamp is still where playback would start, but
+        // nothing waits in it.
+        flowShown_.transportActive = false;
+        ShowContinueHighlight_();
         emit Stopped();
         break;
       case kPlaybackPaused:
+        flowShown_.transportActive = true;
+        ShowContinueHighlight_();
         emit Paused();
         break;
       case kPlaybackFading:
+        flowShown_.transportActive = true;
+        ShowContinueHighlight_();
         emit Fading();
         break;
       case kFlowControl:
@@ -143,10 +153,12 @@ void MusicalMainController::UpdateDisplay_(int kind, int value, QString text) {
         InvokeOnBanner_("highlightMidiNotice");
         break;
       case kVampOn:
-        SetWindowProperty_("highlightContinueButton", true);
+        flowShown_.inVamp = true;
+        ShowContinueHighlight_();
         break;
       case kVampOff:
-        SetWindowProperty_("highlightContinueButton", false);
+        flowShown_.inVamp = false;
+        ShowContinueHighlight_();
         break;
       case kStatusVolume:
         SetWindowProperty_("volumeLevelPercent", value / 1000.0);
@@ -163,15 +175,42 @@ void MusicalMainController::UpdateDisplay_(int kind, int value, QString text) {
 }
 
 void MusicalMainController::ShowFlowControl_(int value, QString text) {
-  if (text == "ClearPickupBeat") text.clear();
+  // The player sends the position's flow status when it changes, and the pickup-beat note ("PickupBeat",
+  // cleared by "ClearPickupBeat") on its own, at Play among others: the note hides the status only while it
+  // stands, so that a vamp that playback starts in still shows.
+  if (text == kPickupBeatText) {
+    flowShown_.pickup = true;
+    flowShown_.pickupText = text;
+    flowShown_.pickupValue = value;
+  } else if (text == kClearPickupBeatText) {
+    flowShown_.pickup = false;
+  } else {
+    flowShown_.text = text;
+    flowShown_.value = value;
+    // Vamp on and off follow a vamp's status; any other status (the player sends one after every song load
+    // and reset, where no "vamp off" comes) lies outside every vamp.
+    if (!text.contains("vamp", Qt::CaseInsensitive)) flowShown_.inVamp = false;
+  }
+  ShowFlowCell_();
+  ShowContinueHighlight_();
+}
+
+void MusicalMainController::ShowFlowCell_() {
+  const QString text = flowShown_.pickup ? flowShown_.pickupText : flowShown_.text;
+  const int value = flowShown_.pickup ? flowShown_.pickupValue : flowShown_.value;
   SetWindowProperty_("flowControlLabel", text);
   SetWindowProperty_("flowControlValue", text.isEmpty() || value == 0 ? QString() : QString::number(value));
   SetWindowProperty_("flowControlBackgroundColor", FlowControlColour(text));
 }
 
+void MusicalMainController::ShowContinueHighlight_() {
+  // Stopped, nothing waits for the operator, and a glow would keep a window at rest drawing.
+  SetWindowProperty_("highlightContinueButton", flowShown_.inVamp && flowShown_.transportActive);
+}
+
 void MusicalMainController::SongLoaded_(const QString& songNumber) {
-  // The new song starts outside any flow point; a jump into a vamp lights the button again.
-  SetWindowProperty_("highlightContinueButton", false);
+  // The player reports the new song's flow status (and a vamp it starts in) around this event.
+  ShowContinueHighlight_();
   const std::string song = songNumber.toStdString();
   if (timeline_) timeline_->SetSong(song);
   if (editController_) editController_->SetSong(song);

@@ -26,8 +26,10 @@ void MusicalMainController::ShowAudioManager_() {
     audioManager_.reset();
     audioManager_ = std::make_unique<AudioManagerController>(Engine(), player_, GetQmlObject(), outputDeviceLister_);
     connect(audioManager_.get(), &QmlController::error, this, &MusicalMainController::onError);
+    // OK arrives inside the window's button handler; applying stops the player, opens the output device and
+    // may open an error window, so it runs once that handler has returned.
     connect(audioManager_.get(), &AudioManagerController::audioSettingsUpdated, this,
-            &MusicalMainController::onAudioSettingsUpdated);
+            &MusicalMainController::onAudioSettingsUpdated, Qt::QueuedConnection);
     audioManager_->SetVisible(true);
   } catch (const std::exception& e) {
     audioManager_.reset();

@@ -1,6 +1,7 @@
 // The main window's OSC manager (settings, destinations, QLab export) and what its OK applies. GUI thread.
 
 #include <QtCore/QDir>
+#include <QtCore/QMetaObject>
 #include <QtQml/QQmlApplicationEngine>
 
 #include <exception>
@@ -67,6 +68,13 @@ void MusicalMainController::ShowOscManager_() {
 
 void MusicalMainController::onOscSettingsUpdated_(ridu::osc::OscSettings newSettings,
                                                   CL::NetworkPathVectorT& newNetworks) {
+  QMetaObject::invokeMethod(
+      this, [this, newSettings, networks = newNetworks] { ApplyOscSettings_(newSettings, networks); },
+      Qt::QueuedConnection);
+}
+
+void MusicalMainController::ApplyOscSettings_(const ridu::osc::OscSettings& newSettings,
+                                              const CL::NetworkPathVectorT& newNetworks) {
   if (!player_) return;
   std::vector<std::string> failures;
   try {

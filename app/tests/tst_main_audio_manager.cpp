@@ -184,6 +184,9 @@ class MainAudioManagerTest : public QObject, public main_test::ManagersRig {
     QVERIFY(window->property("visible").toBool());
     window->setProperty("outputDeviceIndex", 2);
     QVERIFY(QMetaObject::invokeMethod(window, "okay"));
+    // The apply runs from the event loop, after the window's handler.
+    QVERIFY(!controller_->GetPlayer()->IsStopped());
+    QCoreApplication::processEvents();
 
     QVERIFY(controller_->GetPlayer()->IsStopped());
     QCOMPARE(Calls("Set"), (QStringList{"SetVolume 0.5 1", "SetOutputDeviceUid hw:2"}));
@@ -208,6 +211,7 @@ class MainAudioManagerTest : public QObject, public main_test::ManagersRig {
     QObject* window = controller_->GetAudioManager()->GetQmlObject();
     window->setProperty("outputDeviceIndex", 1);
     QVERIFY(QMetaObject::invokeMethod(window, "okay"));
+    QCoreApplication::processEvents();
     QCOMPARE(DialogTitle(), QString("Error Updating Audio Settings"));
     QCOMPARE(DialogText(), QString("The audio settings could not be written."));
     // The player keeps what it was given.

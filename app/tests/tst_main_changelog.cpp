@@ -1,6 +1,8 @@
 // The main window controller's changelog operations over the demo show, the recording player and the fake
 // web service on loopback: local save, save and share, the server's newest log and the manager's picks.
 #include <QtGui/QWindow>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtTest/QtTest>
 
@@ -608,8 +610,57 @@ class MainChangelogTest : public QObject {
     QCOMPARE(controller.GetPlayer()->GetChangelogFilename(), std::string("changes-1.1.logdata"));
     controller.ChangelogLocalSelected_(0);
     QMetaObject::invokeMethod(controller.GetLoadQuestion()->GetQmlObject(), "accepted");
-    QCOMPARE(controller.GetPlayer()->GetChangelogFilename(), std::string("changes-1.0.logdata"));
+    QTRY_COMPARE(controller.GetPlayer()->GetChangelogFilename(), std::string("changes-1.0.logdata"));
     QVERIFY(!controller.HasUnsavedChanges());
+    Flush();
+  }
+
+  // The question's "Load" pressed as the operator presses it, then the server's log downloaded and loaded:
+  // the download waits for the service in a nested event loop, where the question's window is deleted, so
+  // the load must not run inside the button's own handler. Both ways to a server log ask the same question.
+  void loadPressedOnTheUnsavedEditsQuestionDownloadsAndLoads_data() {
+    QTest::addColumn<bool>("fromManager");
+    QTest::newRow("Download Latest Log") << false;
+    QTest::newRow("Load Selected") << true;
+  }
+
+  void loadPressedOnTheUnsavedEditsQuestionDownloadsAndLoads() {
+    QFETCH(bool, fromManager);
+    fake_->AddLog(3, 0, ServerContent(3, 0), 10);
+    MusicalMainController& controller = Open();
+    QSignalSpy attacca(&controller, &MusicalMainController::SignalAttaccaUpdate);
+    if (fromManager) {
+      controller.ShowChangelogManager_();
+      QVERIFY(controller.GetChangelogManager());
+      QCOMPARE(controller.GetChangelogManager()->GetServerModel()->rowCount(), 1);
+    }
+    MakeAnEdit();
+    if (fromManager) {
+      // What the window's "Load Selected" emits with the server row chosen.
+      QVERIFY(QMetaObject::invokeMethod(controller.GetChangelogManager()->GetQmlObject(), "loadSelectedServer",
+                                        Q_ARG(int, 0)));
+    } else {
+      controller.GetLatestLogClicked_();
+    }
+    QTRY_VERIFY(controller.GetLoadQuestion() != nullptr);
+    auto* question = qobject_cast<QQuickWindow*>(controller.GetLoadQuestion()->GetQmlObject());
+    QVERIFY(question != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(question));
+    auto* load = question->findChild<QQuickItem*>("acceptButton");
+    QVERIFY(load != nullptr);
+    QCOMPARE(load->property("text").toString(), QStringLiteral("Load"));
+    QTest::mouseClick(question, Qt::LeftButton, Qt::NoModifier,
+                      load->mapToScene(QPointF(load->width() / 2, load->height() / 2)).toPoint());
+
+    QTRY_COMPARE(controller.GetPlayer()->GetLogVersion(), std::string("3.0"));
+    QVERIFY(!controller.HasUnsavedChanges());
+    QTRY_VERIFY(controller.GetLoadQuestion() == nullptr);
+    if (fromManager) {
+      QTRY_COMPARE(attacca.count(), 1);
+      QTRY_VERIFY(!controller.GetChangelogManager());
+    } else {
+      QCOMPARE(Title(), QStringLiteral("Download successful"));
+    }
     Flush();
   }
 };

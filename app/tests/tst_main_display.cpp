@@ -136,7 +136,8 @@ class MainDisplayTest : public QObject {
     QTest::newRow("17 MIDI command cancelled") << 17 << 5 << "" << none << none << "MidiUnlearned 5";
     QTest::newRow("18 MIDI notification lights the lamp") << 18 << 0 << "" << none
                                                           << Changes{{"midiLampColor", "#7cfc00"}} << "";
-    QTest::newRow("19 vamp on") << 19 << 0 << "" << none << Changes{{"highlightContinueButton", "true"}} << "";
+    // Stopped (no play event yet), nothing waits in the vamp: the glow stays out.
+    QTest::newRow("19 vamp on while stopped") << 19 << 0 << "" << none << none << "";
     QTest::newRow("20 vamp off") << 20 << 0 << "" << Changes{{"highlightContinueButton", "true"}}
                                  << Changes{{"highlightContinueButton", "false"}} << "";
     QTest::newRow("21 status volume in thousandths") << 21 << 734 << "" << none

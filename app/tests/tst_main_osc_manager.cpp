@@ -66,7 +66,11 @@ class MainOscManagerTest : public QObject {
     return *manager;
   }
   QObject* ManagerWindow() const { return controller_->GetOscManager()->GetQmlObject(); }
-  void PressOk() { QVERIFY(QMetaObject::invokeMethod(ManagerWindow(), "okay")); }
+  // OK as the window delivers it; the apply runs from the event loop after the window's handler.
+  void PressOk() {
+    QVERIFY(QMetaObject::invokeMethod(ManagerWindow(), "okay"));
+    QCoreApplication::processEvents();
+  }
   CL::NetworkPathVectorT EditorNetworks() const { return controller_->GetShowManager()->GetEditor()->GetNetworks(); }
   // The first `count` messages, however long they take, and any that follow within settleMs.
   std::vector<std::string> Awaited(size_t count, int settleMs) {
