@@ -154,6 +154,30 @@ class MonitorRecording {
   std::vector<std::pair<std::chrono::steady_clock::time_point, size_t>> arrivals_;
 };
 
+// SDL's audio started for the recordings on the private daemon, before the engine starts it too (SDL counts the
+// starts), and quit again at the end of the test; skipReason says why the test cannot run, or is empty.
+struct SdlAudioOnDaemon {
+  SdlAudioOnDaemon() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      skipReason = std::string("SDL's audio did not start on the private daemon (") + SDL_GetError() +
+                   "); the test is skipped.";
+      return;
+    }
+    started = true;
+    if (SDL_GetCurrentAudioDriver() == nullptr || std::string(SDL_GetCurrentAudioDriver()) != "pulseaudio") {
+      skipReason = "SDL did not open its PulseAudio driver; the test is skipped.";
+    }
+  }
+  ~SdlAudioOnDaemon() {
+    if (started) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  SdlAudioOnDaemon(const SdlAudioOnDaemon&) = delete;
+  SdlAudioOnDaemon& operator=(const SdlAudioOnDaemon&) = delete;
+
+  std::string skipReason;
+  bool started = false;
+};
+
 }  // namespace
 
 class TestPulseDevices : public QObject {
@@ -182,17 +206,8 @@ void TestPulseDevices::aRoutedVoiceLandsOnlyOnItsDevice() {
   QTemporaryDir folder;
   const std::string effect = folder.filePath("sine.wav").toStdString();
   WriteSine(effect, 0.5);
-  // SDL's audio for the recordings, before the engine starts it too (SDL counts the starts).
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    QSKIP(qPrintable(
-        QString("SDL's audio did not start on the private daemon (%1); the test is skipped.").arg(SDL_GetError())));
-  }
-  struct AudioStarted {
-    ~AudioStarted() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
-  } audioStarted;
-  if (SDL_GetCurrentAudioDriver() == nullptr || std::string(SDL_GetCurrentAudioDriver()) != "pulseaudio") {
-    QSKIP("SDL did not open its PulseAudio driver; the test is skipped.");
-  }
+  const SdlAudioOnDaemon audio;
+  if (!audio.skipReason.empty()) QSKIP(audio.skipReason.c_str());
   MonitorRecording stage, lobby;
   QVERIFY2(stage.Open("RiduStageRecording"), SDL_GetError());
   QVERIFY2(lobby.Open("RiduLobbyRecording"), SDL_GetError());
@@ -262,16 +277,8 @@ void TestPulseDevices::aLostDevicesPathPlaysOnTheMainOutputUntilItIsBack() {
   std::string reason;
   int foyer = server_.AddSink("RiduFoyer", "RiduFoyer", reason);
   if (foyer < 0) QSKIP(qPrintable(QString::fromStdString("No sink could be added (" + reason + "); the test is skipped.")));
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    QSKIP(qPrintable(
-        QString("SDL's audio did not start on the private daemon (%1); the test is skipped.").arg(SDL_GetError())));
-  }
-  struct AudioStarted {
-    ~AudioStarted() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
-  } audioStarted;
-  if (SDL_GetCurrentAudioDriver() == nullptr || std::string(SDL_GetCurrentAudioDriver()) != "pulseaudio") {
-    QSKIP("SDL did not open its PulseAudio driver; the test is skipped.");
-  }
+  const SdlAudioOnDaemon audio;
+  if (!audio.skipReason.empty()) QSKIP(audio.skipReason.c_str());
   MonitorRecording stage;
   QVERIFY2(stage.Open("RiduStageRecording"), SDL_GetError());
   QTRY_VERIFY_WITH_TIMEOUT(stage.KeepsStep(), 10000);
