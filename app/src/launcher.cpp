@@ -13,10 +13,11 @@
 #include "input_dialog_controller.h"
 #include "musical_app.h"
 #include "musical_main_controller.h"
+#include "renderer_choice.h"
 #include "ridu_core/cl_errors.h"
 #include "ridu_networking_http/api_config.h"
-#include "ridu_player_core/interface.h"
 #include "ridu_networking_http/network_api_interface.h"
+#include "ridu_player_core/interface.h"
 #include "show_downloader_controller.h"
 
 namespace ridu::qt {
@@ -213,6 +214,7 @@ void Launcher::OpenMainWindow_(bool withNotice) {
   previous.reset();
   connect(mainController_.get(), SIGNAL(Closing()), this, SLOT(ClosingSaveQuery()));
   connect(mainController_.get(), SIGNAL(SaveCompleted()), this, SLOT(CloseAfterSave()));
+  ReportRendererChoice();
 
   // A damaged newest changelog was passed over: the show is open, and the user learns which file failed and
   // which edits are in use (with the update notice, if there is one: one dialog shows at a time).

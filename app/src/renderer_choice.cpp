@@ -176,6 +176,16 @@ RendererFacts ReadRendererFacts(const QString& settingsPath) {
   return facts;
 }
 
+namespace {
+
+// The line of the choice made by ApplyRendererChoice, until ReportRendererChoice prints it.
+std::string& ChosenLine() {
+  static std::string line;
+  return line;
+}
+
+}  // namespace
+
 RendererChoice ApplyRendererChoice(const QString& settingsPath) {
   const RendererFacts facts = ReadRendererFacts(settingsPath);
   const RendererChoice choice = ChooseRenderer(facts);
@@ -185,8 +195,15 @@ RendererChoice ApplyRendererChoice(const QString& settingsPath) {
     if (choice.renderer == Renderer::kOpenGl) QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
   }
   ErrorLog::SetRendererLine(choice.description.toStdString());
-  std::cerr << choice.description.toStdString() << std::endl;
+  ChosenLine() = choice.description.toStdString();
   return choice;
+}
+
+void ReportRendererChoice() {
+  static bool reported = false;
+  if (reported || ChosenLine().empty()) return;
+  reported = true;
+  std::cerr << ChosenLine() << std::endl;
 }
 
 }  // namespace ridu::qt

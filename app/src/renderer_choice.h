@@ -55,9 +55,14 @@ bool HasGraphicsDevice(const std::filesystem::path& root, QString* evidence);
 // EGL on a framebuffer). Main thread, after the QGuiApplication exists.
 RendererFacts ReadRendererFacts(const QString& settingsPath);
 
-// Chooses from ReadRendererFacts, applies the choice to Qt Quick (before the first window is created), prints
-// its description on standard error and keeps it for the error log's header. Main thread, once, after the
+// Chooses from ReadRendererFacts, applies the choice to Qt Quick (before the first window is created) and keeps
+// its description for the error log's header and for ReportRendererChoice. Main thread, once, after the
 // QGuiApplication exists.
 RendererChoice ApplyRendererChoice(const QString& settingsPath);
+
+// Prints the description of the applied choice on standard error, once per process: when the main window has
+// opened, so that a start that fails says only why it failed (the error log's header still names the renderer).
+// Main thread.
+void ReportRendererChoice();
 
 }  // namespace ridu::qt

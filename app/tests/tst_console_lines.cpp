@@ -52,6 +52,8 @@ class ConsoleLinesTest : public QObject {
       QVERIFY2(!run.standardError.contains(tracing), qPrintable(run.standardError));
     }
     const QStringList lines = run.standardError.split('\n');
+    // Which renderer draws, once the window has opened.
+    QCOMPARE(lines.filter(QRegularExpression("^Renderer: ")).size(), 1);
     const qsizetype noLibrary = lines.filter("Sound effects: no effect library").size();
     QCOMPARE(noLibrary, withLibrary ? 0 : 1);
     if (!withLibrary) {

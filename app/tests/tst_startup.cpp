@@ -62,14 +62,13 @@ class StartupTest : public QObject {
                  line.contains("XDG_DATA_DIRS=\"" + effects + ":"),
              qPrintable(line));
 
-    // The renderer chosen before the failure: a line on standard error at start, and a line of the log's
-    // header (which standard error shows too).
+    // The renderer chosen before the failure is a line of the log's header; standard error keeps to the one
+    // line (the renderer's line comes only once the main window has opened).
     static const QRegularExpression renderer("^Renderer: [^\n]+$", QRegularExpression::MultilineOption);
-    QCOMPARE(run.standardError.count(renderer), 2);
     QFile log(QDir(dataFolder).filePath("ridu_dr_error_log.txt"));
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QString header = QString::fromLocal8Bit(log.readAll()).section("Mounted Volumes:", 0, 0);
-    QVERIFY2(header.contains(renderer.match(run.standardError).captured(0) + "\n"), qPrintable(header));
+    QCOMPARE(header.count(renderer), 1);
   }
 
   void dataFolderFailureIsLoggedInTheWorkingFolder() {
