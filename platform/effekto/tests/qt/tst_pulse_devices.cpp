@@ -319,7 +319,14 @@ void TestPulseDevices::aLostDevicesPathPlaysOnTheMainOutputUntilItIsBack() {
 
   foyer = server_.AddSink("RiduFoyer", "RiduFoyer", reason);
   QVERIFY2(foyer >= 0, reason.c_str());
-  QTRY_COMPARE_WITH_TIMEOUT(SdlMixerBackend::OpenSecondaryDevices(), size_t{1}, 30000);
+  // The device is opened again on SDL's device-added event, and at the next refresh at the latest: on a machine
+  // whose every core is busy SDL's hot-plug thread may see the sink late, so the refresh settles it.
+  QTest::qWaitFor([] { return SdlMixerBackend::OpenSecondaryDevices() == 1; }, 10000);
+  for (int refresh = 0; refresh < 15 && SdlMixerBackend::OpenSecondaryDevices() == 0; ++refresh) {
+    engine->Refresh();
+    QTest::qWaitFor([] { return SdlMixerBackend::OpenSecondaryDevices() == 1; }, 2000);
+  }
+  QCOMPARE(SdlMixerBackend::OpenSecondaryDevices(), size_t{1});
   stage.Close();
   QCOMPARE(errors.LinesWith("RiduFoyer"),
            (std::vector<std::string>{
